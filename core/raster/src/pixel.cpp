@@ -1,0 +1,1 @@
+#include "quillmoth/raster/pixel.hpp"
