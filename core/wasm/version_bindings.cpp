@@ -11,4 +11,4 @@ std::string core_version_text() { return std::string(quillmoth::engine::core_ver
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quillmoth_core) { emscripten::function("coreVersion", &core_version_text); }
+EMSCRIPTEN_BINDINGS(quillmoth_version) { emscripten::function("coreVersion", &core_version_text); }
