@@ -57,8 +57,25 @@ TileSet readLayerPixels(raster::ConstSurfaceView surface) {
 }
 
 void writeTileSet(raster::SurfaceView surface, const TileSet& tiles) {
-    surface.fill();
-    for (const auto& tile : tiles.tiles) writeTile(surface, tile, tile.pixels);
+    // Tiles are disjoint: clear only the cells the set leaves out, so each byte is written once.
+    const TileGrid grid(surface.width(), surface.height(), tiles.tileSize);
+    std::vector<bool> written(static_cast<std::size_t>(grid.columns()) * grid.rows());
+    for (const auto& tile : tiles.tiles) {
+        const auto column = static_cast<int>(tile.key % 65536U);
+        const auto row = static_cast<int>(tile.key / 65536U);
+        if (column >= grid.columns() || row >= grid.rows() || grid.tile(column, row) != tile) {
+            continue;
+        }
+        writeTile(surface, tile, tile.pixels);
+        written[static_cast<std::size_t>(row) * grid.columns() + column] = true;
+    }
+    for (int row = 0; row < grid.rows(); ++row) {
+        for (int column = 0; column < grid.columns(); ++column) {
+            if (!written[static_cast<std::size_t>(row) * grid.columns() + column]) {
+                surface.sub(grid.tile(column, row).rect()).fill();
+            }
+        }
+    }
 }
 
 }  // namespace quillmoth::engine
