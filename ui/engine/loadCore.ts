@@ -1,10 +1,12 @@
-import createQuillmothCore, { type CoreModule, type CoreModuleOptions } from '@core-wasm/core.mjs';
+import createQuillmothCore from '@core-wasm/core.mjs';
+import type { CoreModule, CoreModuleOptions } from './coreTypes';
 
 export type { CoreModule };
 
 /**
  * Loads the drawing core. In the page the loader fetches core.wasm from the bundled assets; Node
- * (tests) passes the bytes in `wasmBinary` instead.
+ * (tests) passes the bytes in `wasmBinary` instead. Every call makes a new instance with its own
+ * memory.
  */
 export async function loadCore(options: CoreModuleOptions = {}): Promise<CoreModule> {
   if (options.wasmBinary) return createQuillmothCore(options);
