@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -59,6 +60,9 @@ struct HistoryEntry {
 // Pixel bytes an entry holds: the budget counts these only.
 std::size_t historyEntrySize(const HistoryEntry& entry);
 
+// Entries are shared, never copied: undo and redo only move them between the lists.
+using HistoryEntryPtr = std::shared_ptr<const HistoryEntry>;
+
 // Undo and redo lists within a count and a byte budget. The newest undo entry is always kept.
 class EditHistory {
 public:
@@ -70,10 +74,11 @@ public:
                          SizeFunction sizeOf = historyEntrySize, EvictionCallback onEvict = {});
 
     void push(HistoryEntry entry);
-    std::optional<HistoryEntry> undo();
-    std::optional<HistoryEntry> redo();
-    std::optional<HistoryEntry> detachLast();
-    void reattach(HistoryEntry entry);
+    // Nothing (null) when the list is empty.
+    HistoryEntryPtr undo();
+    HistoryEntryPtr redo();
+    HistoryEntryPtr detachLast();
+    void reattach(HistoryEntryPtr entry);
     void clearFuture();
     void clear();
 
@@ -86,18 +91,19 @@ public:
     std::size_t maxEntries() const { return maxEntries_; }
     std::size_t maxBytes() const { return maxBytes_; }
     // Oldest first.
-    const std::deque<HistoryEntry>& undoEntries() const { return undo_; }
+    const std::deque<HistoryEntryPtr>& undoEntries() const { return undo_; }
 
 private:
     void evict();
+    void pushUndo(HistoryEntryPtr entry, std::size_t bytes);
 
     std::size_t maxEntries_;
     std::size_t maxBytes_;
     SizeFunction sizeOf_;
     EvictionCallback onEvict_;
-    std::deque<HistoryEntry> undo_;
+    std::deque<HistoryEntryPtr> undo_;
     std::deque<std::size_t> undoSizes_;
-    std::vector<HistoryEntry> redo_;
+    std::vector<HistoryEntryPtr> redo_;
     std::vector<std::size_t> redoSizes_;
     std::size_t undoBytes_ = 0;
     std::size_t redoBytes_ = 0;

@@ -19,7 +19,7 @@ struct DrawingSelection {};
 struct ParkedDrawingSelection {
     DrawingSelection selection;
     std::size_t depth = 0;
-    std::optional<HistoryEntry> detached;
+    HistoryEntryPtr detached;
 };
 
 }  // namespace quillmoth::engine

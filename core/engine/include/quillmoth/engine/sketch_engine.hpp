@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,6 +178,9 @@ public:
     bool applyingRemote() const { return applyingRemote_; }
     void setApplyingRemote(bool on) { applyingRemote_ = on; }
     std::optional<StackCapture>& pendingVectorBase() { return pendingVectorBase_; }
+    // Makes a drawing selection active, remembering the history depth it started at.
+    void markDrawingSelectionActive(DrawingSelection selection);
+    std::size_t drawingSelectionBaseDepth() const { return drawingSelectionBaseDepth_; }
 
 private:
     struct DecodedCacheEntry;
@@ -198,12 +202,16 @@ private:
     void restorePaper();
     void restoreActiveLayerAfter(bool text);
     void rememberPreLayer(std::optional<std::string>& slot);
-    void decodeImage(const std::string& dataUrl,
+    // Decodes with the core's codecs, else through the image decoder port; `cache` keeps the
+    // result by data URL (reference images, which are redrawn when moved).
+    void decodeImage(const std::string& dataUrl, bool cache,
                      std::function<void(std::shared_ptr<const raster::Surface>)> done);
     void drawReference(LayerRecord& layer, const raster::Surface& image);
     void forgetFloatingMarquee();
     void sendStackDifference(const std::vector<LayerMeta>& oldMetas,
-                             const std::vector<std::string>& changedIds);
+                             const std::set<std::string>& changedIds);
+    void sendPixelUndoEvent(const HistoryEntry& entry, bool undoing);
+    void stepStructure(const HistoryEntry& entry, DiffSide side);
     int indexOf(std::string_view id) const;
 
     int width_;
