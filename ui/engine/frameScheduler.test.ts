@@ -1,34 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { PageFrameScheduler, type FrameTaskRunner, type FrameTiming } from './frameScheduler';
-
-/** Microtasks and animation frames that run only when the test says so. */
-class FakeTiming implements FrameTiming {
-  microtasks: (() => void)[] = [];
-  frames = new Map<number, () => void>();
-  cancelled: number[] = [];
-  private nextHandle = 1;
-
-  queueMicrotask(callback: () => void): void {
-    this.microtasks.push(callback);
-  }
-  requestAnimationFrame(callback: () => void): number {
-    const handle = this.nextHandle++;
-    this.frames.set(handle, callback);
-    return handle;
-  }
-  cancelAnimationFrame(handle: number): void {
-    this.cancelled.push(handle);
-    this.frames.delete(handle);
-  }
-  endOfStep(): void {
-    while (this.microtasks.length > 0) this.microtasks.shift()?.();
-  }
-  displayFrame(): void {
-    const due = [...this.frames.values()];
-    this.frames.clear();
-    for (const callback of due) callback();
-  }
-}
+import { PageFrameScheduler, type FrameTaskRunner } from './frameScheduler';
+import { FakeTiming } from './testing/fakeTiming';
 
 function recordingRunner(onSoon: () => void = () => {}): FrameTaskRunner & { calls: string[] } {
   const calls: string[] = [];
