@@ -45,7 +45,8 @@ std::optional<std::string> stringOrNone(const val& v) {
 }
 
 // A JS value from JSON text: payloads and layer records cross as plain objects.
-val fromJson(const nlohmann::json& json) { return val::global("JSON").call<val>("parse", json.dump()); }
+template <typename Json>
+val fromJson(const Json& json) { return val::global("JSON").call<val>("parse", json.dump()); }
 
 // Copies a JS typed array into wasm memory in one `set` call.
 std::vector<std::uint8_t> bytesFromJs(const val& array) {
@@ -365,7 +366,7 @@ private:
     }
 
     static val layerObject(const quillmoth::engine::LayerRecord& layer) {
-        nlohmann::json json = quillmoth::engine::layerMetaJson(layer);
+        auto json = quillmoth::engine::layerMetaJson(layer);
         json["thumbnailUrl"] = layer.thumbnailUrl;
         json["revision"] = layer.revision;
         return fromJson(json);

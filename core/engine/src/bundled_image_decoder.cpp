@@ -10,7 +10,7 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 namespace quillmoth::engine {
 

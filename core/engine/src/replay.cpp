@@ -25,7 +25,9 @@ bool matchesType(const nlohmann::json& value, const std::string& type) {
 }
 
 void checkArguments(const ReplayOperation& operation, const nlohmann::json& line) {
-    for (const auto& [key, value] : line.items()) {
+    for (const auto& item : line.items()) {
+        const std::string& key = item.key();
+        const nlohmann::json& value = item.value();
         if (key == "op") continue;
         const auto spec = std::find_if(operation.arguments.begin(), operation.arguments.end(),
                                        [&key](const ReplayArgument& a) { return a.name == key; });
