@@ -6,6 +6,7 @@ import {
   openEngineTestPage,
   renderStack,
   stackLayer,
+  HEIGHT,
   WIDTH,
   type EngineTestWindow,
   type StackLayer,
@@ -73,6 +74,15 @@ function pixelAt(pixels: number[], { x, y }: { x: number; y: number }): number[]
   return pixels.slice(offset, offset + 4);
 }
 
+/**
+ * The largest difference of one channel between two pictures. A GPU may round a blend result that
+ * lies exactly halfway between two byte values either way, so the two compositors can differ by 1.
+ */
+function maxChannelDifference(a: number[], b: number[]): number {
+  expect(a.length).toBe(b.length);
+  return a.reduce((max, value, index) => Math.max(max, Math.abs(value - (b[index] ?? 0))), 0);
+}
+
 function alphaValues(pixels: number[]): Set<number> {
   return new Set(pixels.filter((_, index) => index % 4 === 3));
 }
@@ -137,11 +147,12 @@ describe('the WebGL2 compositor in Chromium', () => {
       layers.filter((layer) => layer !== hidden && layer !== zero),
     );
 
-    expect(shown.gpu).toEqual(shown.cpu);
+    expect(shown.gpu).toHaveLength(WIDTH * HEIGHT * 4);
+    expect(maxChannelDifference(shown.gpu, shown.cpu)).toBeLessThanOrEqual(1);
     // Hidden layers and layers at opacity 0 are not drawn at all.
     expect(shown.gpu).toEqual(withoutSkipped.gpu);
     // The canvas on the page shows what the compositor drew.
-    if (paper) expect(shown.canvas).toEqual(shown.cpu);
+    if (paper) expect(shown.canvas).toEqual(shown.gpu);
 
     const grey = pixelAt(shown.gpu, HALF_BLACK_SPOT);
     if (paper) {
@@ -162,7 +173,7 @@ describe('the WebGL2 compositor in Chromium', () => {
       show: ['layer-hidden'],
       opacity: [['layer-top', 50]],
     });
-    expect(changed.gpu).toEqual(changed.cpu);
+    expect(maxChannelDifference(changed.gpu, changed.cpu)).toBeLessThanOrEqual(1);
     expect(pixelAt(changed.gpu, EMPTY_SPOT)).toEqual([255, 0, 0, 255]);
   });
 

@@ -1,20 +1,17 @@
-import fs from 'node:fs';
-import path from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { CoreModule } from './coreTypes';
 import type { DecodedImage } from './imageDecoder';
-import { loadCore } from './loadCore';
 import { createSketchEngine, type SketchEngine } from './sketchEngine';
 import { FakeTiming } from './testing/fakeTiming';
+import { loadCoreInNode } from './testing/nodeCore';
 
 // The engine with the CPU compositor, from the real core.wasm, on ports driven by the test.
-const wasmPath = path.resolve(__dirname, '../../build/wasm/out/core.wasm');
 const GIF_URL = 'data:image/gif;base64,R0lGODlhAQABAAAAACw=';
 const FAILED_IMAGE = 'Failed to load image';
 
 let core: CoreModule;
 beforeAll(async () => {
-  core = await loadCore({ wasmBinary: fs.readFileSync(wasmPath) });
+  core = await loadCoreInNode();
 });
 
 function makeEngine(decodeImage?: (dataUrl: string) => Promise<DecodedImage>) {
@@ -40,6 +37,7 @@ const firstPixel = (engine: SketchEngine) =>
 describe('the page engine on the CPU compositor', () => {
   it('composites at the end of the step that asked, then once more at the next frame', () => {
     const { engine, timing } = makeEngine();
+    engine.requestRender();
     timing.endOfStep();
     timing.displayFrame();
     expect(firstPixel(engine)).toEqual([255, 255, 255, 255]);
