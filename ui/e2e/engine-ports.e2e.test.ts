@@ -150,54 +150,59 @@ describe('the page ports of the engine in Chromium', () => {
     for (const type of ['webp', 'png', 'jpeg']) expect(exported[type]?.size).toEqual([21, 13]);
   });
 
-  it('draws a line of text in the given colour around its baseline', async () => {
+  it('draws a line of text in the given colour where its metrics say', async () => {
     const drawn = await page.evaluate(() => {
       const { PageTextRasterizer } = (window as unknown as EngineTestWindow).quillmothEngine;
       const rasterizer = new PageTextRasterizer();
       const font = 'bold 32px sans-serif';
       const metrics = rasterizer.measureLine(font, 'Hg');
-      const box = { left: 100, top: 200, width: 80, height: 60 };
-      const rgba = rasterizer.drawLine({
+      const image = rasterizer.drawLine({
         font,
         color: 'rgb(200,30,10)',
         text: 'Hg',
         x: 110,
         y: 240,
-        ...box,
       });
-      // The bounding box of the ink, in surface pixels, and the colour of fully covered pixels.
+      if (!image) return null;
+      // The bounding box of the ink in target pixels, and the colours of fully covered pixels.
+      const { left, top, width, height, rgba } = image;
       let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
       const solid = new Set<string>();
-      for (let i = 0; rgba && i < rgba.length; i += 4) {
+      for (let i = 0; i < rgba.length; i += 4) {
         if (rgba[i + 3] === 0) continue;
-        const x = box.left + ((i / 4) % box.width);
-        const y = box.top + Math.floor(i / 4 / box.width);
-        [minX, minY, maxX, maxY] = [
-          Math.min(minX, x),
-          Math.min(minY, y),
-          Math.max(maxX, x),
-          Math.max(maxY, y),
-        ];
+        const x = left + ((i / 4) % width);
+        const y = top + Math.floor(i / 4 / width);
+        [minX, minY] = [Math.min(minX, x), Math.min(minY, y)];
+        [maxX, maxY] = [Math.max(maxX, x + 1), Math.max(maxY, y + 1)];
         if (rgba[i + 3] === 255) solid.add(Array.from(rgba.slice(i, i + 3)).join(','));
       }
-      return { metrics, length: rgba?.length, ink: [minX, minY, maxX, maxY], solid: [...solid] };
+      const empty = rasterizer.drawLine({ font, color: 'red', text: ' ', x: 0, y: 0 });
+      return {
+        metrics,
+        image: { left, top, width, height, bytes: rgba.length },
+        ink: { minX, minY, maxX, maxY },
+        solid: [...solid],
+        emptyWidth: empty?.width,
+      };
     });
-    const { metrics, ink } = drawn;
-    expect(drawn.length).toBe(80 * 60 * 4);
-    expect(metrics?.width).toBeGreaterThan(20);
-    expect(metrics?.actualBoundingBoxAscent).toBeGreaterThan(15);
-    expect(metrics?.actualBoundingBoxDescent).toBeGreaterThan(2);
-    expect(metrics?.fontBoundingBoxAscent).toBeGreaterThanOrEqual(
-      metrics?.actualBoundingBoxAscent ?? 0,
-    );
-    // The ink lies where the metrics say, measured from the baseline start (110, 240).
-    const ascent = metrics?.actualBoundingBoxAscent ?? 0;
-    const descent = metrics?.actualBoundingBoxDescent ?? 0;
-    expect(Math.abs((ink[1] ?? 0) - (240 - ascent))).toBeLessThanOrEqual(1);
-    expect(Math.abs((ink[3] ?? 0) + 1 - (240 + descent))).toBeLessThanOrEqual(1);
-    expect(
-      Math.abs((ink[0] ?? 0) - (110 - (metrics?.actualBoundingBoxLeft ?? 0))),
-    ).toBeLessThanOrEqual(1);
-    expect(drawn.solid).toEqual(['200,30,10']);
+    expect(drawn).not.toBeNull();
+    const { metrics, image, ink } = drawn ?? {};
+    if (!metrics || !image || !ink) return;
+    expect(metrics.width).toBeGreaterThan(20);
+    expect(metrics.actualBoundingBoxAscent).toBeGreaterThan(15);
+    expect(metrics.actualBoundingBoxDescent).toBeGreaterThan(2);
+    expect(metrics.fontBoundingBoxAscent).toBeGreaterThanOrEqual(metrics.actualBoundingBoxAscent);
+    expect(image.bytes).toBe(image.width * image.height * 4);
+    // The ink lies in the image, where the metrics put it around the start (110, 240).
+    expect(ink.minX).toBeGreaterThan(image.left);
+    expect(ink.minY).toBeGreaterThan(image.top);
+    expect(ink.maxX).toBeLessThan(image.left + image.width);
+    expect(ink.maxY).toBeLessThan(image.top + image.height);
+    expect(Math.abs(ink.minX - (110 - metrics.actualBoundingBoxLeft))).toBeLessThanOrEqual(1);
+    expect(Math.abs(ink.maxX - (110 + metrics.actualBoundingBoxRight))).toBeLessThanOrEqual(1);
+    expect(Math.abs(ink.minY - (240 - metrics.actualBoundingBoxAscent))).toBeLessThanOrEqual(1);
+    expect(Math.abs(ink.maxY - (240 + metrics.actualBoundingBoxDescent))).toBeLessThanOrEqual(1);
+    expect(drawn?.solid).toEqual(['200,30,10']);
+    expect(drawn?.emptyWidth).toBe(0);
   });
 });

@@ -62,21 +62,26 @@ export interface LineMetrics {
   fontBoundingBoxAscent: number;
 }
 
-/** One line of text to draw into a rectangle of a surface. */
+/** One line of text to draw. */
 export interface TextLineDraw {
   /** CSS font shorthand, e.g. `italic bold 32px "quillmoth-font-ab12", sans-serif`. */
   font: string;
-  /** CSS colour of the glyphs, e.g. `rgb(17,17,17)`. */
+  /** CSS colour of the glyphs, e.g. `rgb(17,17,17)` or `rgba(17,17,17,0.5)`. */
   color: string;
   text: string;
-  /** Start of the line on its alphabetic baseline, in surface pixels. */
+  /** Start of the line on its alphabetic baseline, in target pixels. */
   x: number;
   y: number;
-  /** The rectangle of the surface that the returned pixels cover (whole pixels). */
+}
+
+/** A drawn line: straight RGBA pixels whose top-left corner lies at (left, top) in the target. */
+export interface TextLineImage {
   left: number;
   top: number;
   width: number;
   height: number;
+  /** width × height × 4 bytes, row-major. */
+  rgba: Uint8ClampedArray;
 }
 
 /**
@@ -87,10 +92,10 @@ export interface TextRasterizerPort {
   /** Metrics of the line, or null when no drawing context can be made. */
   measureLine(font: string, text: string): LineMetrics | null;
   /**
-   * The line drawn over transparency: straight RGBA bytes of the requested rectangle
-   * (width × height × 4, row-major), or null when no drawing context can be made.
+   * The line drawn over transparency, cut to the pixels its glyphs can touch (an empty image for
+   * a line without ink), or null when no drawing context can be made.
    */
-  drawLine(line: TextLineDraw): Uint8ClampedArray | null;
+  drawLine(line: TextLineDraw): TextLineImage | null;
 }
 
 export interface SketchEnginePorts {

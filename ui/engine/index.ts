@@ -1,6 +1,6 @@
 // The drawing core adapted to the page: load it, make engines on display canvases.
 export * from './coreTypes';
-export { loadCore } from './loadCore';
+export { loadCore, sharedCore } from './loadCore';
 export { createSketchEngine } from './sketchEngine';
 export type { PageEngineOperations, SketchEngine, SketchEngineOptions } from './sketchEngine';
 export { browserTiming, PageFrameScheduler } from './frameScheduler';

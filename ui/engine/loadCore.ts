@@ -13,3 +13,14 @@ export async function loadCore(options: CoreModuleOptions = {}): Promise<CoreMod
   const { default: wasmUrl } = await import('@core-wasm/core.wasm?url');
   return createQuillmothCore({ ...options, locateFile: () => wasmUrl });
 }
+
+let shared: Promise<CoreModule> | undefined;
+
+/** One core for the whole page, loaded on first use; a failed load is tried again next time. */
+export function sharedCore(): Promise<CoreModule> {
+  shared ??= loadCore().catch((error: unknown) => {
+    shared = undefined;
+    throw error;
+  });
+  return shared;
+}

@@ -138,11 +138,15 @@ function pageEngine(binding: SketchEngineBinding, stopPorts: () => void): Sketch
   };
 
   // Everything else is the binding's own member, read and written on the engine object itself.
+  // Methods are bound once, so that reading one twice gives the same function.
+  const boundMethods = new Map<PropertyKey, unknown>();
   const handler: ProxyHandler<SketchEngineBinding> = {
     get(target, property) {
       if (Object.hasOwn(operations, property)) return Reflect.get(operations, property);
       const value: unknown = Reflect.get(target, property, target);
-      return typeof value === 'function' ? value.bind(target) : value;
+      if (typeof value !== 'function') return value;
+      if (!boundMethods.has(property)) boundMethods.set(property, value.bind(target));
+      return boundMethods.get(property);
     },
     set(target, property, value) {
       if (Object.hasOwn(operations, property)) return false;

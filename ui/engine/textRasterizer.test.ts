@@ -59,10 +59,6 @@ const line: TextLineDraw = {
   text: 'Hi',
   x: 105.5,
   y: 240,
-  left: 100,
-  top: 200,
-  width: 40,
-  height: 50,
 };
 
 describe('the page text rasterizer', () => {
@@ -80,31 +76,51 @@ describe('the page text rasterizer', () => {
     expect(surface.context.font).toBe('32px sans-serif');
   });
 
-  it('draws the line at its baseline relative to the requested rectangle', () => {
+  it('draws the line into the whole pixels its glyph box touches, plus a margin', () => {
     const { surface, log } = fakeSurface();
     const rasterizer = new PageTextRasterizer(() => surface);
-    const pixels = rasterizer.drawLine(line);
-    expect(pixels?.length).toBe(40 * 50 * 4);
+    const image = rasterizer.drawLine(line);
+    // Glyph box: x from 104.5 to 124.5, y from 218 to 246; whole pixels, one more on each side.
+    expect({ ...image, rgba: image?.rgba.length }).toEqual({
+      left: 103,
+      top: 217,
+      width: 23,
+      height: 30,
+      rgba: 23 * 30 * 4,
+    });
     expect(log).toEqual([
-      'width 40',
-      'height 50',
-      'clear 0,0 40x50',
-      'fill "Hi" at 5.5,40 in italic bold 32px sans-serif rgb(10,20,30)',
+      'width 23',
+      'height 30',
+      'clear 0,0 23x30',
+      'fill "Hi" at 2.5,23 in italic bold 32px sans-serif rgb(10,20,30)',
       'baseline alphabetic, align left',
     ]);
   });
 
-  it('reuses its surface and grows it only when a rectangle does not fit', () => {
+  it('reuses its surface and grows it only when a line does not fit', () => {
     const { surface, log } = fakeSurface();
     const rasterizer = new PageTextRasterizer(() => surface);
     rasterizer.drawLine(line);
-    rasterizer.drawLine({ ...line, width: 20, height: 60 });
+    rasterizer.drawLine({ ...line, text: 'H' });
+    rasterizer.drawLine({ ...line, text: 'Hello' });
     expect(log.filter((entry) => /^(width|height)/.test(entry))).toEqual([
-      'width 40',
-      'height 50',
-      'height 60',
+      'width 23',
+      'height 30',
+      'width 53',
     ]);
-    expect(rasterizer.drawLine({ ...line, width: 0 })).toEqual(new Uint8ClampedArray(0));
+  });
+
+  it('gives an empty image for a line without ink', () => {
+    const { surface, log } = fakeSurface();
+    const rasterizer = new PageTextRasterizer(() => surface);
+    expect(rasterizer.drawLine({ ...line, text: '' })).toEqual({
+      left: 105,
+      top: 240,
+      width: 0,
+      height: 0,
+      rgba: new Uint8ClampedArray(0),
+    });
+    expect(log).toEqual([]);
   });
 
   it('reports no context when none can be made', () => {

@@ -1,4 +1,7 @@
-import type { LineMetrics, TextLineDraw, TextRasterizerPort } from './coreTypes';
+import type { LineMetrics, TextLineDraw, TextLineImage, TextRasterizerPort } from './coreTypes';
+
+/** Antialiasing can touch a pixel beyond the measured glyph box. */
+const INK_MARGIN = 1;
 
 /** The part of a 2D canvas context that measuring and drawing text needs. */
 export interface TextDrawingContext {
@@ -68,20 +71,39 @@ export class PageTextRasterizer implements TextRasterizerPort {
     };
   }
 
-  drawLine(line: TextLineDraw): Uint8ClampedArray | null {
-    const width = Math.max(0, Math.floor(line.width));
-    const height = Math.max(0, Math.floor(line.height));
-    if (width === 0 || height === 0) return new Uint8ClampedArray(0);
-    const surface = this.ensureSurface(width, height);
-    if (!surface) return null;
-    const { context } = surface;
-    context.clearRect(0, 0, width, height);
+  drawLine(line: TextLineDraw): TextLineImage | null {
+    const context = this.context();
+    if (!context) return null;
     context.font = line.font;
-    context.fillStyle = line.color;
-    context.textBaseline = 'alphabetic';
-    context.textAlign = 'left';
-    context.fillText(line.text, line.x - line.left, line.y - line.top);
-    return context.getImageData(0, 0, width, height).data;
+    const metrics = context.measureText(line.text);
+    const inkWidth = metrics.actualBoundingBoxLeft + metrics.actualBoundingBoxRight;
+    const inkHeight = metrics.actualBoundingBoxAscent + metrics.actualBoundingBoxDescent;
+    if (!(inkWidth > 0 && inkHeight > 0)) {
+      const empty = new Uint8ClampedArray(0);
+      return {
+        left: Math.floor(line.x),
+        top: Math.floor(line.y),
+        width: 0,
+        height: 0,
+        rgba: empty,
+      };
+    }
+    const left = Math.floor(line.x - metrics.actualBoundingBoxLeft) - INK_MARGIN;
+    const top = Math.floor(line.y - metrics.actualBoundingBoxAscent) - INK_MARGIN;
+    const width = Math.ceil(line.x + metrics.actualBoundingBoxRight) + INK_MARGIN - left;
+    const height = Math.ceil(line.y + metrics.actualBoundingBoxDescent) + INK_MARGIN - top;
+
+    const surface = this.ensureSize(width, height);
+    if (!surface) return null;
+    // Resizing resets the context's state, so it is set after.
+    const target = surface.context;
+    target.clearRect(0, 0, width, height);
+    target.font = line.font;
+    target.fillStyle = line.color;
+    target.textBaseline = 'alphabetic';
+    target.textAlign = 'left';
+    target.fillText(line.text, line.x - left, line.y - top);
+    return { left, top, width, height, rgba: target.getImageData(0, 0, width, height).data };
   }
 
   private context(): TextDrawingContext | null {
@@ -89,9 +111,8 @@ export class PageTextRasterizer implements TextRasterizerPort {
     return this.surface?.context ?? null;
   }
 
-  private ensureSurface(width: number, height: number): TextDrawingSurface | null {
-    if (!this.context() || !this.surface) return null;
-    // Resizing clears the surface and resets the context's state, which drawLine sets anew.
+  private ensureSize(width: number, height: number): TextDrawingSurface | null {
+    if (!this.surface) return null;
     if (this.surface.width < width) this.surface.width = width;
     if (this.surface.height < height) this.surface.height = height;
     return this.surface;
