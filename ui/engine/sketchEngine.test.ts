@@ -74,6 +74,7 @@ describe('the page engine on the CPU compositor', () => {
       [1, 2, 3],
       'brush-9',
     ]);
+    expect(engine.addLayer).toBe(engine.addLayer);
     expect(engine.layers.map((layer) => [layer.name, layer.opacity])).toEqual([
       ['Background', 100],
       ['Layer 1', 50],
