@@ -35,9 +35,16 @@ const firstPixel = (engine: SketchEngine) =>
   Array.from(engine.readDisplayPixels()?.slice(0, 4) ?? []);
 
 describe('the page engine on the CPU compositor', () => {
+  it('shows a new document at the end of the step that made it', () => {
+    const { engine, timing } = makeEngine();
+    expect(firstPixel(engine)).toEqual([0, 0, 0, 0]);
+    timing.endOfStep();
+    expect(firstPixel(engine)).toEqual([255, 255, 255, 255]);
+    engine.destroy();
+  });
+
   it('composites at the end of the step that asked, then once more at the next frame', () => {
     const { engine, timing } = makeEngine();
-    engine.requestRender();
     timing.endOfStep();
     timing.displayFrame();
     expect(firstPixel(engine)).toEqual([255, 255, 255, 255]);

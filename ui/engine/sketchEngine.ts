@@ -99,6 +99,8 @@ export function createSketchEngine(core: CoreModule, options: SketchEngineOption
   }
   scheduler.attach(binding);
   decoder.attach(binding);
+  // Show the blank document at once, not only after the first edit.
+  binding.requestRender();
   return pageEngine(binding, () => {
     scheduler.stop();
     decoder.stop();
