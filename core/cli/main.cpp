@@ -47,7 +47,7 @@ std::string usage() {
 }
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -125,7 +125,8 @@ int render(const Options& options) {
     qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"));
     const std::string content = readFile(options.positional[0]);
     std::optional<std::string> failure;
-    session.engine().loadDocument(content, [&failure](std::optional<std::string> e) { failure = e; });
+    session.engine().loadDocument(content,
+                                  [&failure](std::optional<std::string> e) { failure = e; });
     if (failure) throw std::runtime_error(*failure);
     if (options.values.contains("--thumbnail")) {
         writeThumbnail(session, options.values.at("--thumbnail"));
@@ -141,8 +142,7 @@ int replay(const Options& options) {
     if (options.positional.size() != 1) throw UsageError("replay takes one SCRIPT");
     const std::uint64_t seed =
         options.values.contains("--seed") ? parseNumber(options, "--seed", UINT64_MAX) : 1;
-    qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"),
-                              seed);
+    qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"), seed);
     session.run(readFile(options.positional[0]));
     if (options.values.contains("-o")) writeBytes(options.values.at("-o"), session.compositePng());
     if (options.values.contains("--content")) {

@@ -35,9 +35,13 @@ using quillmoth::engine::SketchEngine;
     val::global("Error").new_(message).throw_();
 }
 
-bool isCallable(const val& v) { return v.typeOf().as<std::string>() == "function"; }
+bool isCallable(const val& v) {
+    return v.typeOf().as<std::string>() == "function";
+}
 
-val optionalString(const std::optional<std::string>& s) { return s ? val(*s) : val::null(); }
+val optionalString(const std::optional<std::string>& s) {
+    return s ? val(*s) : val::null();
+}
 
 std::optional<std::string> stringOrNone(const val& v) {
     if (v.isNull() || v.isUndefined()) return std::nullopt;
@@ -46,7 +50,9 @@ std::optional<std::string> stringOrNone(const val& v) {
 
 // A JS value from JSON text: payloads and layer records cross as plain objects.
 template <typename Json>
-val fromJson(const Json& json) { return val::global("JSON").call<val>("parse", json.dump()); }
+val fromJson(const Json& json) {
+    return val::global("JSON").call<val>("parse", json.dump());
+}
 
 // Copies a JS typed array into wasm memory in one `set` call.
 std::vector<std::uint8_t> bytesFromJs(const val& array) {
@@ -65,7 +71,7 @@ val bytesToJs(std::span<const std::uint8_t> bytes) {
 // "Run soon" and "next display frame" through the page: tasks wait here until the page calls
 // back.
 class PageFrameScheduler final : public FrameScheduler {
-public:
+  public:
     explicit PageFrameScheduler(val ports) : ports_(std::move(ports)) {}
 
     void runSoon(Task task) override {
@@ -105,7 +111,7 @@ public:
         for (auto& [id, task] : due) task();
     }
 
-private:
+  private:
     val ports_;
     std::deque<Task> soon_;
     std::map<FrameId, Task> frames_;
@@ -116,7 +122,7 @@ private:
 
 // Images the core cannot read are decoded by the page, which answers by request id.
 class PageImageDecoder final : public ImageDecoder {
-public:
+  public:
     explicit PageImageDecoder(val ports) : ports_(std::move(ports)) {}
 
     void decode(const std::string& dataUrl, Done done) override {
@@ -132,14 +138,14 @@ public:
         done(std::move(image));
     }
 
-private:
+  private:
     val ports_;
     std::map<std::uint32_t, Done> pending_;
     std::uint32_t nextId_ = 1;
 };
 
 class CryptoRandomSource final : public quillmoth::engine::RandomSource {
-public:
+  public:
     std::uint64_t next64() override {
         std::array<std::uint32_t, 2> words{};
         val view(emscripten::typed_memory_view(words.size(), words.data()));
@@ -185,7 +191,7 @@ std::function<void()> jsCallback(val fn) {
 
 // Owns the page adapters and the engine built on them.
 class WasmSketchEngine {
-public:
+  public:
     WasmSketchEngine(int width, int height, val ports)
         : scheduler_(ports["scheduler"]),
           decoder_(ports["imageDecoder"]),
@@ -249,7 +255,9 @@ public:
         };
     }
     val onLayersChanged() const { return callbacks_.layers; }
-    void setOnLayersChanged(val fn) { engine_->onLayersChanged = jsCallback(callbacks_.layers = fn); }
+    void setOnLayersChanged(val fn) {
+        engine_->onLayersChanged = jsCallback(callbacks_.layers = fn);
+    }
     val onHistoryChanged() const { return callbacks_.history; }
     void setOnHistoryChanged(val fn) {
         engine_->onHistoryChanged = jsCallback(callbacks_.history = fn);
@@ -266,7 +274,9 @@ public:
     void removeLayer(std::string id) { engine_->removeLayer(id); }
     void toggleLayerVisibility(std::string id) { engine_->toggleLayerVisibility(id); }
     void renameLayer(std::string id, std::string name) { engine_->renameLayer(id, name); }
-    void reorderLayer(std::string moved, std::string target) { engine_->reorderLayer(moved, target); }
+    void reorderLayer(std::string moved, std::string target) {
+        engine_->reorderLayer(moved, target);
+    }
     void setLayerOpacity(std::string id, double value, val gesture) {
         engine_->setLayerOpacity(id, value, gesture.isTrue());
     }
@@ -277,9 +287,8 @@ public:
     }
     void beginReferenceTransform(std::string id) { engine_->beginReferenceTransform(id); }
     void updateReferencePlacement(std::string id, val box) {
-        engine_->updateReferencePlacement(
-            id, {box["x1"].as<double>(), box["y1"].as<double>(), box["x2"].as<double>(),
-                 box["y2"].as<double>()});
+        engine_->updateReferencePlacement(id, {box["x1"].as<double>(), box["y1"].as<double>(),
+                                               box["x2"].as<double>(), box["y2"].as<double>()});
     }
     void commitReferenceTransform() { engine_->commitReferenceTransform(); }
     void applyReference(val image, val done) {
@@ -345,7 +354,7 @@ public:
     }
     void imageDecodeFailed(std::uint32_t id) { decoder_.resolve(id, std::nullopt); }
 
-private:
+  private:
     struct JsCallbacks {
         val collabBroadcast = val::null();
         val layers = val::null();

@@ -16,7 +16,9 @@ LayerTexture CpuCompositor::createLayer(int width, int height) {
     return {id, w, h};
 }
 
-void CpuCompositor::deleteLayer(const LayerTexture& handle) { textures_.erase(handle.texture); }
+void CpuCompositor::deleteLayer(const LayerTexture& handle) {
+    textures_.erase(handle.texture);
+}
 
 std::span<const std::uint8_t> CpuCompositor::texturePixels(const LayerTexture& handle) const {
     const auto it = textures_.find(handle.texture);
@@ -35,9 +37,9 @@ void CpuCompositor::writeRect(Texture& texture, const std::uint8_t* pixels, int 
     for (int row = y0; row < y1; ++row) {
         const std::uint8_t* from =
             pixels + (static_cast<std::ptrdiff_t>(row - y) * rowLength + (x0 - x)) * 4;
-        std::memcpy(texture.pixels.data() +
-                        (static_cast<std::size_t>(row) * texture.width + x0) * 4,
-                    from, bytes);
+        std::memcpy(
+            texture.pixels.data() + (static_cast<std::size_t>(row) * texture.width + x0) * 4, from,
+            bytes);
     }
 }
 
@@ -48,8 +50,8 @@ void CpuCompositor::uploadFull(const LayerTexture& handle, std::span<const std::
 }
 
 void CpuCompositor::uploadRectPixels(const LayerTexture& handle,
-                                     std::span<const std::uint8_t> pixels, int x, int y,
-                                     int width, int height) {
+                                     std::span<const std::uint8_t> pixels, int x, int y, int width,
+                                     int height) {
     const auto it = textures_.find(handle.texture);
     if (it == textures_.end() || width <= 0 || height <= 0) return;
     if (pixels.size() < static_cast<std::size_t>(width) * height * 4) return;
@@ -89,8 +91,8 @@ void CpuCompositor::drawScaled(const Texture& texture, double opacity, double le
                           bottom == texture.height && texture.width == displayWidth_ &&
                           texture.height == displayHeight_;
     if (oneToOne) {
-        blendPremultipliedOver(display_.data(), texture.pixels.data(),
-                               texture.pixels.size() / 4, opacity);
+        blendPremultipliedOver(display_.data(), texture.pixels.data(), texture.pixels.size() / 4,
+                               opacity);
         return;
     }
     // Other views (never used by the engine) sample the texel under each pixel centre.

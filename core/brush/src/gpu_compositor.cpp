@@ -109,7 +109,9 @@ GpuCompositor::GpuCompositor(std::unique_ptr<GpuContext> context) : context_(std
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
-GpuCompositor::~GpuCompositor() { destroy(); }
+GpuCompositor::~GpuCompositor() {
+    destroy();
+}
 
 LayerTexture GpuCompositor::createLayer(int width, int height) {
     context_->makeCurrent();
@@ -154,8 +156,8 @@ void GpuCompositor::uploadFull(const LayerTexture& handle, std::span<const std::
 }
 
 void GpuCompositor::uploadRectPixels(const LayerTexture& handle,
-                                     std::span<const std::uint8_t> pixels, int x, int y,
-                                     int width, int height) {
+                                     std::span<const std::uint8_t> pixels, int x, int y, int width,
+                                     int height) {
     if (width <= 0 || height <= 0) return;
     if (pixels.size() < static_cast<std::size_t>(width) * height * 4) return;
     upload(handle, pixels.data(), width, x, y, width, height);
@@ -188,8 +190,9 @@ void GpuCompositor::render(std::span<const LayerDraw> layers, const CompositeVie
     const auto c = static_cast<float>(view.y * view.dpr);
     const auto l = static_cast<float>(documentSize.width * view.scale * view.dpr);
     const auto u = static_cast<float>(documentSize.height * view.scale * view.dpr);
-    const std::array<float, 9> transform{2 * l / bufferWidth,      0, 0, 0, -2 * u / bufferHeight,
-                                         0, 2 * s / bufferWidth - 1, 1 - 2 * c / bufferHeight, 1};
+    const std::array<float, 9> transform{
+        2 * l / bufferWidth,      0, 0, 0, -2 * u / bufferHeight, 0, 2 * s / bufferWidth - 1,
+        1 - 2 * c / bufferHeight, 1};
     glUniformMatrix3fv(transformLocation_, 1, GL_FALSE, transform.data());
     glActiveTexture(GL_TEXTURE0);
     for (const auto& layer : layers) {
@@ -235,7 +238,11 @@ std::vector<std::uint8_t> GpuCompositor::readDisplayPixels() {
     return topDown;
 }
 
-int GpuCompositor::displayWidth() const { return context_->drawingBufferWidth(); }
-int GpuCompositor::displayHeight() const { return context_->drawingBufferHeight(); }
+int GpuCompositor::displayWidth() const {
+    return context_->drawingBufferWidth();
+}
+int GpuCompositor::displayHeight() const {
+    return context_->drawingBufferHeight();
+}
 
 }  // namespace quillmoth::brush

@@ -225,7 +225,9 @@ std::optional<nlohmann::json> parseContent(std::string_view content) {
     return parsed;
 }
 
-std::size_t contentSizeBytes(std::string_view content) { return content.size(); }
+std::size_t contentSizeBytes(std::string_view content) {
+    return content.size();
+}
 
 int sketchThumbnailHeight(int width, int height) {
     if (width <= 0) return 1;

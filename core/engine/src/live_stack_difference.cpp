@@ -15,7 +15,9 @@ const LayerMeta* findMeta(const std::vector<LayerMeta>& metas, const std::string
     return it == metas.end() ? nullptr : &*it;
 }
 
-nlohmann::json toJson(const OrderedJson& json) { return nlohmann::json::parse(json.dump()); }
+nlohmann::json toJson(const OrderedJson& json) {
+    return nlohmann::json::parse(json.dump());
+}
 
 }  // namespace
 
@@ -49,13 +51,15 @@ std::vector<LiveEvent> stackDifferenceEvents(const std::vector<LayerMeta>& befor
         const bool kept = std::any_of(now.begin(), now.end(),
                                       [&old](const LayerRecord& l) { return l.id == old.id; });
         if (kept) continue;
-        const char* name = old.isText ? "text:delete" : old.isShape ? "shape:delete"
-                                                                    : "layer:delete";
+        const char* name = old.isText    ? "text:delete"
+                           : old.isShape ? "shape:delete"
+                                         : "layer:delete";
         events.emplace_back(name, nlohmann::json{{"layerId", old.id}});
     }
     const auto pixelsEvent = [](const LayerRecord& layer) {
-        return LiveEvent{"layer:pixels", {{"layerId", layer.id},
-                                          {"pixelsDataUrl", raster::png_data_url(*layer.canvas)}}};
+        return LiveEvent{
+            "layer:pixels",
+            {{"layerId", layer.id}, {"pixelsDataUrl", raster::png_data_url(*layer.canvas)}}};
     };
     for (std::size_t index = 0; index < now.size(); ++index) {
         const LayerRecord& layer = now[index];

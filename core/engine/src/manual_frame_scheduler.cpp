@@ -4,7 +4,9 @@
 
 namespace quillmoth::engine {
 
-void ManualFrameScheduler::runSoon(Task task) { soon_.push_back(std::move(task)); }
+void ManualFrameScheduler::runSoon(Task task) {
+    soon_.push_back(std::move(task));
+}
 
 FrameScheduler::FrameId ManualFrameScheduler::requestFrame(Task task) {
     const FrameId id = nextFrameId_++;

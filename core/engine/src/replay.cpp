@@ -10,7 +10,9 @@ namespace quillmoth::engine {
 namespace {
 
 // Fails the current line; the caller adds the line number.
-[[noreturn]] void fail(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void fail(const std::string& message) {
+    throw std::invalid_argument(message);
+}
 
 bool matchesType(const nlohmann::json& value, const std::string& type) {
     if (type == "string") return value.is_string();
@@ -53,8 +55,7 @@ double num(const nlohmann::json& args, const char* name, double fallback = 0) {
 }
 
 // Runs an asynchronous operation and turns its failure into a replay error.
-void awaitCompletion(const std::string& name,
-                     const std::function<void(Completion)>& start) {
+void awaitCompletion(const std::string& name, const std::function<void(Completion)>& start) {
     bool finished = false;
     std::optional<std::string> error;
     start([&finished, &error](std::optional<std::string> e) {
@@ -98,15 +99,16 @@ std::vector<ReplayOperation> buildOperations() {
                                {"imageWidth", "number", false},
                                {"imageHeight", "number", false}};
     add("addReference", image, [](SketchEngine& e, const auto& a) {
-        awaitCompletion("addReference", [&](Completion done) { e.addReference(importedImage(a), done); });
+        awaitCompletion("addReference",
+                        [&](Completion done) { e.addReference(importedImage(a), done); });
     });
     add("beginReferenceTransform", {layerId},
         [](SketchEngine& e, const auto& a) { e.beginReferenceTransform(str(a, "layerId")); });
     add("updateReferencePlacement",
         {layerId, {"x1", "number"}, {"y1", "number"}, {"x2", "number"}, {"y2", "number"}},
         [](SketchEngine& e, const auto& a) {
-            e.updateReferencePlacement(str(a, "layerId"), {num(a, "x1"), num(a, "y1"),
-                                                           num(a, "x2"), num(a, "y2")});
+            e.updateReferencePlacement(str(a, "layerId"),
+                                       {num(a, "x1"), num(a, "y1"), num(a, "x2"), num(a, "y2")});
         });
     add("commitReferenceTransform", {},
         [](SketchEngine& e, const auto&) { e.commitReferenceTransform(); });
@@ -186,7 +188,8 @@ ReplaySession::ReplaySession(int width, int height, std::uint64_t seed)
 void ReplaySession::runLine(std::string_view line, std::size_t lineNumber) {
     const std::string where = "line " + std::to_string(lineNumber) + ": ";
     const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) throw ReplayError(where + "not a JSON object");
+    if (parsed.is_discarded() || !parsed.is_object())
+        throw ReplayError(where + "not a JSON object");
     const auto op = parsed.find("op");
     if (op == parsed.end() || !op->is_string()) throw ReplayError(where + "missing \"op\"");
     const auto& operations = replayOperations();

@@ -53,7 +53,9 @@ LayerRecord* SketchEngine::mutableLayer(std::string_view id) {
     return index < 0 ? nullptr : &layers_[static_cast<std::size_t>(index)];
 }
 
-const LayerRecord* SketchEngine::activeLayer() const { return findLayer(activeLayerId_); }
+const LayerRecord* SketchEngine::activeLayer() const {
+    return findLayer(activeLayerId_);
+}
 
 const LayerRecord* SketchEngine::selectedTextLayer() const {
     if (!selectedTextLayerId) return nullptr;
@@ -69,7 +71,9 @@ const LayerRecord* SketchEngine::selectedShapeLayer() const {
 
 // ---- layers, textures, thumbnails ----
 
-std::string SketchEngine::newLayerId() { return "layer-" + randomUuidV4(random_); }
+std::string SketchEngine::newLayerId() {
+    return "layer-" + randomUuidV4(random_);
+}
 
 LayerRecord SketchEngine::makeLayer(std::string id, std::string name) {
     LayerRecord layer;
@@ -81,7 +85,9 @@ LayerRecord SketchEngine::makeLayer(std::string id, std::string name) {
     return layer;
 }
 
-void SketchEngine::bumpRevision(LayerRecord& layer) { layer.revision = nextRevision_++; }
+void SketchEngine::bumpRevision(LayerRecord& layer) {
+    layer.revision = nextRevision_++;
+}
 
 void SketchEngine::deleteTexture(LayerRecord& layer) {
     if (compositor_ && layer.handle.texture != 0) compositor_->deleteLayer(layer.handle);
@@ -99,8 +105,8 @@ void SketchEngine::uploadLayer(const LayerRecord& layer) {
 }
 
 void SketchEngine::refreshThumbnail(LayerRecord& layer) {
-    const int height = std::max(
-        1, static_cast<int>(std::round(double(kLayerThumbnailWidth) * height_ / width_)));
+    const int height =
+        std::max(1, static_cast<int>(std::round(double(kLayerThumbnailWidth) * height_ / width_)));
     const raster::Surface thumbnail =
         raster::resize_image(*layer.canvas, kLayerThumbnailWidth, height);
     layer.thumbnailUrl = raster::png_data_url(thumbnail);

@@ -30,7 +30,9 @@ struct PendingLoad {
 
 }  // namespace
 
-std::string SketchEngine::serializeDocument() const { return serializeLayers(layers_); }
+std::string SketchEngine::serializeDocument() const {
+    return serializeLayers(layers_);
+}
 
 void SketchEngine::emptyStackForLoad() {
     cancelStroke();
@@ -126,28 +128,28 @@ void SketchEngine::loadDocument(const std::string& content, Completion done) {
             }
             if (layer.isReference && layer.referenceImage) {
                 ++load->waiting;
-                decodeImage(layer.referenceImage->dataUrl, true,
-                            [this, load, i, finishOne](std::shared_ptr<const raster::Surface> image) {
-                                if (image) drawReference(load->layers[i], *image);
-                                finishOne();
-                            });
+                decodeImage(
+                    layer.referenceImage->dataUrl, true,
+                    [this, load, i, finishOne](std::shared_ptr<const raster::Surface> image) {
+                        if (image) drawReference(load->layers[i], *image);
+                        finishOne();
+                    });
                 continue;
             }
             const auto data = item.is_object() ? item.find("data") : item.end();
             if (item.is_object() && data != item.end() && data->is_string()) {
                 ++load->waiting;
-                decodeImage(data->get<std::string>(), false,
-                            [draw = drawInto(i), finishOne](
-                                std::shared_ptr<const raster::Surface> image) {
-                                draw(std::move(image));
-                                finishOne();
-                            });
+                decodeImage(
+                    data->get<std::string>(), false,
+                    [draw = drawInto(i), finishOne](std::shared_ptr<const raster::Surface> image) {
+                        draw(std::move(image));
+                        finishOne();
+                    });
             }
         }
         const auto background = std::find_if(load->layers.begin(), load->layers.end(),
-                                              [](const LayerRecord& l) { return l.isBackground; });
-        load->activeId =
-            background != load->layers.end() ? background->id : load->layers.back().id;
+                                             [](const LayerRecord& l) { return l.isBackground; });
+        load->activeId = background != load->layers.end() ? background->id : load->layers.back().id;
     } else {
         LayerRecord background = makeLayer("layer-1", "Background");
         background.isBackground = true;
@@ -156,11 +158,12 @@ void SketchEngine::loadDocument(const std::string& content, Completion done) {
         load->activeId = "layer-1";
         if (content.rfind("data:", 0) == 0) {
             ++load->waiting;
-            decodeImage(content, false, [draw = drawInto(0), finishOne](
-                                     std::shared_ptr<const raster::Surface> image) {
-                draw(std::move(image));
-                finishOne();
-            });
+            decodeImage(
+                content, false,
+                [draw = drawInto(0), finishOne](std::shared_ptr<const raster::Surface> image) {
+                    draw(std::move(image));
+                    finishOne();
+                });
         }
     }
     finishOne();

@@ -50,7 +50,9 @@ void SketchEngine::cancelStroke() {
     drawing_ = false;
 }
 
-void SketchEngine::forgetFloatingMarquee() { marquee.reset(); }
+void SketchEngine::forgetFloatingMarquee() {
+    marquee.reset();
+}
 
 void SketchEngine::pushHistory(HistoryEntry entry) {
     if (applyingRemote_) {

@@ -77,8 +77,9 @@ void SketchEngine::removeLayer(std::string_view layerId) {
     pushStack(capture);
     notify(onLayersChanged);
     requestRender();
-    const char* event = removed.isText ? "text:delete" : removed.isShape ? "shape:delete"
-                                                                         : "layer:delete";
+    const char* event = removed.isText    ? "text:delete"
+                        : removed.isShape ? "shape:delete"
+                                          : "layer:delete";
     broadcast(event, {{"layerId", removed.id}});
 }
 
@@ -165,10 +166,18 @@ void SketchEngine::rememberPreLayer(std::optional<std::string>& slot) {
     if (active != nullptr && !isVector(*active)) slot = active->id;
 }
 
-void SketchEngine::rememberPreTextActiveLayer() { rememberPreLayer(preTextActiveLayerId_); }
-void SketchEngine::rememberPreShapeActiveLayer() { rememberPreLayer(preShapeActiveLayerId_); }
-void SketchEngine::restoreActiveLayerAfterText() { restoreActiveLayerAfter(true); }
-void SketchEngine::restoreActiveLayerAfterShape() { restoreActiveLayerAfter(false); }
+void SketchEngine::rememberPreTextActiveLayer() {
+    rememberPreLayer(preTextActiveLayerId_);
+}
+void SketchEngine::rememberPreShapeActiveLayer() {
+    rememberPreLayer(preShapeActiveLayerId_);
+}
+void SketchEngine::restoreActiveLayerAfterText() {
+    restoreActiveLayerAfter(true);
+}
+void SketchEngine::restoreActiveLayerAfterShape() {
+    restoreActiveLayerAfter(false);
+}
 
 void SketchEngine::restoreActiveLayerAfter(bool text) {
     std::optional<std::string>& remembered = text ? preTextActiveLayerId_ : preShapeActiveLayerId_;

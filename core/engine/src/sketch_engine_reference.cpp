@@ -13,16 +13,17 @@ namespace {
 constexpr const char* kImageLoadFailed = "Failed to load image";
 
 // Rounded n / d for n >= 0, d > 0.
-std::uint32_t roundDiv(std::uint32_t n, std::uint32_t d) { return (2 * n + d) / (2 * d); }
+std::uint32_t roundDiv(std::uint32_t n, std::uint32_t d) {
+    return (2 * n + d) / (2 * d);
+}
 
 // The image scaled to cover the whole document, centred, cropped by the document edges.
-ReferencePlacement coverPlacement(const std::string& dataUrl, double imageWidth,
-                                  double imageHeight, int width, int height) {
+ReferencePlacement coverPlacement(const std::string& dataUrl, double imageWidth, double imageHeight,
+                                  int width, int height) {
     const double scale = std::max(width / imageWidth, height / imageHeight);
     const double drawnWidth = imageWidth * scale;
     const double drawnHeight = imageHeight * scale;
-    return {dataUrl, (width - drawnWidth) / 2, (height - drawnHeight) / 2, drawnWidth,
-            drawnHeight};
+    return {dataUrl, (width - drawnWidth) / 2, (height - drawnHeight) / 2, drawnWidth, drawnHeight};
 }
 
 // Turns white paper transparent and keeps what is darker than it, in straight colour: with
@@ -40,7 +41,8 @@ void makePaperTransparent(raster::Surface& surface) {
             continue;
         }
         const auto channel = [m, k](std::uint8_t c) {
-            return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, roundDiv((c - m) * 255, k)));
+            return static_cast<std::uint8_t>(
+                std::min<std::uint32_t>(255, roundDiv((c - m) * 255, k)));
         };
         const raster::Rgba8 straight{channel(s.r), channel(s.g), channel(s.b),
                                      static_cast<std::uint8_t>(roundDiv(s.a * k, 255))};
@@ -97,7 +99,7 @@ void SketchEngine::drawReference(LayerRecord& layer, const raster::Surface& imag
     layer.canvas->clear();
     if (!layer.referenceImage || image.empty()) return;
     const ReferencePlacement& place = *layer.referenceImage;
-    const raster::Transform transform{place.width / image.width(), 0, 0,
+    const raster::Transform transform{place.width / image.width(),   0,       0,
                                       place.height / image.height(), place.x, place.y};
     raster::draw_image(*layer.canvas, image, transform);
 }
@@ -136,48 +138,51 @@ void SketchEngine::restorePaper() {
 }
 
 void SketchEngine::addReference(const ImportedImage& image, Completion done) {
-    decodeImage(image.imageDataUrl, true, [this, image, done = std::move(done)](
-                                        std::shared_ptr<const raster::Surface> decoded) {
-        if (!decoded) {
-            if (done) done(kImageLoadFailed);
-            return;
-        }
-        const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded->width();
-        const double imageHeight = image.imageHeight > 0 ? image.imageHeight : decoded->height();
-        const bool first = std::none_of(layers_.begin(), layers_.end(),
-                                        [](const LayerRecord& l) { return l.isReference; });
-        const auto background = std::find_if(layers_.begin(), layers_.end(),
-                                              [](const LayerRecord& l) { return l.isBackground; });
-        const bool clearsPaper = first && background != layers_.end();
-        const StackCapture capture =
-            clearsPaper ? captureStack({background->id}) : captureStack();
-
-        LayerRecord layer = makeLayer(newLayerId(), referenceName());
-        layer.isReference = true;
-        layer.referenceImage =
-            coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
-        drawReference(layer, *decoded);
-        uploadLayer(layer);
-        refreshThumbnail(layer);
-
-        if (clearsPaper) {
-            for (auto& existing : layers_) {
-                if (!existing.isBackground) continue;
-                makePaperTransparent(*existing.canvas);
-                uploadLayer(existing);
-                refreshThumbnail(existing);
+    decodeImage(
+        image.imageDataUrl, true,
+        [this, image, done = std::move(done)](std::shared_ptr<const raster::Surface> decoded) {
+            if (!decoded) {
+                if (done) done(kImageLoadFailed);
+                return;
             }
-        }
-        const auto lowest = std::find_if(layers_.begin(), layers_.end(),
-                                         [](const LayerRecord& l) { return !l.isReference; });
-        const std::string id = layer.id;
-        layers_.insert(lowest, std::move(layer));
-        activeLayerId_ = id;
-        pushStack(capture);
-        notify(onLayersChanged);
-        requestRender();
-        if (done) done(std::nullopt);
-    });
+            const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded->width();
+            const double imageHeight =
+                image.imageHeight > 0 ? image.imageHeight : decoded->height();
+            const bool first = std::none_of(layers_.begin(), layers_.end(),
+                                            [](const LayerRecord& l) { return l.isReference; });
+            const auto background =
+                std::find_if(layers_.begin(), layers_.end(),
+                             [](const LayerRecord& l) { return l.isBackground; });
+            const bool clearsPaper = first && background != layers_.end();
+            const StackCapture capture =
+                clearsPaper ? captureStack({background->id}) : captureStack();
+
+            LayerRecord layer = makeLayer(newLayerId(), referenceName());
+            layer.isReference = true;
+            layer.referenceImage =
+                coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
+            drawReference(layer, *decoded);
+            uploadLayer(layer);
+            refreshThumbnail(layer);
+
+            if (clearsPaper) {
+                for (auto& existing : layers_) {
+                    if (!existing.isBackground) continue;
+                    makePaperTransparent(*existing.canvas);
+                    uploadLayer(existing);
+                    refreshThumbnail(existing);
+                }
+            }
+            const auto lowest = std::find_if(layers_.begin(), layers_.end(),
+                                             [](const LayerRecord& l) { return !l.isReference; });
+            const std::string id = layer.id;
+            layers_.insert(lowest, std::move(layer));
+            activeLayerId_ = id;
+            pushStack(capture);
+            notify(onLayersChanged);
+            requestRender();
+            if (done) done(std::nullopt);
+        });
 }
 
 void SketchEngine::beginReferenceTransform(std::string_view layerId) {
@@ -210,13 +215,11 @@ void SketchEngine::commitReferenceTransform() {
     if (pendingReferenceBase_) {
         const StackCapture base = std::move(*pendingReferenceBase_);
         pendingReferenceBase_.reset();
-        const bool moved = std::any_of(base.metas.begin(), base.metas.end(),
-                                       [this](const LayerMeta& before) {
-                                           const LayerRecord* now = findLayer(before.id);
-                                           return now != nullptr &&
-                                                  !samePlacement(before.referenceImage,
-                                                                 now->referenceImage);
-                                       });
+        const bool moved =
+            std::any_of(base.metas.begin(), base.metas.end(), [this](const LayerMeta& before) {
+                const LayerRecord* now = findLayer(before.id);
+                return now != nullptr && !samePlacement(before.referenceImage, now->referenceImage);
+            });
         if (moved) pushStack(base);
     }
     LayerRecord* active = mutableLayer(activeLayerId_);
@@ -225,30 +228,32 @@ void SketchEngine::commitReferenceTransform() {
 }
 
 void SketchEngine::applyReference(const ImportedImage& image, Completion done) {
-    decodeImage(image.imageDataUrl, true, [this, image, done = std::move(done)](
-                                        std::shared_ptr<const raster::Surface> decoded) {
-        if (!decoded) {
-            if (done) done(kImageLoadFailed);
-            return;
-        }
-        const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded->width();
-        const double imageHeight = image.imageHeight > 0 ? image.imageHeight : decoded->height();
-        emptyStackForLoad();
-        std::vector<LayerRecord> stack;
-        LayerRecord reference = makeLayer("layer-1", "Reference");
-        reference.isReference = true;
-        reference.referenceImage =
-            coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
-        drawReference(reference, *decoded);
-        uploadLayer(reference);
-        stack.push_back(std::move(reference));
-        LayerRecord background = makeLayer("layer-2", "Background");
-        background.isBackground = true;
-        uploadLayer(background);
-        stack.push_back(std::move(background));
-        adoptStack(std::move(stack), "layer-2");
-        if (done) done(std::nullopt);
-    });
+    decodeImage(
+        image.imageDataUrl, true,
+        [this, image, done = std::move(done)](std::shared_ptr<const raster::Surface> decoded) {
+            if (!decoded) {
+                if (done) done(kImageLoadFailed);
+                return;
+            }
+            const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded->width();
+            const double imageHeight =
+                image.imageHeight > 0 ? image.imageHeight : decoded->height();
+            emptyStackForLoad();
+            std::vector<LayerRecord> stack;
+            LayerRecord reference = makeLayer("layer-1", "Reference");
+            reference.isReference = true;
+            reference.referenceImage =
+                coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
+            drawReference(reference, *decoded);
+            uploadLayer(reference);
+            stack.push_back(std::move(reference));
+            LayerRecord background = makeLayer("layer-2", "Background");
+            background.isBackground = true;
+            uploadLayer(background);
+            stack.push_back(std::move(background));
+            adoptStack(std::move(stack), "layer-2");
+            if (done) done(std::nullopt);
+        });
 }
 
 }  // namespace quillmoth::engine

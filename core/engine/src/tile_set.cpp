@@ -39,7 +39,8 @@ TileSet readLayerPixels(raster::ConstSurfaceView surface) {
             for (int column = 0; column < grid.columns(); ++column) {
                 if (painted[static_cast<std::size_t>(column)]) continue;
                 const int x = column * kTileSize;
-                const auto count = static_cast<std::size_t>(std::min(kTileSize, surface.width() - x));
+                const auto count =
+                    static_cast<std::size_t>(std::min(kTileSize, surface.width() - x));
                 if (anyAlpha(row + 4 * x, count)) {
                     painted[static_cast<std::size_t>(column)] = true;
                     ++found;

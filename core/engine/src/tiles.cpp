@@ -7,7 +7,9 @@
 namespace quillmoth::engine {
 
 namespace {
-int ceilDiv(int value, int divisor) { return value <= 0 ? 0 : (value + divisor - 1) / divisor; }
+int ceilDiv(int value, int divisor) {
+    return value <= 0 ? 0 : (value + divisor - 1) / divisor;
+}
 }  // namespace
 
 TileGrid::TileGrid(int width, int height, int tileSize)

@@ -12,14 +12,14 @@ namespace quillmoth::brush {
 // the same premultiplied source-over the GPU draws. Textures change only through uploads, as on
 // the GPU, so a missed upload shows here too.
 class CpuCompositor final : public LayerCompositor {
-public:
+  public:
     LayerTexture createLayer(int width, int height) override;
     void deleteLayer(const LayerTexture& handle) override;
     void uploadFull(const LayerTexture& handle, std::span<const std::uint8_t> surface) override;
     void uploadRectPixels(const LayerTexture& handle, std::span<const std::uint8_t> pixels, int x,
                           int y, int width, int height) override;
-    void uploadSurfaceRect(const LayerTexture& handle, std::span<const std::uint8_t> surface,
-                           int x, int y, int width, int height) override;
+    void uploadSurfaceRect(const LayerTexture& handle, std::span<const std::uint8_t> surface, int x,
+                           int y, int width, int height) override;
     void render(std::span<const LayerDraw> layers, const CompositeView& view,
                 DocumentSize documentSize, bool paper) override;
     void resizeDisplay(int width, int height, double dpr) override;
@@ -32,7 +32,7 @@ public:
     // A texture's bytes (empty for an unknown handle).
     std::span<const std::uint8_t> texturePixels(const LayerTexture& handle) const;
 
-private:
+  private:
     struct Texture {
         int width = 0;
         int height = 0;

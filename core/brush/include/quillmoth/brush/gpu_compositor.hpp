@@ -14,7 +14,7 @@ namespace quillmoth::brush {
 // Construction throws std::runtime_error "Shader compile failed: <log>" or
 // "Program link failed: <log>".
 class GpuCompositor final : public LayerCompositor {
-public:
+  public:
     explicit GpuCompositor(std::unique_ptr<GpuContext> context);
     ~GpuCompositor() override;
     GpuCompositor(const GpuCompositor&) = delete;
@@ -25,8 +25,8 @@ public:
     void uploadFull(const LayerTexture& handle, std::span<const std::uint8_t> surface) override;
     void uploadRectPixels(const LayerTexture& handle, std::span<const std::uint8_t> pixels, int x,
                           int y, int width, int height) override;
-    void uploadSurfaceRect(const LayerTexture& handle, std::span<const std::uint8_t> surface,
-                           int x, int y, int width, int height) override;
+    void uploadSurfaceRect(const LayerTexture& handle, std::span<const std::uint8_t> surface, int x,
+                           int y, int width, int height) override;
     void render(std::span<const LayerDraw> layers, const CompositeView& view,
                 DocumentSize documentSize, bool paper) override;
     void resizeDisplay(int width, int height, double dpr) override;
@@ -35,9 +35,9 @@ public:
     int displayWidth() const override;
     int displayHeight() const override;
 
-private:
-    void upload(const LayerTexture& handle, const std::uint8_t* pixels, int rowLength, int x,
-                int y, int width, int height);
+  private:
+    void upload(const LayerTexture& handle, const std::uint8_t* pixels, int rowLength, int x, int y,
+                int width, int height);
 
     std::unique_ptr<GpuContext> context_;
     std::uint32_t program_ = 0;

@@ -7,7 +7,7 @@ namespace quillmoth::brush {
 // preserved), reached through Emscripten's GLES3 functions; natively an EGL context. The
 // compositor issues plain GLES3 calls after `makeCurrent`.
 class GpuContext {
-public:
+  public:
     virtual ~GpuContext() = default;
 
     // Makes this context the target of the GL calls that follow.

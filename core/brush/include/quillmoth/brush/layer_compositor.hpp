@@ -39,7 +39,7 @@ struct DocumentSize {
 // premultiplied source-over at each layer's opacity, over opaque white paper or transparency.
 // Pixels handed in are the surfaces' own bytes: premultiplied RGBA, 8 bits per channel.
 class LayerCompositor {
-public:
+  public:
     virtual ~LayerCompositor() = default;
 
     // A texture of that size with undefined contents.

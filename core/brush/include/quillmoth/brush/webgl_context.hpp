@@ -10,7 +10,7 @@ namespace quillmoth::brush {
 // Throws std::runtime_error "WebGL2 is not available — GPU canvas cannot start." when the
 // browser gives no WebGL2 context.
 class WebGlContext final : public GpuContext {
-public:
+  public:
     explicit WebGlContext(std::string canvasSelector);
     ~WebGlContext() override;
     WebGlContext(const WebGlContext&) = delete;
@@ -21,7 +21,7 @@ public:
     int drawingBufferHeight() const override;
     void setDrawingBufferSize(int width, int height) override;
 
-private:
+  private:
     std::string selector_;
     int handle_ = 0;
 };

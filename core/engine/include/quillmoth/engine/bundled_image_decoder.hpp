@@ -8,7 +8,7 @@ namespace quillmoth::engine {
 // inside the core, at once. The image decoder of the command-line tool, the tests and replays;
 // the page decodes more formats through the browser.
 class BundledImageDecoder final : public ImageDecoder {
-public:
+  public:
     void decode(const std::string& dataUrl, Done done) override;
 };
 

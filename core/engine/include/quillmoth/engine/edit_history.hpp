@@ -52,9 +52,7 @@ struct HistoryEntry {
     static HistoryEntry structure(StructureChange change);
 
     const PixelChange* pixelChange() const { return std::get_if<PixelChange>(&change); }
-    const StructureChange* structureChange() const {
-        return std::get_if<StructureChange>(&change);
-    }
+    const StructureChange* structureChange() const { return std::get_if<StructureChange>(&change); }
 };
 
 // Pixel bytes an entry holds: the budget counts these only.
@@ -65,7 +63,7 @@ using HistoryEntryPtr = std::shared_ptr<const HistoryEntry>;
 
 // Undo and redo lists within a count and a byte budget. The newest undo entry is always kept.
 class EditHistory {
-public:
+  public:
     using SizeFunction = std::function<std::size_t(const HistoryEntry&)>;
     using EvictionCallback = std::function<void(const HistoryEntry&)>;
 
@@ -93,7 +91,7 @@ public:
     // Oldest first.
     const std::deque<HistoryEntryPtr>& undoEntries() const { return undo_; }
 
-private:
+  private:
     void evict();
     void pushUndo(HistoryEntryPtr entry, std::size_t bytes);
 

@@ -10,7 +10,7 @@ namespace quillmoth::engine {
 // (an animation frame in the page). Tests and the command-line tool drive a ManualFrameScheduler
 // by hand.
 class FrameScheduler {
-public:
+  public:
     using Task = std::function<void()>;
     using FrameId = std::uint64_t;
 

@@ -20,7 +20,7 @@ struct DecodedImage {
 // images of any type the platform reads). Asynchronous: `done` is called exactly once, later or
 // at once, with the image or with nothing when decoding failed.
 class ImageDecoder {
-public:
+  public:
     using Done = std::function<void(std::optional<DecodedImage>)>;
 
     virtual ~ImageDecoder() = default;

@@ -86,7 +86,9 @@ inline bool isDrawable(const LayerMeta& layer) {
     return !layer.isText && !layer.isShape && !layer.isReference;
 }
 // Its pixels are always redrawn from its record.
-inline bool isVector(const LayerMeta& layer) { return layer.isText || layer.isShape; }
+inline bool isVector(const LayerMeta& layer) {
+    return layer.isText || layer.isShape;
+}
 
 // A layer of the stack: its description plus the surface and texture it owns. The surface is
 // shared so that history captures can keep a removed or replaced layer's pixels alive without

@@ -12,7 +12,7 @@ namespace quillmoth::engine {
 // A scheduler that only runs what it is told to run: tests step it, the command-line tool drains
 // it after every operation.
 class ManualFrameScheduler final : public FrameScheduler {
-public:
+  public:
     void runSoon(Task task) override;
     FrameId requestFrame(Task task) override;
     void cancelFrame(FrameId id) override;
@@ -31,7 +31,7 @@ public:
     std::size_t pendingSoonTasks() const { return soon_.size(); }
     std::size_t pendingFrameTasks() const { return frames_.size(); }
 
-private:
+  private:
     std::deque<Task> soon_;
     std::vector<std::pair<FrameId, Task>> frames_;
     FrameId nextFrameId_ = 1;

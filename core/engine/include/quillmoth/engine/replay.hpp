@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "quillmoth/engine/bundled_image_decoder.hpp"
 #include "quillmoth/engine/manual_frame_scheduler.hpp"
@@ -19,7 +18,7 @@ namespace quillmoth::engine {
 
 // A script line that cannot be replayed; the message names the line.
 class ReplayError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -45,7 +44,7 @@ std::string replayOperationsHelp();
 // An engine on the platform-free ports (CPU compositor, hand-driven scheduler, bundled decoder,
 // seeded ids) that runs scripts line by line.
 class ReplaySession {
-public:
+  public:
     ReplaySession(int width, int height, std::uint64_t seed = 1);
 
     // Runs every non-blank line. Throws ReplayError "line N: …".
@@ -59,7 +58,7 @@ public:
     // The composite over white as PNG bytes (what exportBlob("png") gives).
     std::vector<std::uint8_t> compositePng() const;
 
-private:
+  private:
     ManualFrameScheduler scheduler_;
     BundledImageDecoder decoder_;
     SeededRandomSource random_;

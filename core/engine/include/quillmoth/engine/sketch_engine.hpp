@@ -6,13 +6,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "quillmoth/brush/layer_compositor.hpp"
 #include "quillmoth/engine/edit_history.hpp"
@@ -63,7 +62,7 @@ using VectorLayerPainter = std::function<void(const LayerMeta& layer, raster::Su
 // One open sketch: the layer stack, its surfaces and textures, the edit history and the live
 // broadcast. Single-threaded; asynchronous operations resume through the ports.
 class SketchEngine {
-public:
+  public:
     // Makes the blank document: one white "Background" layer, id "layer-1", active.
     SketchEngine(int width, int height, EnginePorts ports);
     ~SketchEngine();
@@ -182,7 +181,7 @@ public:
     void markDrawingSelectionActive(DrawingSelection selection);
     std::size_t drawingSelectionBaseDepth() const { return drawingSelectionBaseDepth_; }
 
-private:
+  private:
     struct DecodedCacheEntry;
 
     LayerRecord makeLayer(std::string id, std::string name);

@@ -18,7 +18,7 @@ namespace quillmoth::engine {
 // rectangle touching it is asked for. Used to restore the surface while a stroke is re-rendered,
 // to upload only the touched tiles, and to build the stroke's history diff.
 class TileSnapshot {
-public:
+  public:
     // Throws std::invalid_argument "tileSize must be positive" for a tile size of 0 or less.
     explicit TileSnapshot(std::shared_ptr<raster::Surface> surface, int tileSize = kTileSize);
 
@@ -38,15 +38,16 @@ public:
     void restore(const std::optional<DirtyRect>& rect = std::nullopt);
     // The captured tiles the rectangle overlaps (all without one); their current pixels are read
     // straight from the surface (uploads need no copy).
-    std::vector<TileGeometry> readCaptured(const std::optional<DirtyRect>& rect = std::nullopt) const;
+    std::vector<TileGeometry> readCaptured(
+        const std::optional<DirtyRect>& rect = std::nullopt) const;
     // Reads every captured tile's current pixels, hands each to `onTile`, and returns the tiles
     // whose bytes changed since they were captured.
-    TileDiff finish(const std::function<void(const TileGeometry&, std::span<const std::uint8_t>)>&
-                        onTile = {});
+    TileDiff finish(
+        const std::function<void(const TileGeometry&, std::span<const std::uint8_t>)>& onTile = {});
     // Forgets every capture.
     void clear();
 
-private:
+  private:
     std::vector<TileGeometry> overlapping(const std::optional<DirtyRect>& rect) const;
 
     std::shared_ptr<raster::Surface> surface_;

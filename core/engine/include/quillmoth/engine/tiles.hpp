@@ -24,7 +24,7 @@ struct TileGeometry {
 
 // The square grid laid over a surface; edge tiles are clipped to the surface.
 class TileGrid {
-public:
+  public:
     TileGrid(int width, int height, int tileSize);
 
     int width() const { return width_; }
@@ -39,7 +39,7 @@ public:
     std::vector<TileGeometry> tilesOverlapping(raster::PixelRect rect) const;
     std::vector<TileGeometry> allTiles() const;
 
-private:
+  private:
     int width_;
     int height_;
     int tileSize_;
