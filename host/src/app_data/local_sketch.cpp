@@ -31,8 +31,12 @@ Unsigned unsigned_field(const Json& object, std::string_view key, std::string_vi
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
         if (number <= std::numeric_limits<Unsigned>::max()) return static_cast<Unsigned>(number);
-    } else if (value.is_number_integer() && value.get<std::int64_t>() == 0) {
-        return 0;  // "-0"
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= 0 &&
+            static_cast<std::uint64_t>(number) <= std::numeric_limits<Unsigned>::max()) {
+            return static_cast<Unsigned>(number);
+        }
     }
     invalid_type(key, expected);
 }

@@ -12,10 +12,12 @@ const Json& empty_object() {
     return kEmpty;
 }
 
+// Integers only: a fraction or a negative number is refused.
 bool is_whole_number_in(const Json& value, std::uint64_t max) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= max;
-    // A negative zero is still zero; every other signed value is negative.
-    return value.is_number_integer() && value.get<std::int64_t>() == 0;
+    if (!value.is_number_integer()) return false;
+    const auto number = value.get<std::int64_t>();
+    return number >= 0 && static_cast<std::uint64_t>(number) <= max;
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ std::uint32_t Arguments::u32(std::string_view key) const {
     if (!is_whole_number_in(value, std::numeric_limits<std::uint32_t>::max())) {
         fail(key, "expected an integer from 0 to 4294967295");
     }
-    return value.is_number_unsigned() ? value.get<std::uint32_t>() : 0U;
+    return value.get<std::uint32_t>();
 }
 
 bool Arguments::boolean(std::string_view key) const {
@@ -63,7 +65,7 @@ std::string Arguments::bytes(std::string_view key) const {
         if (!is_whole_number_in(item, std::numeric_limits<unsigned char>::max())) {
             fail(key, "expected a list of bytes (integers from 0 to 255)");
         }
-        out.push_back(static_cast<char>(item.is_number_unsigned() ? item.get<unsigned>() : 0U));
+        out.push_back(static_cast<char>(item.get<unsigned>()));
     }
     return out;
 }
