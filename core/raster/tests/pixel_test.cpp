@@ -17,7 +17,8 @@ TEST(MulDiv255, MatchesRoundedDivisionForEveryPair) {
 TEST(Premultiply, RoundTripsWithinOneStepOfTheAlphaGrid) {
     for (std::uint32_t a = 1; a < 256; ++a) {
         for (std::uint32_t c = 0; c < 256; c += 5) {
-            const Rgba8 straight{static_cast<std::uint8_t>(c), 0, 255, static_cast<std::uint8_t>(a)};
+            const Rgba8 straight{static_cast<std::uint8_t>(c), 0, 255,
+                                 static_cast<std::uint8_t>(a)};
             const Rgba8 back = unpremultiply(premultiply(straight));
             // Premultiplying quantises to a/255 steps; coming back may land half a step away.
             const int tolerance = static_cast<int>(255 / a / 2 + 1);
