@@ -19,7 +19,7 @@ constexpr int kConfigFailureStatus = 101;
 
 std::string start_url() {
 #ifdef QM_HOST_DEV_SERVER
-    return "http://localhost:" + std::to_string(build_config::kDevServerPort) + "/";
+    return "http://127.0.0.1:" + std::to_string(build_config::kDevServerPort) + "/";
 #else
     return std::string(desktop::kAssetOrigin) + "/";
 #endif
