@@ -6,6 +6,7 @@
 
 #include "quillmoth/app_data/local_sketch.hpp"
 #include "quillmoth/app_data/local_sketch_store.hpp"
+#include "quillmoth/app_data/paths.hpp"
 #include "quillmoth/app_data/sketch_id.hpp"
 #include "quillmoth/desktop/command_error.hpp"
 #include "temp_dir.hpp"
@@ -233,6 +234,23 @@ TEST_F(SketchStore, MissingFilesAndUnusableFoldersReportTheSystemText) {
     write_text(dir(), "not a folder");
     EXPECT_THROW((void)list_local_sketches(paths), CommandError);
     EXPECT_THROW(write_local_sketch(paths, sample()), CommandError);
+}
+
+TEST_F(SketchStore, StartUpPreparationDropsOnlyAnEmptyLegacyFolderAndLogsFailures) {
+    const auto app = root.path() / "com.quillmoth.desktop";
+    std::filesystem::create_directories(app / "preferences");
+    ensure_dirs(paths);
+    EXPECT_FALSE(std::filesystem::exists(app / "preferences"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir()));
+    write_text(app / "preferences" / "kept.json", "{}");
+    ensure_dirs(paths);
+    EXPECT_TRUE(std::filesystem::exists(app / "preferences" / "kept.json"));
+
+    const FixedPathService blocked(app / "preferences" / "kept.json");
+    ::testing::internal::CaptureStderr();
+    ensure_dirs(blocked);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[quillmoth] Could not create app data folders: Not a directory\n");
 }
 
 // The kernel kills the writer with SIGXFSZ in the middle of writing once the file reaches the

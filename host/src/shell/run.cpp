@@ -26,6 +26,10 @@ int run_desktop(int argc, char** argv, const LaunchOptions& options) {
     auto instance = shell::SingleInstance::acquire(paths, config.identifier);
     if (!instance->is_primary()) return instance->forward(options.arguments) ? 0 : 1;
 
+    // WebKit's DMA-BUF renderer paints nothing into a window with an alpha channel on X servers
+    // without a GPU device (virtual machines, Xvfb); the shared-memory path paints everywhere.
+    // A value set by the user wins.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     if (gtk_init_check(&argc, &argv) == FALSE) {
         log_line("Could not start the event loop: no display is available");
         return 1;

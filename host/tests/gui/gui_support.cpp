@@ -334,6 +334,22 @@ unsigned long X11Inspector::screen_pixel(int x, int y) const {
     return pixel;
 }
 
+bool X11Inspector::shows_content(const WindowGeometry& area) const {
+    if (area.width <= 0 || area.height <= 0) return false;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    bool found = false;
+    for (int y = 0; y < area.height && !found; y += 16) {
+        for (int x = 0; x < area.width && !found; x += 16) {
+            found = (XGetPixel(image, x, y) & 0xFFFFFFUL) != 0;
+        }
+    }
+    XDestroyImage(image);
+    return found;
+}
+
 void X11Inspector::save_screenshot(const std::filesystem::path& file) const {
     const int width = DisplayWidth(display_, DefaultScreen(display_));
     const int height = DisplayHeight(display_, DefaultScreen(display_));

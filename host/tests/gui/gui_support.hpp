@@ -123,6 +123,8 @@ class X11Inspector {
     void request_size(Window window, int width, int height) const;
     // The colour (0xRRGGBB) of a pixel of the screen.
     [[nodiscard]] unsigned long screen_pixel(int x, int y) const;
+    // Whether anything but black shows inside the window (sampled on a 16-pixel grid).
+    [[nodiscard]] bool shows_content(const WindowGeometry& area) const;
     // Saves the whole screen as a PNG file.
     void save_screenshot(const std::filesystem::path& file) const;
 

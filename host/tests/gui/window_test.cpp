@@ -74,8 +74,11 @@ TEST_F(DesktopWindow, OpensUndecoratedTransparentAtItsSizeAndKeepsItsMinimum) {
 }
 
 TEST_F(DesktopWindow, CornersAreRoundedAndSquareInFullScreenWhichScriptsCannotSetDirectly) {
-    ASSERT_EQ(page().execute("for (const e of [document.documentElement, document.body])"
-                             "  e.style.background = 'rgb(255, 0, 255)';"
+    // A full-window layer of one colour over whatever the page shows.
+    ASSERT_EQ(page().execute("const layer = document.createElement('div');"
+                             "layer.style.cssText = 'position:fixed;inset:0;z-index:2147483647;"
+                             "background:rgb(255,0,255)';"
+                             "document.body.appendChild(layer);"
                              "return true;"),
               true);
     const auto corner_is = [&](unsigned long colour) {
