@@ -1,0 +1,185 @@
+#include "coverage_rasterizer.hpp"
+
+#include <cmath>
+
+namespace quillmoth::raster::detail {
+
+void CoverageRasterizer::reset(PixelRect clip) {
+    clip_ = clip;
+    edges_.clear();
+    min_x_ = min_y_ = 0;
+    max_x_ = max_y_ = -1;
+}
+
+void CoverageRasterizer::add_line(Point from, Point to) {
+    if (clip_.empty()) return;
+    double x0 = from.x - clip_.x;
+    double y0 = from.y - clip_.y;
+    double x1 = to.x - clip_.x;
+    double y1 = to.y - clip_.y;
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) {
+        return;
+    }
+    if (y0 == y1) return;
+    float dir = 1.0F;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1.0F;
+    }
+    const double height = clip_.height;
+    if (y1 <= 0 || y0 >= height) return;
+    const double slope = (x1 - x0) / (y1 - y0);
+    if (y0 < 0) {
+        x0 += (0 - y0) * slope;
+        y0 = 0;
+    }
+    if (y1 > height) {
+        x1 -= (y1 - height) * slope;
+        y1 = height;
+    }
+    push_clipped_x(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                   static_cast<float>(y1), dir);
+}
+
+// Parts left of the clip become vertical lines on its left edge (they still wind the pixels to
+// their right); parts right of it become vertical lines just past its right edge.
+void CoverageRasterizer::push_clipped_x(float x0, float y0, float x1, float y1, float dir) {
+    const auto width = static_cast<float>(clip_.width);
+    const auto cut = [&](float bound, float& ax, float& ay, float& bx, float& by) {
+        // Splits the line where it crosses x = bound; returns the y of the crossing.
+        const float t = (bound - ax) / (bx - ax);
+        return ay + (by - ay) * t;
+    };
+    if ((x0 < 0) != (x1 < 0)) {
+        const float ym = cut(0, x0, y0, x1, y1);
+        push_clipped_x(x0, y0, 0, ym, dir);
+        push_clipped_x(0, ym, x1, y1, dir);
+        return;
+    }
+    if ((x0 > width) != (x1 > width)) {
+        const float ym = cut(width, x0, y0, x1, y1);
+        push_clipped_x(x0, y0, width, ym, dir);
+        push_clipped_x(width, ym, x1, y1, dir);
+        return;
+    }
+    if (x0 < 0) x0 = x1 = 0;
+    if (x0 > width) x0 = x1 = width;
+    push(x0, y0, x1, y1, dir);
+}
+
+void CoverageRasterizer::push(float x0, float y0, float x1, float y1, float dir) {
+    if (!(y1 > y0)) return;
+    if (edges_.empty()) {
+        min_x_ = std::min(x0, x1);
+        max_x_ = std::max(x0, x1);
+        min_y_ = y0;
+        max_y_ = y1;
+    } else {
+        min_x_ = std::min({min_x_, x0, x1});
+        max_x_ = std::max({max_x_, x0, x1});
+        min_y_ = std::min(min_y_, y0);
+        max_y_ = std::max(max_y_, y1);
+    }
+    edges_.push_back({x0, y0, x1, y1, dir});
+}
+
+PixelRect CoverageRasterizer::bounds() const {
+    if (edges_.empty()) return {};
+    const int x0 = static_cast<int>(std::floor(min_x_));
+    const int y0 = static_cast<int>(std::floor(min_y_));
+    const int x1 = std::min(static_cast<int>(std::ceil(max_x_)) + 1, clip_.width);
+    const int y1 = std::min(static_cast<int>(std::ceil(max_y_)), clip_.height);
+    return intersect({clip_.x + x0, clip_.y + y0, x1 - x0, y1 - y0}, clip_);
+}
+
+void CoverageRasterizer::sort_edges_by_top() {
+    std::sort(edges_.begin(), edges_.end(),
+              [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+}
+
+void CoverageRasterizer::accumulate(const Edge& e, int band_top, int band_rows, int left,
+                                    int stride) {
+    const auto top = static_cast<float>(band_top);
+    const float bottom = top + static_cast<float>(band_rows);
+    const float y_start = std::max(e.y0, top);
+    const float y_end = std::min(e.y1, bottom);
+    if (!(y_end > y_start)) return;
+    const float dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
+    const auto shift = static_cast<float>(left);
+    float x = e.x0 + (y_start - e.y0) * dxdy - shift;
+    const int row_first = static_cast<int>(y_start) - band_top;
+    const int row_last = std::min(static_cast<int>(std::ceil(y_end)) - band_top, band_rows);
+    const float max_x = static_cast<float>(stride - 2);
+    for (int row = row_first; row < row_last; ++row) {
+        const float row_y = top + static_cast<float>(row);
+        const float dy = std::min(row_y + 1.0F, y_end) - std::max(row_y, y_start);
+        float x_next = x + dxdy * dy;
+        // Rounding may carry a coordinate a hair outside the box; keep it inside.
+        x = std::clamp(x, 0.0F, max_x);
+        x_next = std::clamp(x_next, 0.0F, max_x);
+        const float d = dy * e.dir;
+        const float xa = std::min(x, x_next);
+        const float xb = std::max(x, x_next);
+        const float xa_floor = std::floor(xa);
+        const int xa_i = static_cast<int>(xa_floor);
+        const float xb_ceil = std::ceil(xb);
+        const int xb_i = static_cast<int>(xb_ceil);
+        float* a = area_.data() + static_cast<std::ptrdiff_t>(row) * stride;
+        auto& lo = row_min_[static_cast<std::size_t>(row)];
+        auto& hi = row_max_[static_cast<std::size_t>(row)];
+        lo = std::min(lo, xa_i);
+        if (xb_i <= xa_i + 1) {
+            // Within one pixel column: the trapezoid's area splits by the mean x.
+            const float xm = 0.5F * (x + x_next) - xa_floor;
+            a[xa_i] += d - d * xm;
+            a[xa_i + 1] += d * xm;
+            hi = std::max(hi, xa_i + 1);
+        } else {
+            const float s = 1.0F / (xb - xa);
+            const float xa_f = xa - xa_floor;
+            const float a0 = 0.5F * s * (1.0F - xa_f) * (1.0F - xa_f);
+            const float xb_f = xb - xb_ceil + 1.0F;
+            const float am = 0.5F * s * xb_f * xb_f;
+            a[xa_i] += d * a0;
+            if (xb_i == xa_i + 2) {
+                a[xa_i + 1] += d * (1.0F - a0 - am);
+            } else {
+                const float a1 = s * (1.5F - xa_f);
+                a[xa_i + 1] += d * (a1 - a0);
+                const float step = d * s;
+                for (int xi = xa_i + 2; xi < xb_i - 1; ++xi) a[xi] += step;
+                const float a2 = a1 + static_cast<float>(xb_i - xa_i - 3) * s;
+                a[xb_i - 1] += d * (1.0F - a2 - am);
+            }
+            a[xb_i] += d * am;
+            hi = std::max(hi, xb_i);
+        }
+        x = x_next;
+    }
+}
+
+void CoverageRasterizer::resolve_row(FillRule rule, int row, int lo, int hi, int stride) {
+    float* a = area_.data() + static_cast<std::ptrdiff_t>(row) * stride;
+    std::uint8_t* out = coverage_.data();
+    float sum = 0.0F;
+    if (rule == FillRule::nonzero) {
+        for (int x = lo; x <= hi; ++x) {
+            sum += a[x];
+            a[x] = 0.0F;
+            const float c = std::min(std::fabs(sum), 1.0F);
+            out[x] = static_cast<std::uint8_t>(c * 255.0F + 0.5F);
+        }
+    } else {
+        for (int x = lo; x <= hi; ++x) {
+            sum += a[x];
+            a[x] = 0.0F;
+            float c = std::fabs(sum);
+            c -= 2.0F * std::floor(c * 0.5F);
+            if (c > 1.0F) c = 2.0F - c;
+            out[x] = static_cast<std::uint8_t>(c * 255.0F + 0.5F);
+        }
+    }
+}
+
+}  // namespace quillmoth::raster::detail
