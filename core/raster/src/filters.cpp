@@ -13,45 +13,52 @@ namespace {
 // bits), so every pass is exact integer arithmetic and conserves the total to rounding.
 constexpr int kFraction = 256;
 
+// One pass of an extended box: 2r + 1 pixels of weight 256 and, one further out on each side,
+// a pixel of weight `outer` (0..255), which lets the pass have any variance, not just those of
+// whole boxes (Gwosdek et al., "Theoretical foundations of Gaussian convolution by extended box
+// filtering").
 struct BoxPass {
-    int before;  // pixels of the window before the output pixel
-    int after;   // and after it
+    int r;
+    std::int64_t outer;
 };
 
-// The three box windows that stand in for a Gaussian of deviation s >= 2 (the SVG and CSS
-// rule): d = floor(s·3·sqrt(2π)/4 + 0.5); odd d: three centred boxes of d; even d: one box of d
-// leaning left, one leaning right, one centred box of d + 1.
-std::array<BoxPass, 3> box_passes(double s) {
-    const int d = static_cast<int>(std::floor(s * 3.0 * std::sqrt(2.0 * exact::kPi) / 4.0 + 0.5));
-    if (d % 2 == 1) {
-        const BoxPass p{d / 2, d / 2};
-        return {p, p, p};
-    }
-    return {BoxPass{d / 2, d / 2 - 1}, BoxPass{d / 2 - 1, d / 2}, BoxPass{d / 2, d / 2}};
+// Three extended boxes whose variances add up to s² exactly (to 1/256 of a pixel weight).
+BoxPass box_pass(double s) {
+    const double v = s * s / 3.0;
+    int r = static_cast<int>(std::floor((std::sqrt(12.0 * v + 1.0) - 1.0) / 2.0));
+    while ((r + 1) * (r + 2) / 3.0 <= v) ++r;
+    while (r > 0 && r * (r + 1) / 3.0 > v) --r;
+    const double alpha =
+        (2 * r + 1) * (v - r * (r + 1) / 3.0) / (2.0 * ((r + 1.0) * (r + 1.0) - v));
+    return {r, static_cast<std::int64_t>(std::clamp(std::floor(alpha * 256.0 + 0.5), 0.0, 255.0))};
 }
 
-void box_line(const std::int32_t* in, std::int32_t* out, int n, int lanes, BoxPass p) {
-    const int size = p.before + p.after + 1;
-    const std::int32_t half = size / 2;
-    std::vector<std::int64_t> sum(static_cast<std::size_t>(lanes), 0);
-    // Window of output 0 covers [−before, after].
-    for (int k = 0; k <= std::min(p.after, n - 1); ++k) {
-        for (int l = 0; l < lanes; ++l) sum[static_cast<std::size_t>(l)] += in[k * lanes + l];
+void box_line(const std::int32_t* in, std::int32_t* out, int n, int lanes, BoxPass p,
+              std::vector<std::int64_t>& sum) {
+    const std::int64_t weight = (2 * p.r + 1) * 256 + 2 * p.outer;
+    sum.assign(static_cast<std::size_t>(lanes), 0);
+    std::int64_t* acc = sum.data();
+    // Inner window of output 0 covers [−r, r].
+    for (int k = 0; k <= std::min(p.r, n - 1); ++k) {
+        for (int l = 0; l < lanes; ++l) acc[l] += in[k * lanes + l];
     }
     for (int i = 0; i < n; ++i) {
+        const int before = i - p.r - 1;
+        const int beyond = i + p.r + 1;
+        const std::int32_t* lo = before >= 0 ? in + before * lanes : nullptr;
+        const std::int32_t* hi = beyond < n ? in + beyond * lanes : nullptr;
         for (int l = 0; l < lanes; ++l) {
-            out[i * lanes + l] =
-                static_cast<std::int32_t>((sum[static_cast<std::size_t>(l)] + half) / size);
+            const std::int64_t edges = (lo != nullptr ? lo[l] : 0) + (hi != nullptr ? hi[l] : 0);
+            const std::int64_t total = acc[l] * 256 + edges * p.outer;
+            out[i * lanes + l] = static_cast<std::int32_t>((total + weight / 2) / weight);
         }
-        const int enter = i + p.after + 1;
-        const int leave = i - p.before;
-        if (enter < n) {
-            for (int l = 0; l < lanes; ++l)
-                sum[static_cast<std::size_t>(l)] += in[enter * lanes + l];
+        // Slide the inner window: pixel i + r + 1 enters, pixel i − r leaves.
+        if (hi != nullptr) {
+            for (int l = 0; l < lanes; ++l) acc[l] += hi[l];
         }
-        if (leave >= 0) {
-            for (int l = 0; l < lanes; ++l)
-                sum[static_cast<std::size_t>(l)] -= in[leave * lanes + l];
+        if (i - p.r >= 0) {
+            const std::int32_t* leaving = in + (i - p.r) * lanes;
+            for (int l = 0; l < lanes; ++l) acc[l] -= leaving[l];
         }
     }
 }
@@ -99,7 +106,7 @@ class LineBlur {
         if (small_) {
             kernel_ = gaussian_kernel(s);
         } else {
-            passes_ = box_passes(s);
+            pass_ = box_pass(s);
         }
     }
     // Blurs buffer a (n × lanes); the result ends in a.
@@ -109,8 +116,8 @@ class LineBlur {
             a.swap(b);
             return;
         }
-        for (const BoxPass& p : passes_) {
-            box_line(a.data(), b.data(), n, lanes, p);
+        for (int i = 0; i < 3; ++i) {
+            box_line(a.data(), b.data(), n, lanes, pass_, sums_);
             a.swap(b);
         }
     }
@@ -118,7 +125,8 @@ class LineBlur {
   private:
     bool small_;
     std::vector<std::int32_t> kernel_;
-    std::array<BoxPass, 3> passes_{};
+    BoxPass pass_{};
+    mutable std::vector<std::int64_t> sums_;
 };
 
 std::uint8_t from_fixed(std::int32_t v) {

@@ -55,24 +55,9 @@ void ShaderContext::prepare_gradient(const RadialGradient& g, const Transform& l
     for (auto& s : stops) s.offset = std::clamp(s.offset, 0.0, 1.0);
     std::stable_sort(stops.begin(), stops.end(),
                      [](const ColorStop& a, const ColorStop& b) { return a.offset < b.offset; });
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-        const double t = static_cast<double>(i) / 255.0;
-        const auto after =
-            std::upper_bound(stops.begin(), stops.end(), t,
-                             [](double value, const ColorStop& s) { return value < s.offset; });
-        if (after == stops.begin()) {
-            table_[i] = to_rgba(premultiplied_float(stops.front().color));
-        } else if (after == stops.end()) {
-            table_[i] = to_rgba(premultiplied_float(stops.back().color));
-        } else {
-            const ColorStop& lo = *(after - 1);
-            const ColorStop& hi = *after;
-            const double f = (t - lo.offset) / (hi.offset - lo.offset);
-            const FloatColor a = premultiplied_float(lo.color);
-            const FloatColor b = premultiplied_float(hi.color);
-            table_[i] = to_rgba({a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f,
-                                 a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f});
-        }
+    for (const ColorStop& stop : stops) {
+        const FloatColor c = premultiplied_float(stop.color);
+        stops_.push_back({stop.offset, c.r, c.g, c.b, c.a});
     }
     gradient_ = true;
     to_local_ = *inverse;
@@ -115,6 +100,18 @@ void ShaderContext::prepare_image(ConstSurfaceView image, const Transform& image
     sampler_.emplace(source, *inverse, sampling, wrap);
 }
 
+// Stops at equal offsets make a hard edge: the later one applies from its offset on.
+Rgba8 ShaderContext::color_at(double t) const {
+    std::size_t after = 0;
+    while (after < stops_.size() && stops_[after].offset <= t) ++after;
+    const Stop& s = stops_[after == 0 ? 0 : after - 1];
+    if (after == 0 || after == stops_.size()) return to_rgba({s.r, s.g, s.b, s.a});
+    const Stop& e = stops_[after];
+    const double f = (t - s.offset) / (e.offset - s.offset);
+    return to_rgba({s.r + (e.r - s.r) * f, s.g + (e.g - s.g) * f, s.b + (e.b - s.b) * f,
+                    s.a + (e.a - s.a) * f});
+}
+
 void ShaderContext::shade_row(int x, int y, int count, const std::uint8_t* coverage,
                               std::uint8_t* out) const {
     if (solid_) {
@@ -141,7 +138,7 @@ void ShaderContext::shade_row(int x, int y, int count, const std::uint8_t* cover
         const double d = std::sqrt((local.x - center_.x) * (local.x - center_.x) +
                                    (local.y - center_.y) * (local.y - center_.y));
         const double t = std::clamp((d - r0_) * inverse_span_, 0.0, 1.0);
-        const Rgba8 c = table_[static_cast<std::size_t>(std::lround(t * 255.0))];
+        const Rgba8 c = color_at(t);
         out[0] = c.r;
         out[1] = c.g;
         out[2] = c.b;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "image_sampler.hpp"
 #include "quillmoth/raster/paint.hpp"
@@ -40,7 +41,12 @@ class ShaderContext {
     Point center_;
     double r0_ = 0;
     double inverse_span_ = 0;
-    std::array<Rgba8, 256> table_{};
+    struct Stop {
+        double offset;
+        double r, g, b, a;  // premultiplied, 0..255
+    };
+    std::vector<Stop> stops_;
+    Rgba8 color_at(double t) const;
     // Image
     Surface reduced_;
     std::optional<ImageSampler> sampler_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -53,6 +54,12 @@ struct Paint {
     }
     static Paint solid(Rgba8 straight_color, float alpha = 1.0F) {
         return {straight_color, alpha, BlendMode::source_over, {}};
+    }
+    static Paint radial(RadialGradient gradient, float alpha = 1.0F) {
+        return {std::move(gradient), alpha, BlendMode::source_over, {}};
+    }
+    static Paint pattern(ImagePattern pattern, float alpha = 1.0F) {
+        return {pattern, alpha, BlendMode::source_over, {}};
     }
     Paint& with_mode(BlendMode m) {
         mode = m;
