@@ -204,11 +204,11 @@ Path& Path::round_rect(Rect r, double radius) {
     // Radii that do not fit are scaled down together, as a 2D canvas does.
     rad = std::min({rad, (x1 - x0) / 2, (y1 - y0) / 2});
     if (!(rad > 0)) return rect({x0, y0, x1, y1});
-    const auto [step_sin, step_cos] = exact::sin_cos(kMaxPieceAngle);
-    const auto [quarter_sin, quarter_cos] = exact::sin_cos(kMaxPieceAngle / 4);
-    const double k = 4.0 / 3.0 * quarter_sin / quarter_cos;
+    const exact::SinCos step = exact::sin_cos(kMaxPieceAngle);
+    const exact::SinCos quarter = exact::sin_cos(kMaxPieceAngle / 4);
+    const double k = 4.0 / 3.0 * quarter.sin / quarter.cos;
     const auto corner = [&](double cx, double cy, double c0, double s0) {
-        unit_arc(Transform{rad, 0, 0, rad, cx, cy}, c0, s0, step_cos, step_sin, k, 2);
+        unit_arc(Transform{rad, 0, 0, rad, cx, cy}, c0, s0, step.cos, step.sin, k, 2);
     };
     move_to({x0 + rad, y0});
     line_to({x1 - rad, y0});
