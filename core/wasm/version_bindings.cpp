@@ -7,8 +7,12 @@
 
 namespace {
 
-std::string core_version_text() { return std::string(quillmoth::engine::core_version()); }
+std::string core_version_text() {
+    return std::string(quillmoth::engine::core_version());
+}
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(quillmoth_version) { emscripten::function("coreVersion", &core_version_text); }
+EMSCRIPTEN_BINDINGS(quillmoth_version) {
+    emscripten::function("coreVersion", &core_version_text);
+}

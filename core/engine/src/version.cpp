@@ -4,6 +4,8 @@
 
 namespace quillmoth::engine {
 
-std::string_view core_version() { return build_config::kVersion; }
+std::string_view core_version() {
+    return build_config::kVersion;
+}
 
 }  // namespace quillmoth::engine

@@ -1,0 +1,24 @@
+# The only commands a person needs. Each installs what is missing first.
+.PHONY: setup build run test bench format clean
+
+setup:
+	scripts/setup.sh
+
+build: setup
+	scripts/build.sh
+
+run: setup
+	scripts/run.sh
+
+test: build
+	scripts/test.sh
+
+bench: build
+	scripts/bench.sh
+
+format:
+	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+	cd ui && npx prettier --write .
+
+clean:
+	rm -rf build dist

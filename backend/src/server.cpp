@@ -1,0 +1,104 @@
+#include "quillmoth/backend/server.hpp"
+
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <memory>
+#include <optional>
+
+#include "quillmoth/backend/http_routes.hpp"
+
+namespace quillmoth::backend {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr std::uint64_t kBodyLimit = 256ull * 1024 * 1024;  // sketch contents can be large
+
+// One HTTP connection: read a request, answer it, repeat while the client keeps it alive.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+  public:
+    HttpSession(tcp::socket socket, Database& database)
+        : stream_(std::move(socket)), database_(database) {}
+
+    void start() { read_next(); }
+
+  private:
+    void read_next() {
+        parser_.emplace();
+        parser_->body_limit(kBodyLimit);
+        stream_.expires_after(kIdleTimeout);
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
+    }
+
+    void on_read(beast::error_code ec) {
+        if (ec) {
+            close();
+            return;
+        }
+        response_ = route_request(parser_->get(), database_);
+        http::async_write(stream_, response_,
+                          [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
+                              self->on_write(write_ec);
+                          });
+    }
+
+    void on_write(beast::error_code ec) {
+        if (ec || !response_.keep_alive()) {
+            close();
+            return;
+        }
+        read_next();
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    beast::tcp_stream stream_;
+    Database& database_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    HttpResponse response_;
+};
+
+}  // namespace
+
+Server::Server(asio::io_context& io, Database& database, std::uint16_t port)
+    : io_(io), database_(database), acceptor_(asio::make_strand(io)) {
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+    port_ = acceptor_.local_endpoint().port();
+}
+
+void Server::start() {
+    accept_next();
+}
+
+void Server::stop() {
+    asio::post(acceptor_.get_executor(), [this] {
+        beast::error_code ignored;
+        acceptor_.close(ignored);
+    });
+}
+
+void Server::accept_next() {
+    acceptor_.async_accept(
+        asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted) return;
+            if (!ec) std::make_shared<HttpSession>(std::move(socket), database_)->start();
+            accept_next();
+        });
+}
+
+}  // namespace quillmoth::backend

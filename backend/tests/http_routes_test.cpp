@@ -1,0 +1,51 @@
+#include "quillmoth/backend/http_routes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "temp_dir.hpp"
+
+namespace quillmoth::backend {
+namespace {
+namespace http = boost::beast::http;
+
+class HttpRoutesTest : public ::testing::Test {
+  protected:
+    HttpResponse send(http::verb method, std::string_view target) {
+        HttpRequest request{method, boost::beast::string_view(target.data(), target.size()), 11};
+        request.keep_alive(true);
+        return route_request(request, database_);
+    }
+
+    testing::TempDir dir_;
+    Database database_{dir_.path()};
+};
+
+TEST_F(HttpRoutesTest, HealthReportsVersionAndSchema) {
+    const auto response = send(http::verb::get, "/health?probe=1");
+    EXPECT_EQ(response.result(), http::status::ok);
+    EXPECT_EQ(response[http::field::content_type], "application/json");
+    const auto body = nlohmann::json::parse(response.body());
+    EXPECT_EQ(body["status"], "ok");
+    EXPECT_EQ(body["version"], "0.1.5");
+    EXPECT_EQ(body["schemaVersion"], 1);
+}
+
+TEST_F(HttpRoutesTest, EveryAnswerAllowsCrossOriginReads) {
+    for (const auto& [method, target, status] :
+         std::vector<std::tuple<http::verb, std::string_view, http::status>>{
+             {http::verb::get, "/health", http::status::ok},
+             {http::verb::options, "/health", http::status::no_content},
+             {http::verb::post, "/health", http::status::method_not_allowed},
+             {http::verb::get, "/nothing-here", http::status::not_found},
+         }) {
+        const auto response = send(method, target);
+        EXPECT_EQ(response.result(), status) << target;
+        EXPECT_EQ(response[http::field::access_control_allow_origin], "*") << target;
+        EXPECT_EQ(response[http::field::content_length], std::to_string(response.body().size()));
+    }
+}
+
+}  // namespace
+}  // namespace quillmoth::backend

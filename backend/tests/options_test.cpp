@@ -1,0 +1,41 @@
+#include "quillmoth/backend/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quillmoth::backend {
+namespace {
+
+struct BadCase {
+    std::vector<std::string_view> args;
+    std::string message;
+};
+
+TEST(ParseOptions, ReadsPortAndDataDir) {
+    const std::vector<std::string_view> args{"--port", "8080", "--data-dir", "/tmp/qm"};
+    const auto parsed = parse_options(args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    EXPECT_EQ(std::get<Options>(parsed).port, 8080);
+    EXPECT_EQ(std::get<Options>(parsed).data_dir, "/tmp/qm");
+}
+
+TEST(ParseOptions, RejectsBadInputWithAClearMessage) {
+    const std::vector<BadCase> cases{
+        {{}, "--data-dir is required"},
+        {{"--port", "1"}, "--data-dir is required"},
+        {{"--data-dir"}, "--data-dir needs a value"},
+        {{"--data-dir", "d", "--port", "65536"}, "invalid port '65536': expected 0 to 65535"},
+        {{"--data-dir", "d", "--port", "-1"}, "invalid port '-1': expected 0 to 65535"},
+        {{"--data-dir", "d", "--port", "80x"}, "invalid port '80x': expected 0 to 65535"},
+        {{"--verbose"}, "unknown option '--verbose'"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_options(c.args);
+        ASSERT_TRUE(std::holds_alternative<OptionsError>(parsed)) << c.message;
+        EXPECT_EQ(std::get<OptionsError>(parsed).message, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace quillmoth::backend

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark; each prints its ratio against the peer it is compared with.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[ -f build/native/CMakeCache.txt ] || cmake --preset native
+cmake --build --preset native --target benchmarks
+
+shopt -s nullglob
+benchmarks=(build/native/bench/*)
+if [ ${#benchmarks[@]} -eq 0 ]; then
+  echo "no benchmarks yet"
+  exit 0
+fi
+for benchmark in "${benchmarks[@]}"; do
+  [ -x "$benchmark" ] || continue
+  printf '\n== %s\n' "$(basename "$benchmark")"
+  "$benchmark"
+done

@@ -1,0 +1,35 @@
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+import { loadBuildConfig } from './buildConfig.ts';
+
+const uiDir = path.dirname(fileURLToPath(import.meta.url));
+const repoRoot = path.resolve(uiDir, '..');
+const wasmOutDir = path.join(repoRoot, 'build', 'wasm', 'out');
+const config = loadBuildConfig(repoRoot);
+
+export default defineConfig({
+  root: path.join(uiDir, 'assets'),
+  base: '/',
+  plugins: [react()],
+  define: { __QUILLMOTH_CONFIG__: JSON.stringify(config) },
+  resolve: { alias: { '@core-wasm': wasmOutDir } },
+  server: {
+    port: config.devServerPort,
+    strictPort: true,
+    host: '127.0.0.1',
+    fs: { allow: [uiDir, wasmOutDir] },
+  },
+  build: {
+    outDir: process.env.QUILLMOTH_DIST_DIR ?? path.join(repoRoot, 'dist'),
+    emptyOutDir: true,
+    target: 'es2022',
+    assetsInlineLimit: 0,
+  },
+  test: {
+    root: uiDir,
+    include: ['{bridge,engine,cloud,live,screens}/**/*.test.{ts,tsx}'],
+    environment: 'node',
+  },
+});
