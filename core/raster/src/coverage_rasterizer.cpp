@@ -46,26 +46,36 @@ void CoverageRasterizer::add_line(Point from, Point to) {
 // their right); parts right of it become vertical lines just past its right edge.
 void CoverageRasterizer::push_clipped_x(float x0, float y0, float x1, float y1, float dir) {
     const auto width = static_cast<float>(clip_.width);
-    const auto cut = [&](float bound, float& ax, float& ay, float& bx, float& by) {
-        // Splits the line where it crosses x = bound; returns the y of the crossing.
-        const float t = (bound - ax) / (bx - ax);
-        return ay + (by - ay) * t;
-    };
-    if ((x0 < 0) != (x1 < 0)) {
-        const float ym = cut(0, x0, y0, x1, y1);
-        push_clipped_x(x0, y0, 0, ym, dir);
-        push_clipped_x(0, ym, x1, y1, dir);
+    if (x0 >= 0 && x1 >= 0 && x0 <= width && x1 <= width) {
+        push(x0, y0, x1, y1, dir);
         return;
     }
-    if ((x0 > width) != (x1 > width)) {
-        const float ym = cut(width, x0, y0, x1, y1);
-        push_clipped_x(x0, y0, width, ym, dir);
-        push_clipped_x(width, ym, x1, y1, dir);
-        return;
+    // Split where the line crosses x = 0 and x = width; each piece then lies in one region.
+    float cuts[4] = {0.0F, 0.0F, 0.0F, 1.0F};
+    int n = 1;
+    for (const float bound : {0.0F, width}) {
+        if ((x0 < bound) != (x1 < bound)) cuts[n++] = (bound - x0) / (x1 - x0);
     }
-    if (x0 < 0) x0 = x1 = 0;
-    if (x0 > width) x0 = x1 = width;
-    push(x0, y0, x1, y1, dir);
+    cuts[n] = 1.0F;
+    if (n == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+    for (int i = 0; i < n; ++i) {
+        const float ta = cuts[i];
+        const float tb = cuts[i + 1];
+        const float ya = y0 + (y1 - y0) * ta;
+        const float yb = i + 1 == n ? y1 : y0 + (y1 - y0) * tb;
+        const float xm = x0 + (x1 - x0) * (0.5F * (ta + tb));
+        float xa = i == 0 ? x0 : x0 + (x1 - x0) * ta;
+        float xb = i + 1 == n ? x1 : x0 + (x1 - x0) * tb;
+        if (xm < 0) {
+            xa = xb = 0;
+        } else if (xm > width) {
+            xa = xb = width;
+        } else {
+            xa = std::clamp(xa, 0.0F, width);
+            xb = std::clamp(xb, 0.0F, width);
+        }
+        push(xa, ya, xb, yb, dir);
+    }
 }
 
 void CoverageRasterizer::push(float x0, float y0, float x1, float y1, float dir) {

@@ -104,6 +104,21 @@ TEST(Fill, ShapesReachingPastTheSurfaceStillWindTheInside) {
     EXPECT_EQ(s.pixel(6, 5).a, 0);
 }
 
+TEST(Fill, ClippingAtTheSurfaceEdgesDoesNotChangeCoverage) {
+    // The same shapes drawn whole on a larger surface and cut by the edges of a smaller one must
+    // agree pixel for pixel where they overlap.
+    Path shapes;
+    shapes.circle({3.3, 20.2}, 17.5);
+    shapes.add_path(pentagram({36.1, 5.4}, 19));
+    shapes.move_to(-12, 30).line_to(52, 38).line_to(10, 49).close();
+    const Surface cut = fill_coverage(shapes, 40, 40);
+    const Surface whole =
+        fill_coverage(shapes.transformed(Transform::translation(30, 30)), 100, 100);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + 30, y + 30)) << x << "," << y;
+    }
+}
+
 TEST(Fill, CurvesFollowTheTransformAndStaySmoothWhenMagnified) {
     // A unit circle scaled 300 times must still be within half a percent of its area.
     Path unit;
