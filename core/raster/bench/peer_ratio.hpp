@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs pairs of benchmarks (ours against a peer library on the same work) and prints, after the
-// usual table, one line per pair with both times and the ratio.
+// usual table, one line per pair with both CPU times (steadier than wall time on a shared
+// machine) and the ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,12 +13,16 @@
 namespace quillmoth::raster::bench {
 
 class PeerRatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.error_message.empty()) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
+            if (run.run_type != Run::RT_Iteration || !run.error_message.empty()) continue;
+            // The fastest repetition: the one least disturbed by other work on the machine.
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/repeats:"));
+            const double t = run.GetAdjustedCPUTime();
+            const auto it = times_.find(name);
+            if (it == times_.end() || t < it->second) times_[name] = t;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -40,13 +45,22 @@ public:
         return it == times_.end() ? 0.0 : it->second;
     }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 
-// Initialises Google Benchmark, runs every registered benchmark with the reporter.
+// Initialises Google Benchmark (three repetitions unless told otherwise) and runs every
+// registered benchmark with the reporter.
 inline void run_all(int argc, char** argv, PeerRatioReporter& reporter) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=3";
+    bool told = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) told = true;
+    }
+    if (!told) args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 }

@@ -158,9 +158,9 @@ void cairo_quad(benchmark::State& state) {
             cairo_move_to(t.cr, g.a.x, g.a.y);
             // The same quadratic, raised to a cubic.
             const Point ctl{g.a.x + 10, g.b.y};
-            cairo_curve_to(t.cr, g.a.x + 2.0 / 3 * (ctl.x - g.a.x), g.a.y + 2.0 / 3 * (ctl.y - g.a.y),
-                           g.b.x + 2.0 / 3 * (ctl.x - g.b.x), g.b.y + 2.0 / 3 * (ctl.y - g.b.y),
-                           g.b.x, g.b.y);
+            cairo_curve_to(t.cr, g.a.x + 2.0 / 3 * (ctl.x - g.a.x),
+                           g.a.y + 2.0 / 3 * (ctl.y - g.a.y), g.b.x + 2.0 / 3 * (ctl.x - g.b.x),
+                           g.b.y + 2.0 / 3 * (ctl.y - g.b.y), g.b.x, g.b.y);
             cairo_stroke(t.cr);
         }
         cairo_surface_flush(t.surface);
@@ -253,8 +253,8 @@ void cairo_composite(benchmark::State& state) {
     const Surface base = noise_surface(2);
     std::memcpy(cairo_image_surface_get_data(t.surface), base.bytes().data(), base.bytes().size());
     cairo_surface_mark_dirty(t.surface);
-    cairo_set_operator(t.cr, mode == BlendMode::multiply ? CAIRO_OPERATOR_MULTIPLY
-                                                         : CAIRO_OPERATOR_OVER);
+    cairo_set_operator(t.cr,
+                       mode == BlendMode::multiply ? CAIRO_OPERATOR_MULTIPLY : CAIRO_OPERATOR_OVER);
     cairo_set_source_surface(t.cr, source, 0, 0);
     for (auto _ : state) {
         cairo_paint(t.cr);
@@ -334,7 +334,8 @@ void report_coverage_agreement() {
                         },
                         [&](cairo_t* cr) {
                             cairo_move_to(cr, pts[0].x, pts[0].y);
-                            for (std::size_t k = 1; k < pts.size(); ++k) cairo_line_to(cr, pts[k].x, pts[k].y);
+                            for (std::size_t k = 1; k < pts.size(); ++k)
+                                cairo_line_to(cr, pts[k].x, pts[k].y);
                             cairo_close_path(cr);
                             cairo_fill(cr);
                         }));

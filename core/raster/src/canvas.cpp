@@ -90,14 +90,19 @@ class SpanCompositor {
         count = x1 - x0;
         x = x0;
         const std::uint8_t* clip_row = clip_row_at(y, x);
-        s_.coverage.resize(static_cast<std::size_t>(count));
-        std::uint8_t* c = s_.coverage.data();
         const bool fold_alpha = !solid_ && alpha8_ != 255;
-        for (int i = 0; i < count; ++i) {
-            std::uint32_t v = cov[i];
-            if (fold_alpha) v = div255(v * alpha8_);
-            if (clip_row != nullptr && !unbounded_) v = div255(v * clip_row[i]);
-            c[i] = static_cast<std::uint8_t>(v);
+        const bool fold_clip = clip_row != nullptr && !unbounded_;
+        const std::uint8_t* c = cov;
+        if (fold_alpha || fold_clip) {
+            s_.coverage.resize(static_cast<std::size_t>(count));
+            std::uint8_t* folded = s_.coverage.data();
+            for (int i = 0; i < count; ++i) {
+                std::uint32_t v = cov[i];
+                if (fold_alpha) v = div255(v * alpha8_);
+                if (fold_clip) v = div255(v * clip_row[i]);
+                folded[i] = static_cast<std::uint8_t>(v);
+            }
+            c = folded;
         }
         std::uint8_t* dst = target_.row(y) + 4 * static_cast<std::ptrdiff_t>(x);
         const bool lerp = unbounded_ && clip_row != nullptr;

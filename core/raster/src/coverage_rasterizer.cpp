@@ -1,6 +1,9 @@
 #include "coverage_rasterizer.hpp"
 
 #include <cmath>
+#include <cstring>
+
+#include "simd.hpp"
 
 namespace quillmoth::raster::detail {
 
@@ -120,7 +123,7 @@ void CoverageRasterizer::accumulate(const Edge& e, int band_top, int band_rows, 
     float x = e.x0 + (y_start - e.y0) * dxdy - shift;
     const int row_first = static_cast<int>(y_start) - band_top;
     const int row_last = std::min(static_cast<int>(std::ceil(y_end)) - band_top, band_rows);
-    const float max_x = static_cast<float>(stride - 2);
+    const auto max_x = static_cast<float>(stride - kRowPadding);
     for (int row = row_first; row < row_last; ++row) {
         const float row_y = top + static_cast<float>(row);
         const float dy = std::min(row_y + 1.0F, y_end) - std::max(row_y, y_start);
@@ -169,26 +172,39 @@ void CoverageRasterizer::accumulate(const Edge& e, int band_top, int band_rows, 
     }
 }
 
+// The running sum of a row, four cells at a time (a fixed order of additions, so both builds
+// agree), turned into coverage by the fill rule. Clears the cells it reads.
 void CoverageRasterizer::resolve_row(FillRule rule, int row, int lo, int hi, int stride) {
+    using f32x4 = simd::f32x4;
     float* a = area_.data() + static_cast<std::ptrdiff_t>(row) * stride;
     std::uint8_t* out = coverage_.data();
-    float sum = 0.0F;
-    if (rule == FillRule::nonzero) {
-        for (int x = lo; x <= hi; ++x) {
-            sum += a[x];
-            a[x] = 0.0F;
-            const float c = std::min(std::fabs(sum), 1.0F);
-            out[x] = static_cast<std::uint8_t>(c * 255.0F + 0.5F);
+    const f32x4 zero{};
+    const f32x4 one{1.0F, 1.0F, 1.0F, 1.0F};
+    const f32x4 two = one + one;
+    f32x4 carry{};
+    for (int x = lo; x <= hi; x += 4) {
+        f32x4 v;
+        std::memcpy(&v, a + x, sizeof v);
+        std::memcpy(a + x, &zero, sizeof zero);
+        v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+        v += __builtin_shufflevector(v, zero, 4, 5, 0, 1);
+        v += carry;
+        carry = __builtin_shufflevector(v, v, 3, 3, 3, 3);
+        f32x4 c = v < zero ? -v : v;
+        if (rule == FillRule::nonzero) {
+            c = c > one ? one : c;
+        } else {
+            // Distance to the nearest even winding, folded into 0..1.
+            const f32x4 halves =
+                __builtin_convertvector(__builtin_convertvector(c * 0.5F, simd::i32x4), f32x4);
+            c -= two * halves;
+            c = c > one ? two - c : c;
         }
-    } else {
-        for (int x = lo; x <= hi; ++x) {
-            sum += a[x];
-            a[x] = 0.0F;
-            float c = std::fabs(sum);
-            c -= 2.0F * std::floor(c * 0.5F);
-            if (c > 1.0F) c = 2.0F - c;
-            out[x] = static_cast<std::uint8_t>(c * 255.0F + 0.5F);
-        }
+        const simd::i32x4 q = __builtin_convertvector(c * 255.0F + 0.5F, simd::i32x4);
+        out[x] = static_cast<std::uint8_t>(q[0]);
+        out[x + 1] = static_cast<std::uint8_t>(q[1]);
+        out[x + 2] = static_cast<std::uint8_t>(q[2]);
+        out[x + 3] = static_cast<std::uint8_t>(q[3]);
     }
 }
 

@@ -186,11 +186,17 @@ TEST(BlendModes, EveryOperatorMatchesTheW3CFormulas) {
     };
     for (int mi = 0; mi < kBlendModeCount; ++mi) {
         const auto mode = static_cast<BlendMode>(mi);
-        for (const Rgba8 s : colors) {
-            for (const Rgba8 d : colors) {
-                Surface target(1, 1, d);
-                composite(target, Surface(1, 1, s), 0, 0, {mode});
-                const Rgba8 got = target.pixel(0, 0);
+        // One row of every source over a row of one backdrop: whole groups of pixels go through
+        // the vector kernels, the rest through the scalar ones.
+        const int n = static_cast<int>(colors.size());
+        Surface sources(n, 1);
+        for (int i = 0; i < n; ++i) sources.set_pixel(i, 0, colors[static_cast<std::size_t>(i)]);
+        for (const Rgba8 d : colors) {
+            Surface target(n, 1, d);
+            composite(target, sources, 0, 0, {mode});
+            for (int i = 0; i < n; ++i) {
+                const Rgba8 s = colors[static_cast<std::size_t>(i)];
+                const Rgba8 got = target.pixel(i, 0);
                 const Exact want = reference(mode, s, d);
                 const auto str = [](Rgba8 c) {
                     return std::to_string(c.r) + "," + std::to_string(c.g) + "," +

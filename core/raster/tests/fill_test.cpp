@@ -115,7 +115,8 @@ TEST(Fill, ClippingAtTheSurfaceEdgesDoesNotChangeCoverage) {
     const Surface whole =
         fill_coverage(shapes.transformed(Transform::translation(30, 30)), 100, 100);
     for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + 30, y + 30)) << x << "," << y;
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + 30, y + 30)) << x << "," << y;
     }
 }
 
