@@ -58,6 +58,8 @@ class BitReader {
             --n;
         }
         if (n == 0) return true;
+        // The buffer is empty now; drop the look-ahead bits of the bytes about to be skipped.
+        buffer_ = 0;
         if (pos_ + n > in_.size()) return false;
         std::memcpy(out, in_.data() + pos_, n);
         pos_ += n;
