@@ -1,13 +1,8 @@
-// Types of the Emscripten loader of core.wasm (built into build/wasm/out).
+// The Emscripten loader of core.wasm (built into build/wasm/out). Its types live in coreTypes.ts.
 declare module '@core-wasm/core.mjs' {
-  export interface CoreModuleOptions {
-    wasmBinary?: ArrayBuffer | Uint8Array;
-    locateFile?: (path: string, scriptDirectory: string) => string;
-  }
-  export interface CoreModule {
-    coreVersion(): string;
-  }
-  const createQuillmothCore: (options?: CoreModuleOptions) => Promise<CoreModule>;
+  const createQuillmothCore: (
+    options?: import('./coreTypes').CoreModuleOptions,
+  ) => Promise<import('./coreTypes').CoreModule>;
   export default createQuillmothCore;
 }
 

@@ -1,0 +1,128 @@
+#include "quillmoth/brush/cpu_compositor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "quillmoth/brush/layer_blend.hpp"
+
+namespace quillmoth::brush {
+
+LayerTexture CpuCompositor::createLayer(int width, int height) {
+    const int w = std::max(0, width);
+    const int h = std::max(0, height);
+    const std::uint32_t id = nextTexture_++;
+    textures_.emplace(id, Texture{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)});
+    return {id, w, h};
+}
+
+void CpuCompositor::deleteLayer(const LayerTexture& handle) {
+    textures_.erase(handle.texture);
+}
+
+std::span<const std::uint8_t> CpuCompositor::texturePixels(const LayerTexture& handle) const {
+    const auto it = textures_.find(handle.texture);
+    if (it == textures_.end()) return {};
+    return it->second.pixels;
+}
+
+void CpuCompositor::writeRect(Texture& texture, const std::uint8_t* pixels, int rowLength, int x,
+                              int y, int width, int height) {
+    const int x0 = std::max(0, x);
+    const int y0 = std::max(0, y);
+    const int x1 = std::min(texture.width, x + width);
+    const int y1 = std::min(texture.height, y + height);
+    if (x1 <= x0 || y1 <= y0) return;
+    const auto bytes = static_cast<std::size_t>(x1 - x0) * 4;
+    for (int row = y0; row < y1; ++row) {
+        const std::uint8_t* from =
+            pixels + (static_cast<std::ptrdiff_t>(row - y) * rowLength + (x0 - x)) * 4;
+        std::memcpy(
+            texture.pixels.data() + (static_cast<std::size_t>(row) * texture.width + x0) * 4, from,
+            bytes);
+    }
+}
+
+void CpuCompositor::uploadFull(const LayerTexture& handle, std::span<const std::uint8_t> surface) {
+    const auto it = textures_.find(handle.texture);
+    if (it == textures_.end() || surface.size() < it->second.pixels.size()) return;
+    std::memcpy(it->second.pixels.data(), surface.data(), it->second.pixels.size());
+}
+
+void CpuCompositor::uploadRectPixels(const LayerTexture& handle,
+                                     std::span<const std::uint8_t> pixels, int x, int y, int width,
+                                     int height) {
+    const auto it = textures_.find(handle.texture);
+    if (it == textures_.end() || width <= 0 || height <= 0) return;
+    if (pixels.size() < static_cast<std::size_t>(width) * height * 4) return;
+    writeRect(it->second, pixels.data(), width, x, y, width, height);
+}
+
+void CpuCompositor::uploadSurfaceRect(const LayerTexture& handle,
+                                      std::span<const std::uint8_t> surface, int x, int y,
+                                      int width, int height) {
+    const auto it = textures_.find(handle.texture);
+    if (it == textures_.end() || width <= 0 || height <= 0) return;
+    Texture& texture = it->second;
+    if (surface.size() < texture.pixels.size() || x < 0 || y < 0) return;
+    const std::uint8_t* origin =
+        surface.data() + (static_cast<std::size_t>(y) * texture.width + x) * 4;
+    writeRect(texture, origin, texture.width, x, y, width, height);
+}
+
+void CpuCompositor::render(std::span<const LayerDraw> layers, const CompositeView& view,
+                           DocumentSize documentSize, bool paper) {
+    std::fill(display_.begin(), display_.end(), paper ? std::uint8_t{255} : std::uint8_t{0});
+    const double left = view.x * view.dpr;
+    const double top = view.y * view.dpr;
+    const double right = left + documentSize.width * view.scale * view.dpr;
+    const double bottom = top + documentSize.height * view.scale * view.dpr;
+    for (const auto& layer : layers) {
+        if (!layer.visible || !(layer.opacity > 0)) continue;
+        const auto it = textures_.find(layer.handle.texture);
+        if (it == textures_.end()) continue;
+        drawScaled(it->second, layer.opacity, left, top, right, bottom);
+    }
+}
+
+void CpuCompositor::drawScaled(const Texture& texture, double opacity, double left, double top,
+                               double right, double bottom) {
+    const bool oneToOne = left == 0 && top == 0 && right == texture.width &&
+                          bottom == texture.height && texture.width == displayWidth_ &&
+                          texture.height == displayHeight_;
+    if (oneToOne) {
+        blendPremultipliedOver(display_.data(), texture.pixels.data(), texture.pixels.size() / 4,
+                               opacity);
+        return;
+    }
+    // Other views (never used by the engine) sample the texel under each pixel centre.
+    if (texture.width <= 0 || texture.height <= 0 || !(right > left) || !(bottom > top)) return;
+    const double sx = texture.width / (right - left);
+    const double sy = texture.height / (bottom - top);
+    for (int y = 0; y < displayHeight_; ++y) {
+        const double v = (y + 0.5 - top) * sy;
+        if (v < 0 || v >= texture.height) continue;
+        const auto ty = static_cast<std::size_t>(v);
+        for (int x = 0; x < displayWidth_; ++x) {
+            const double u = (x + 0.5 - left) * sx;
+            if (u < 0 || u >= texture.width) continue;
+            const auto tx = static_cast<std::size_t>(u);
+            blendPremultipliedOver(display_.data() + (std::size_t(y) * displayWidth_ + x) * 4,
+                                   texture.pixels.data() + (ty * texture.width + tx) * 4, 1,
+                                   opacity);
+        }
+    }
+}
+
+void CpuCompositor::resizeDisplay(int width, int height, double dpr) {
+    const int w = std::max(1, static_cast<int>(std::lround(width * dpr)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * dpr)));
+    if (w == displayWidth_ && h == displayHeight_) return;
+    displayWidth_ = w;
+    displayHeight_ = h;
+    display_.assign(std::size_t(w) * h * 4, 0);
+}
+
+void CpuCompositor::destroy() {}
+
+}  // namespace quillmoth::brush

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "quillmoth/brush/cpu_compositor.hpp"
+#include "quillmoth/brush/layer_blend.hpp"
+
+namespace quillmoth::brush {
+namespace {
+
+std::vector<std::uint8_t> solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                std::uint8_t a) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h) * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
+    }
+    return px;
+}
+
+TEST(LayerBlend, PremultipliedSourceOverAtOpacity) {
+    struct Case {
+        std::vector<std::uint8_t> dst, src;
+        double opacity;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases{
+        {{255, 255, 255, 255}, {0, 0, 0, 255}, 0.5, {128, 128, 128, 255}},
+        {{255, 255, 255, 255}, {0, 0, 0, 255}, 1.0, {0, 0, 0, 255}},
+        {{0, 0, 0, 0}, {100, 50, 0, 128}, 1.0, {100, 50, 0, 128}},
+        {{10, 20, 30, 255}, {0, 0, 0, 0}, 0.7, {10, 20, 30, 255}},
+        {{255, 255, 255, 255}, {200, 0, 0, 200}, 0.0, {255, 255, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        auto dst = c.dst;
+        blendPremultipliedOver(dst.data(), c.src.data(), 1, c.opacity);
+        EXPECT_EQ(dst, c.expected);
+    }
+}
+
+TEST(CpuCompositor, DrawsOnlyUploadedPixelsOverPaperOrTransparency) {
+    CpuCompositor compositor;
+    compositor.resizeDisplay(3, 2, 1);
+    const LayerTexture texture = compositor.createLayer(3, 2);
+    const auto red = solid(3, 2, 255, 0, 0, 255);
+    compositor.uploadFull(texture, red);
+    const std::vector<LayerDraw> hidden{{texture, false, 1.0}};
+    compositor.render(hidden, {}, {3, 2}, false);
+    EXPECT_EQ(compositor.readDisplayPixels(), std::vector<std::uint8_t>(24, 0));
+    compositor.render(hidden, {}, {3, 2}, true);
+    EXPECT_EQ(compositor.readDisplayPixels(), std::vector<std::uint8_t>(24, 255));
+    const std::vector<LayerDraw> shown{{texture, true, 1.0}};
+    compositor.render(shown, {}, {3, 2}, true);
+    EXPECT_EQ(compositor.readDisplayPixels(), red);
+}
+
+TEST(CpuCompositor, RectUploadsClipToTheTextureAndSkipShortBuffers) {
+    CpuCompositor compositor;
+    const LayerTexture texture = compositor.createLayer(4, 3);
+    compositor.uploadRectPixels(texture, solid(2, 2, 9, 9, 9, 9), 3, 2, 2, 2);  // edge tile
+    const auto pixels = compositor.texturePixels(texture);
+    EXPECT_EQ(pixels[(2 * 4 + 3) * 4], 9);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 9), 4);
+    compositor.uploadRectPixels(texture, solid(1, 1, 7, 7, 7, 7), 0, 0, 2, 2);  // too short
+    EXPECT_EQ(compositor.texturePixels(texture)[0], 0);
+
+    // Straight from a surface's memory: only the rectangle is taken.
+    auto surface = solid(4, 3, 1, 1, 1, 1);
+    surface[(1 * 4 + 1) * 4] = 50;
+    compositor.uploadSurfaceRect(texture, surface, 1, 1, 1, 1);
+    EXPECT_EQ(compositor.texturePixels(texture)[(1 * 4 + 1) * 4], 50);
+    EXPECT_EQ(compositor.texturePixels(texture)[0], 0);
+    compositor.deleteLayer(texture);
+    EXPECT_EQ(compositor.textureCount(), 0U);
+}
+
+}  // namespace
+}  // namespace quillmoth::brush

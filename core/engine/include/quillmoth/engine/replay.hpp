@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmoth/engine/bundled_image_decoder.hpp"
+#include "quillmoth/engine/manual_frame_scheduler.hpp"
+#include "quillmoth/engine/random_source.hpp"
+#include "quillmoth/engine/sketch_engine.hpp"
+
+namespace quillmoth::engine {
+
+// A script line that cannot be replayed; the message names the line.
+class ReplayError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// One argument of a replayable operation.
+struct ReplayArgument {
+    std::string name;
+    std::string type;  // "string", "number", "boolean", "rgb"
+    bool required = true;
+};
+
+// An engine operation reachable from a script: `{"op": name, ...arguments by name}`.
+struct ReplayOperation {
+    std::string name;
+    std::vector<ReplayArgument> arguments;
+    std::function<void(SketchEngine&, const nlohmann::json& arguments)> run;
+};
+
+// Every operation scripts can name, in the order `--help` lists them.
+const std::vector<ReplayOperation>& replayOperations();
+// The list as help text: one operation per line with its arguments.
+std::string replayOperationsHelp();
+
+// An engine on the platform-free ports (CPU compositor, hand-driven scheduler, bundled decoder,
+// seeded ids) that runs scripts line by line.
+class ReplaySession {
+  public:
+    ReplaySession(int width, int height, std::uint64_t seed = 1);
+
+    // Runs every non-blank line. Throws ReplayError "line N: …".
+    void run(std::string_view script);
+    // Runs one operation object; `lineNumber` only names it in errors.
+    void runLine(std::string_view line, std::size_t lineNumber);
+
+    SketchEngine& engine() { return *engine_; }
+    // {"width", "height", "activeLayerId", "canUndo", "canRedo", "historyDepth", "layers": […]}.
+    std::string report() const;
+    // The composite over white as PNG bytes (what exportBlob("png") gives).
+    std::vector<std::uint8_t> compositePng() const;
+
+  private:
+    ManualFrameScheduler scheduler_;
+    BundledImageDecoder decoder_;
+    SeededRandomSource random_;
+    std::unique_ptr<SketchEngine> engine_;
+};
+
+struct ReplayResult {
+    std::vector<std::uint8_t> png;
+    std::string content;
+    std::string report;
+};
+
+// Replays a script on a new document and returns its composite, content and report.
+ReplayResult replay(std::string_view script, int width, int height, std::uint64_t seed = 1);
+
+}  // namespace quillmoth::engine

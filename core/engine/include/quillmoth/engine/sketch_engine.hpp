@@ -1,0 +1,250 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmoth/brush/layer_compositor.hpp"
+#include "quillmoth/engine/edit_history.hpp"
+#include "quillmoth/engine/frame_scheduler.hpp"
+#include "quillmoth/engine/image_decoder.hpp"
+#include "quillmoth/engine/layer.hpp"
+#include "quillmoth/engine/random_source.hpp"
+#include "quillmoth/engine/selection_state.hpp"
+#include "quillmoth/engine/stack_capture.hpp"
+#include "quillmoth/raster/surface.hpp"
+
+namespace quillmoth::engine {
+
+// What the engine needs of its platform. The compositor is owned by the engine; the other ports
+// must outlive it.
+struct EnginePorts {
+    std::unique_ptr<brush::LayerCompositor> compositor;
+    FrameScheduler& scheduler;
+    ImageDecoder& imageDecoder;
+    RandomSource& random;
+};
+
+// An imported image file: its data URL and its natural size.
+struct ImportedImage {
+    std::string imageDataUrl;
+    double imageWidth = 0;
+    double imageHeight = 0;
+};
+
+// Two opposite corners of a box in document pixels.
+struct PlacementBox {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+};
+
+// Sends one live event (name and JSON payload) to the other participants of a session.
+using BroadcastFunction = std::function<void(const std::string& event, const nlohmann::json&)>;
+// Ends an asynchronous operation: nothing on success, else the error text.
+using Completion = std::function<void(std::optional<std::string> error)>;
+using ChangeCallback = std::function<void()>;
+
+// Draws a vector (text or shape) layer's record into its cleared surface. The text and shape
+// tools install it; without one, vector layers stay empty.
+using VectorLayerPainter = std::function<void(const LayerMeta& layer, raster::SurfaceView)>;
+
+// One open sketch: the layer stack, its surfaces and textures, the edit history and the live
+// broadcast. Single-threaded; asynchronous operations resume through the ports.
+class SketchEngine {
+  public:
+    // Makes the blank document: one white "Background" layer, id "layer-1", active.
+    SketchEngine(int width, int height, EnginePorts ports);
+    ~SketchEngine();
+    SketchEngine(const SketchEngine&) = delete;
+    SketchEngine& operator=(const SketchEngine&) = delete;
+
+    // ---- Document state (read-only) ----
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<LayerRecord>& layers() const { return layers_; }
+    const std::string& activeLayerId() const { return activeLayerId_; }
+    int layerCounter() const { return layerCounter_; }
+    const LayerRecord* activeLayer() const;
+    const LayerRecord* findLayer(std::string_view id) const;
+    const LayerRecord* selectedTextLayer() const;
+    const LayerRecord* selectedShapeLayer() const;
+    bool canUndo() const;
+    bool canRedo() const;
+    bool isDrawing() const { return drawing_; }
+    bool collabActive() const { return collabUserId.has_value() && bool(collabBroadcast); }
+    const EditHistory& history() const { return history_; }
+    bool destroyed() const { return destroyed_; }
+    // How many frames the compositor has drawn.
+    std::size_t compositeCount() const { return compositeCount_; }
+    brush::LayerCompositor* compositor() { return compositor_.get(); }
+
+    // ---- Tool state (public fields set by the editor) ----
+    std::string tool = "pencil";
+    std::array<int, 3> colorRgb{17, 17, 17};
+    double brushSize = 12;
+    double opacity = 1;
+    double hardness = 100;
+    std::optional<std::string> brushId;
+    std::optional<std::string> selectedTextLayerId;
+    std::optional<std::string> selectedShapeLayerId;
+    std::optional<FloatingMarquee> marquee;
+    std::optional<DrawingSelection> drawingSelection;
+
+    // ---- Live session ----
+    std::optional<std::string> collabUserId;
+    BroadcastFunction collabBroadcast;
+
+    // ---- Change callbacks ----
+    ChangeCallback onLayersChanged;
+    ChangeCallback onHistoryChanged;
+    ChangeCallback onSelectionChanged;
+    ChangeCallback onDirty;
+
+    VectorLayerPainter vectorLayerPainter;
+
+    // ---- Layer operations ----
+    void addLayer();
+    void removeLayer(std::string_view layerId);
+    void toggleLayerVisibility(std::string_view layerId);
+    void renameLayer(std::string_view layerId, std::string_view name);
+    void reorderLayer(std::string_view movedLayerId, std::string_view targetLayerId);
+    void setLayerOpacity(std::string_view layerId, double value, bool gesture = false);
+    void setActiveLayer(std::string_view layerId);
+    void clearAll();
+    void addReference(const ImportedImage& image, Completion done = {});
+    void beginReferenceTransform(std::string_view layerId);
+    void updateReferencePlacement(std::string_view layerId, const PlacementBox& box);
+    void commitReferenceTransform();
+    void applyReference(const ImportedImage& image, Completion done = {});
+
+    void rememberPreTextActiveLayer();
+    void rememberPreShapeActiveLayer();
+    void restoreActiveLayerAfterText();
+    void restoreActiveLayerAfterShape();
+
+    // ---- Content ----
+    // Throws std::runtime_error "toBlob failed" when a layer cannot be encoded.
+    std::string serializeDocument() const;
+    void loadDocument(const std::string& content, Completion done = {});
+
+    // ---- Pictures ----
+    // White, then every visible layer with opacity above 0 at its opacity, bottom to top.
+    raster::Surface compositeCanvas() const;
+    // The composite encoded as "image/" + type ("png", "jpeg"); nothing for a type the core does
+    // not encode (WebP is encoded by the page).
+    std::optional<std::vector<std::uint8_t>> exportBlob(std::string_view type) const;
+    std::string layerPixelsDataUrl(std::string_view layerId) const;
+    void requestRender();
+    void destroy();
+
+    // ---- History ----
+    void undo();
+    void redo();
+    void commitVectorTransform();
+
+    // ---- Strokes (the stroke tools fill these in) ----
+    void cancelStroke();
+
+    // ---- Shared services of the operations the engine hosts ----
+    // Pushes an entry (or, while a remote event is applied, only reports the change).
+    void pushHistory(HistoryEntry entry);
+    StackCapture captureStack(const std::vector<std::string>& eagerIds = {}) const;
+    void pushStack(const StackCapture& capture, bool collabClear = false);
+    StructureChange structureEntry(const StackCapture& capture, bool collabClear = false) const;
+    void restoreStack(const StructureChange& entry, DiffSide side);
+    void applyPixelEntry(const PixelChange& entry, DiffSide side);
+    // Sends a live event when a session is active and no remote event is being applied.
+    void broadcast(const std::string& event, nlohmann::json payload);
+    // Uploads the whole surface, refreshes the thumbnail, reports the change, asks for a frame.
+    void syncLayer(std::string_view layerId);
+    void uploadLayer(const LayerRecord& layer);
+    void refreshThumbnail(LayerRecord& layer);
+    LayerRecord* mutableLayer(std::string_view id);
+    // Clears a vector layer's surface and draws it from its record.
+    void redrawVectorLayer(LayerRecord& layer);
+    // True while a remote live event is being applied.
+    bool applyingRemote() const { return applyingRemote_; }
+    void setApplyingRemote(bool on) { applyingRemote_ = on; }
+    std::optional<StackCapture>& pendingVectorBase() { return pendingVectorBase_; }
+    // Makes a drawing selection active, remembering the history depth it started at.
+    void markDrawingSelectionActive(DrawingSelection selection);
+    std::size_t drawingSelectionBaseDepth() const { return drawingSelectionBaseDepth_; }
+
+  private:
+    struct DecodedCacheEntry;
+
+    LayerRecord makeLayer(std::string id, std::string name);
+    std::string newLayerId();
+    std::string referenceName() const;
+    void deleteTexture(LayerRecord& layer);
+    void deleteAllTextures();
+    void resetToBlank();
+    void emptyStackForLoad();
+    void adoptStack(std::vector<LayerRecord> layers, std::string activeId);
+    void bumpRevision(LayerRecord& layer);
+    void notify(const ChangeCallback& callback) const;
+    void renderNow();
+    void compositeFrame();
+    bool hasPaper() const;
+    void fixActiveAfterRemoval();
+    void restorePaper();
+    void restoreActiveLayerAfter(bool text);
+    void rememberPreLayer(std::optional<std::string>& slot);
+    // Decodes with the core's codecs, else through the image decoder port; `cache` keeps the
+    // result by data URL (reference images, which are redrawn when moved).
+    void decodeImage(const std::string& dataUrl, bool cache,
+                     std::function<void(std::shared_ptr<const raster::Surface>)> done);
+    void drawReference(LayerRecord& layer, const raster::Surface& image);
+    void forgetFloatingMarquee();
+    void sendStackDifference(const std::vector<LayerMeta>& oldMetas,
+                             const std::set<std::string>& changedIds);
+    void sendPixelUndoEvent(const HistoryEntry& entry, bool undoing);
+    void stepStructure(const HistoryEntry& entry, DiffSide side);
+    int indexOf(std::string_view id) const;
+
+    int width_;
+    int height_;
+    std::unique_ptr<brush::LayerCompositor> compositor_;
+    FrameScheduler& scheduler_;
+    ImageDecoder& imageDecoder_;
+    RandomSource& random_;
+    std::shared_ptr<bool> alive_;
+
+    std::vector<LayerRecord> layers_;
+    std::string activeLayerId_;
+    int layerCounter_ = 1;
+    std::uint64_t nextRevision_ = 1;
+    EditHistory history_;
+
+    std::optional<StackCapture> pendingVectorBase_;
+    std::optional<StackCapture> pendingReferenceBase_;
+    std::optional<StackCapture> pendingLiquifyBase_;
+    std::optional<StackCapture> marqueeBase_;
+    std::size_t drawingSelectionBaseDepth_ = 0;
+    std::optional<ParkedDrawingSelection> parkedDrawingSelection_;
+    std::optional<std::string> preTextActiveLayerId_;
+    std::optional<std::string> preShapeActiveLayerId_;
+
+    std::map<std::string, std::shared_ptr<const raster::Surface>> decodedImages_;
+    std::uint64_t loadGeneration_ = 0;
+
+    bool drawing_ = false;
+    bool applyingRemote_ = false;
+    bool renderScheduled_ = false;
+    std::optional<FrameScheduler::FrameId> frameRender_;
+    std::size_t compositeCount_ = 0;
+    bool destroyed_ = false;
+};
+
+}  // namespace quillmoth::engine

@@ -1,0 +1,250 @@
+#include "quillmoth/engine/sketch_engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quillmoth/brush/layer_blend.hpp"
+#include "quillmoth/raster/codec.hpp"
+#include "quillmoth/raster/data_url.hpp"
+#include "quillmoth/raster/image_draw.hpp"
+
+namespace quillmoth::engine {
+
+namespace {
+
+constexpr raster::Rgba8 kWhite{255, 255, 255, 255};
+constexpr int kLayerThumbnailWidth = 72;
+
+}  // namespace
+
+SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      compositor_(std::move(ports.compositor)),
+      scheduler_(ports.scheduler),
+      imageDecoder_(ports.imageDecoder),
+      random_(ports.random),
+      alive_(std::make_shared<bool>(true)) {
+    compositor_->resizeDisplay(width_, height_, 1);
+    resetToBlank();
+}
+
+SketchEngine::~SketchEngine() {
+    *alive_ = false;
+    destroy();
+}
+
+// ---- lookups ----
+
+int SketchEngine::indexOf(std::string_view id) const {
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        if (layers_[i].id == id) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const LayerRecord* SketchEngine::findLayer(std::string_view id) const {
+    const int index = indexOf(id);
+    return index < 0 ? nullptr : &layers_[static_cast<std::size_t>(index)];
+}
+
+LayerRecord* SketchEngine::mutableLayer(std::string_view id) {
+    const int index = indexOf(id);
+    return index < 0 ? nullptr : &layers_[static_cast<std::size_t>(index)];
+}
+
+const LayerRecord* SketchEngine::activeLayer() const {
+    return findLayer(activeLayerId_);
+}
+
+const LayerRecord* SketchEngine::selectedTextLayer() const {
+    if (!selectedTextLayerId) return nullptr;
+    const LayerRecord* layer = findLayer(*selectedTextLayerId);
+    return layer != nullptr && layer->isText ? layer : nullptr;
+}
+
+const LayerRecord* SketchEngine::selectedShapeLayer() const {
+    if (!selectedShapeLayerId) return nullptr;
+    const LayerRecord* layer = findLayer(*selectedShapeLayerId);
+    return layer != nullptr && layer->isShape ? layer : nullptr;
+}
+
+// ---- layers, textures, thumbnails ----
+
+std::string SketchEngine::newLayerId() {
+    return "layer-" + randomUuidV4(random_);
+}
+
+LayerRecord SketchEngine::makeLayer(std::string id, std::string name) {
+    LayerRecord layer;
+    layer.id = std::move(id);
+    layer.name = std::move(name);
+    layer.canvas = std::make_shared<raster::Surface>(width_, height_);
+    if (compositor_) layer.handle = compositor_->createLayer(width_, height_);
+    layer.revision = nextRevision_++;
+    return layer;
+}
+
+void SketchEngine::bumpRevision(LayerRecord& layer) {
+    layer.revision = nextRevision_++;
+}
+
+void SketchEngine::deleteTexture(LayerRecord& layer) {
+    if (compositor_ && layer.handle.texture != 0) compositor_->deleteLayer(layer.handle);
+    layer.handle = {};
+}
+
+void SketchEngine::deleteAllTextures() {
+    for (auto& layer : layers_) deleteTexture(layer);
+}
+
+void SketchEngine::uploadLayer(const LayerRecord& layer) {
+    if (compositor_ && layer.handle.texture != 0) {
+        compositor_->uploadFull(layer.handle, layer.canvas->bytes());
+    }
+}
+
+void SketchEngine::refreshThumbnail(LayerRecord& layer) {
+    const int height =
+        std::max(1, static_cast<int>(std::round(double(kLayerThumbnailWidth) * height_ / width_)));
+    const raster::Surface thumbnail =
+        raster::resize_image(*layer.canvas, kLayerThumbnailWidth, height);
+    layer.thumbnailUrl = raster::png_data_url(thumbnail);
+    bumpRevision(layer);
+}
+
+void SketchEngine::syncLayer(std::string_view layerId) {
+    LayerRecord* layer = mutableLayer(layerId);
+    if (layer == nullptr) return;
+    uploadLayer(*layer);
+    refreshThumbnail(*layer);
+    notify(onLayersChanged);
+    requestRender();
+}
+
+void SketchEngine::redrawVectorLayer(LayerRecord& layer) {
+    layer.canvas->clear();
+    if (vectorLayerPainter && isVector(layer)) vectorLayerPainter(layer, *layer.canvas);
+}
+
+void SketchEngine::notify(const ChangeCallback& callback) const {
+    if (callback) callback();
+}
+
+void SketchEngine::resetToBlank() {
+    cancelStroke();
+    marquee.reset();
+    drawingSelection.reset();
+    parkedDrawingSelection_.reset();
+    selectedTextLayerId.reset();
+    selectedShapeLayerId.reset();
+    pendingVectorBase_.reset();
+    pendingReferenceBase_.reset();
+    pendingLiquifyBase_.reset();
+    marqueeBase_.reset();
+    preTextActiveLayerId_.reset();
+    preShapeActiveLayerId_.reset();
+    deleteAllTextures();
+    layers_.clear();
+    LayerRecord background = makeLayer("layer-1", "Background");
+    background.isBackground = true;
+    background.canvas->clear(kWhite);
+    uploadLayer(background);
+    refreshThumbnail(background);
+    layers_.push_back(std::move(background));
+    activeLayerId_ = "layer-1";
+    layerCounter_ = 1;
+}
+
+// ---- live events ----
+
+void SketchEngine::broadcast(const std::string& event, nlohmann::json payload) {
+    if (!collabActive() || applyingRemote_) return;
+    payload["userId"] = *collabUserId;
+    collabBroadcast(event, payload);
+}
+
+// ---- rendering ----
+
+bool SketchEngine::hasPaper() const {
+    return std::any_of(layers_.begin(), layers_.end(), [](const LayerRecord& layer) {
+        return layer.visible && layer.opacity > 0 && (layer.isBackground || layer.isReference);
+    });
+}
+
+void SketchEngine::requestRender() {
+    if (renderScheduled_ || destroyed_) return;
+    renderScheduled_ = true;
+    scheduler_.runSoon([this, alive = std::weak_ptr<bool>(alive_)] {
+        const auto token = alive.lock();
+        if (token && *token) renderNow();
+    });
+}
+
+void SketchEngine::renderNow() {
+    renderScheduled_ = false;
+    if (destroyed_) return;
+    compositeFrame();
+    if (frameRender_) return;
+    frameRender_ = scheduler_.requestFrame([this, alive = std::weak_ptr<bool>(alive_)] {
+        const auto token = alive.lock();
+        if (!token || !*token) return;
+        frameRender_.reset();
+        if (!destroyed_) compositeFrame();
+    });
+}
+
+void SketchEngine::compositeFrame() {
+    if (!compositor_) return;
+    std::vector<brush::LayerDraw> draws;
+    draws.reserve(layers_.size());
+    for (const auto& layer : layers_) {
+        draws.push_back({layer.handle, layer.visible, layer.opacity / 100.0});
+    }
+    compositor_->render(draws, {}, {width_, height_}, hasPaper());
+    ++compositeCount_;
+}
+
+void SketchEngine::destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (frameRender_) {
+        scheduler_.cancelFrame(*frameRender_);
+        frameRender_.reset();
+    }
+    deleteAllTextures();
+    if (compositor_) {
+        compositor_->destroy();
+        compositor_.reset();
+    }
+}
+
+// ---- pictures ----
+
+raster::Surface SketchEngine::compositeCanvas() const {
+    raster::Surface composite(width_, height_, kWhite);
+    for (const auto& layer : layers_) {
+        if (!layer.visible || !(layer.opacity > 0)) continue;
+        brush::blendPremultipliedOver(composite.bytes().data(), layer.canvas->bytes().data(),
+                                      composite.bytes().size() / 4, layer.opacity / 100.0);
+    }
+    return composite;
+}
+
+std::optional<std::vector<std::uint8_t>> SketchEngine::exportBlob(std::string_view type) const {
+    if (type == "webp") return std::nullopt;
+    try {
+        const raster::Surface composite = compositeCanvas();
+        if (type == "jpeg") return raster::encode_jpeg(composite);
+        return raster::encode_png(composite);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string SketchEngine::layerPixelsDataUrl(std::string_view layerId) const {
+    const LayerRecord* layer = findLayer(layerId);
+    return layer == nullptr ? std::string() : raster::png_data_url(*layer->canvas);
+}
+
+}  // namespace quillmoth::engine

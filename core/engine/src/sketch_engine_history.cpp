@@ -1,0 +1,252 @@
+// Undo and redo: pushing entries, restoring structure and pixel entries, and the live events
+// they send.
+#include <algorithm>
+#include <set>
+
+#include "quillmoth/engine/content_format.hpp"
+#include "quillmoth/engine/live_stack_difference.hpp"
+#include "quillmoth/engine/sketch_engine.hpp"
+
+namespace quillmoth::engine {
+
+namespace {
+
+const LayerMeta* findMeta(const std::vector<LayerMeta>& metas, const std::string& id) {
+    const auto it = std::find_if(metas.begin(), metas.end(),
+                                 [&id](const LayerMeta& meta) { return meta.id == id; });
+    return it == metas.end() ? nullptr : &*it;
+}
+
+bool sameVectorRecord(const LayerMeta& a, const LayerMeta& b) {
+    const auto text = [](const LayerMeta& m) {
+        return m.text ? textRecordJson(*m.text).dump() : std::string();
+    };
+    const auto shape = [](const LayerMeta& m) {
+        return m.shape ? shapeRecordJson(*m.shape).dump() : std::string();
+    };
+    return text(a) == text(b) && shape(a) == shape(b);
+}
+
+}  // namespace
+
+bool SketchEngine::canUndo() const {
+    return marquee.has_value() ||
+           (drawingSelection.has_value() && history_.depth() <= drawingSelectionBaseDepth_) ||
+           history_.canUndo();
+}
+
+bool SketchEngine::canRedo() const {
+    return (parkedDrawingSelection_ && parkedDrawingSelection_->depth == history_.depth()) ||
+           history_.canRedo();
+}
+
+void SketchEngine::markDrawingSelectionActive(DrawingSelection selection) {
+    drawingSelection = std::move(selection);
+    drawingSelectionBaseDepth_ = history_.depth();
+}
+
+void SketchEngine::cancelStroke() {
+    if (!drawing_) return;
+    drawing_ = false;
+}
+
+void SketchEngine::forgetFloatingMarquee() {
+    marquee.reset();
+}
+
+void SketchEngine::pushHistory(HistoryEntry entry) {
+    if (applyingRemote_) {
+        notify(onDirty);
+        return;
+    }
+    parkedDrawingSelection_.reset();
+    history_.push(std::move(entry));
+    notify(onHistoryChanged);
+    notify(onDirty);
+}
+
+StackCapture SketchEngine::captureStack(const std::vector<std::string>& eagerIds) const {
+    return captureLayers(layers_, eagerIds);
+}
+
+StructureChange SketchEngine::structureEntry(const StackCapture& capture, bool collabClear) const {
+    return structureChangeFrom(capture, layers_, collabClear);
+}
+
+void SketchEngine::pushStack(const StackCapture& capture, bool collabClear) {
+    pushHistory(HistoryEntry::structure(structureEntry(capture, collabClear)));
+}
+
+void SketchEngine::commitVectorTransform() {
+    if (pendingVectorBase_) {
+        const StackCapture base = std::move(*pendingVectorBase_);
+        pendingVectorBase_.reset();
+        pushStack(base);
+    }
+    notify(onLayersChanged);
+}
+
+void SketchEngine::restoreStack(const StructureChange& entry, DiffSide side) {
+    const bool toBefore = side == DiffSide::before;
+    const std::vector<LayerMeta>& target = toBefore ? entry.before : entry.after;
+    const std::vector<LayerMeta>& other = toBefore ? entry.after : entry.before;
+    const auto tilesFor = [&entry, toBefore](const std::string& id) -> const TileSet* {
+        const auto it = entry.pixels.find(id);
+        if (it == entry.pixels.end()) return nullptr;
+        const auto& tiles = toBefore ? it->second.before : it->second.after;
+        return tiles ? &*tiles : nullptr;
+    };
+
+    for (auto& layer : layers_) {
+        if (findMeta(target, layer.id) == nullptr) deleteTexture(layer);
+    }
+    std::vector<LayerRecord> rebuilt;
+    rebuilt.reserve(target.size());
+    for (const LayerMeta& meta : target) {
+        const int index = indexOf(meta.id);
+        const TileSet* tiles = tilesFor(meta.id);
+        if (index < 0) {
+            LayerRecord layer = makeLayer(meta.id, meta.name);
+            static_cast<LayerMeta&>(layer) = meta;
+            if (tiles != nullptr) writeTileSet(*layer.canvas, *tiles);
+            if (isVector(layer)) redrawVectorLayer(layer);
+            uploadLayer(layer);
+            refreshThumbnail(layer);
+            rebuilt.push_back(std::move(layer));
+            continue;
+        }
+        LayerRecord layer = std::move(layers_[static_cast<std::size_t>(index)]);
+        const bool fieldsChanged = layer.meta() != meta;
+        static_cast<LayerMeta&>(layer) = meta;
+        bool changed = false;
+        if (tiles != nullptr) {
+            writeTileSet(*layer.canvas, *tiles);
+            changed = true;
+        }
+        if (isVector(layer)) {
+            const LayerMeta* counterpart = findMeta(other, meta.id);
+            if (counterpart == nullptr || !sameVectorRecord(*counterpart, meta)) {
+                redrawVectorLayer(layer);
+                changed = true;
+            }
+        }
+        if (changed) {
+            uploadLayer(layer);
+            refreshThumbnail(layer);
+        } else if (fieldsChanged) {
+            bumpRevision(layer);
+        }
+        rebuilt.push_back(std::move(layer));
+    }
+    layers_ = std::move(rebuilt);
+    if (indexOf(activeLayerId_) < 0) {
+        activeLayerId_ = layers_.empty() ? std::string() : layers_.back().id;
+    }
+    notify(onLayersChanged);
+    requestRender();
+}
+
+void SketchEngine::applyPixelEntry(const PixelChange& entry, DiffSide side) {
+    LayerRecord* layer = mutableLayer(entry.layerId);
+    if (layer == nullptr) return;
+    applyTileDiff(*layer->canvas, entry.diff, side);
+    uploadLayer(*layer);
+    refreshThumbnail(*layer);
+    notify(onLayersChanged);
+    requestRender();
+}
+
+void SketchEngine::sendStackDifference(const std::vector<LayerMeta>& oldMetas,
+                                       const std::set<std::string>& changedIds) {
+    if (!collabActive() || applyingRemote_) return;
+    for (auto& [event, payload] : stackDifferenceEvents(oldMetas, layers_, changedIds)) {
+        broadcast(event, std::move(payload));
+    }
+}
+
+void SketchEngine::sendPixelUndoEvent(const HistoryEntry& entry, bool undoing) {
+    if (!collabActive() || applyingRemote_) return;
+    const PixelChange& change = *entry.pixelChange();
+    if (entry.kind == HistoryKind::stroke && change.collabStrokeId) {
+        broadcast(undoing ? "stroke:undo" : "stroke:redo", {{"strokeId", *change.collabStrokeId}});
+        return;
+    }
+    if (findLayer(change.layerId) == nullptr) return;
+    broadcast(undoing ? "layer:undo" : "layer:redo",
+              {{"layerId", change.layerId}, {"pixelsDataUrl", layerPixelsDataUrl(change.layerId)}});
+}
+
+void SketchEngine::stepStructure(const HistoryEntry& entry, DiffSide side) {
+    const StructureChange& change = *entry.structureChange();
+    std::vector<LayerMeta> oldMetas;
+    oldMetas.reserve(layers_.size());
+    for (const auto& layer : layers_) oldMetas.push_back(layer.meta());
+    restoreStack(change, side);
+    if (change.collabClear) {
+        broadcast(side == DiffSide::before ? "canvas:undo-clear" : "canvas:clear",
+                  nlohmann::json::object());
+        return;
+    }
+    std::set<std::string> changed;
+    for (const auto& [id, pair] : change.pixels) {
+        if (findMeta(change.before, id) != nullptr && findMeta(change.after, id) != nullptr) {
+            changed.insert(id);
+        }
+    }
+    sendStackDifference(oldMetas, changed);
+}
+
+void SketchEngine::undo() {
+    cancelStroke();
+    if (marquee) {
+        forgetFloatingMarquee();
+        notify(onHistoryChanged);
+        return;
+    }
+    if (drawingSelection && history_.depth() <= drawingSelectionBaseDepth_) {
+        HistoryEntryPtr detached;
+        if (history_.depth() == drawingSelectionBaseDepth_ && history_.depth() > 0) {
+            detached = history_.detachLast();
+        }
+        parkedDrawingSelection_ =
+            ParkedDrawingSelection{*drawingSelection, history_.depth(), std::move(detached)};
+        drawingSelection.reset();
+        notify(onSelectionChanged);
+        notify(onHistoryChanged);
+        return;
+    }
+    const HistoryEntryPtr entry = history_.undo();
+    if (!entry) return;
+    if (const PixelChange* change = entry->pixelChange()) {
+        applyPixelEntry(*change, DiffSide::before);
+        sendPixelUndoEvent(*entry, true);
+    } else {
+        stepStructure(*entry, DiffSide::before);
+    }
+    notify(onHistoryChanged);
+}
+
+void SketchEngine::redo() {
+    cancelStroke();
+    if (parkedDrawingSelection_ && parkedDrawingSelection_->depth == history_.depth()) {
+        ParkedDrawingSelection parked = std::move(*parkedDrawingSelection_);
+        parkedDrawingSelection_.reset();
+        if (parked.detached) history_.reattach(std::move(parked.detached));
+        markDrawingSelectionActive(std::move(parked.selection));
+        notify(onSelectionChanged);
+        notify(onHistoryChanged);
+        return;
+    }
+    const HistoryEntryPtr entry = history_.redo();
+    if (!entry) return;
+    forgetFloatingMarquee();
+    if (const PixelChange* change = entry->pixelChange()) {
+        applyPixelEntry(*change, DiffSide::after);
+        sendPixelUndoEvent(*entry, false);
+    } else {
+        stepStructure(*entry, DiffSide::after);
+    }
+    notify(onHistoryChanged);
+}
+
+}  // namespace quillmoth::engine

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "engine_harness.hpp"
+
+namespace quillmoth::engine::testing {
+namespace {
+
+constexpr raster::Rgba8 kWhite{255, 255, 255, 255};
+
+// Paints a square into a layer and records it as one pixel entry, as a fill would.
+void paint(EngineHarness& h, const std::string& id, raster::Rgba8 colour, int size = 4) {
+    LayerRecord* layer = h.engine->mutableLayer(id);
+    const raster::Surface before = *layer->canvas;
+    raster::SurfaceView(*layer->canvas).sub({0, 0, size, size}).fill(colour);
+    h.engine->pushHistory(
+        HistoryEntry::layerPixels({id, diffPixelBuffers(before, *layer->canvas), {}}));
+    h.engine->syncLayer(id);
+}
+
+TEST(SketchEngineHistory, OpacityGestureIsOneStepAndRenameOrVisibilityNone) {
+    EngineHarness h;
+    for (double v = 100; v >= 40; v -= 5) h.engine->setLayerOpacity("layer-1", v, true);
+    h.engine->commitVectorTransform();
+    EXPECT_EQ(h.engine->history().depth(), 1U);
+    h.engine->renameLayer("layer-1", "Paper");
+    h.engine->toggleLayerVisibility("layer-1");
+    EXPECT_EQ(h.engine->history().depth(), 1U);
+    h.engine->undo();
+    const LayerRecord& layer = h.engine->layers()[0];
+    EXPECT_EQ(layer.opacity, 100);
+    EXPECT_EQ(layer.name, "Background");  // as recorded by the step
+    EXPECT_TRUE(layer.visible);
+    h.engine->redo();
+    EXPECT_EQ(h.engine->layers()[0].opacity, 40);
+}
+
+TEST(SketchEngineHistory, UndoOfClearAllBringsBackEveryLayer) {
+    EngineHarness h(40, 30);
+    h.engine->addLayer();
+    const std::string paintId = h.ids()[1];
+    paint(h, paintId, {10, 20, 30, 255});
+    h.engine->setLayerOpacity(paintId, 60);
+    h.engine->toggleLayerVisibility("layer-1");
+    h.engine->clearAll();
+    EXPECT_EQ(h.ids(), std::vector<std::string>{"layer-1"});
+    EXPECT_EQ(h.engine->layerCounter(), 1);
+    h.engine->undo();
+    ASSERT_EQ(h.ids(), (std::vector<std::string>{"layer-1", paintId}));
+    EXPECT_EQ(h.pixel(paintId, 1, 1), (raster::Rgba8{10, 20, 30, 255}));
+    EXPECT_EQ(h.engine->layers()[1].opacity, 60);
+    EXPECT_FALSE(h.engine->layers()[0].visible);
+    // The restored texture shows the restored pixels.
+    EXPECT_EQ(h.compositor->texturePixels(h.engine->layers()[1].handle)[2], 30);
+    h.engine->redo();
+    EXPECT_EQ(h.ids(), std::vector<std::string>{"layer-1"});
+    EXPECT_EQ(h.pixel("layer-1", 1, 1), kWhite);
+}
+
+TEST(SketchEngineHistory, PixelEntriesUndoAndRedoTheirTiles) {
+    EngineHarness h(300, 20);
+    paint(h, "layer-1", {0, 0, 0, 255}, 3);
+    h.engine->undo();
+    EXPECT_EQ(h.pixel("layer-1", 0, 0), kWhite);
+    EXPECT_TRUE(h.engine->canRedo());
+    h.engine->redo();
+    EXPECT_EQ(h.pixel("layer-1", 0, 0), (raster::Rgba8{0, 0, 0, 255}));
+}
+
+TEST(SketchEngineHistory, UndoAndRedoOfPixelEntriesAreSentInASession) {
+    EngineHarness h(8, 8);
+    PixelChange stroke{"layer-1", {}, "stroke-9"};
+    h.engine->pushHistory(HistoryEntry::stroke(stroke));
+    paint(h, "layer-1", {0, 0, 0, 255});
+    h.startSession();
+    h.engine->undo();
+    h.engine->undo();
+    h.engine->redo();
+    ASSERT_EQ(h.events.size(), 3U);
+    EXPECT_EQ(h.events[0].first, "layer:undo");
+    EXPECT_TRUE(
+        h.events[0].second["pixelsDataUrl"].get<std::string>().starts_with("data:image/png"));
+    EXPECT_EQ(h.events[1].first, "stroke:undo");
+    EXPECT_EQ(h.events[1].second["strokeId"], "stroke-9");
+    EXPECT_EQ(h.events[2].first, "stroke:redo");
+}
+
+TEST(SketchEngineHistory, UndoOfAStructureStepSendsTheStackDifference) {
+    EngineHarness h(8, 8);
+    h.engine->addLayer();
+    const std::string added = h.ids()[1];
+    h.engine->removeLayer(added);
+    h.startSession();
+    h.engine->undo();  // brings the layer back
+    ASSERT_GE(h.events.size(), 3U);
+    EXPECT_EQ(h.events[0].first, "layer:add");
+    EXPECT_EQ(h.events[0].second["index"], 1);
+    EXPECT_EQ(h.events[1].first, "layer:pixels");
+    EXPECT_EQ(h.events[2].first, "layer:reorder");
+    h.events.clear();
+    h.engine->redo();
+    EXPECT_EQ(h.events[0].first, "layer:delete");
+    h.engine->undo();
+    h.engine->undo();
+    h.engine->redo();
+    h.engine->clearAll();
+    h.events.clear();
+    h.engine->undo();
+    h.engine->redo();
+    ASSERT_EQ(h.events.size(), 2U);
+    EXPECT_EQ(h.events[0].first, "canvas:undo-clear");
+    EXPECT_EQ(h.events[1].first, "canvas:clear");
+}
+
+TEST(SketchEngineHistory, FloatingMarqueeAndDrawingSelectionStepsComeFirst) {
+    EngineHarness h(8, 8);
+    paint(h, "layer-1", {1, 1, 1, 255});
+    h.engine->marquee = FloatingMarquee{};
+    EXPECT_TRUE(h.engine->canUndo());
+    h.engine->undo();  // only drops the marquee
+    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_EQ(h.engine->history().depth(), 1U);
+
+    h.engine->markDrawingSelectionActive({});
+    h.engine->undo();  // detaches the newest entry without reverting it, parks the selection
+    EXPECT_FALSE(h.engine->drawingSelection.has_value());
+    EXPECT_EQ(h.engine->history().depth(), 0U);
+    EXPECT_EQ(h.pixel("layer-1", 0, 0), (raster::Rgba8{1, 1, 1, 255}));
+    EXPECT_TRUE(h.engine->canRedo());
+    h.engine->redo();  // brings both back
+    EXPECT_TRUE(h.engine->drawingSelection.has_value());
+    EXPECT_EQ(h.engine->history().depth(), 1U);
+
+    paint(h, "layer-1", {2, 2, 2, 255});  // an entry after the selection: plain undo
+    h.engine->undo();
+    EXPECT_EQ(h.pixel("layer-1", 0, 0), (raster::Rgba8{1, 1, 1, 255}));
+}
+
+TEST(SketchEngineHistory, RemotePushesOnlyReportTheChange) {
+    EngineHarness h;
+    int dirty = 0;
+    h.engine->onDirty = [&dirty] { ++dirty; };
+    h.engine->setApplyingRemote(true);
+    h.engine->addLayer();
+    h.engine->setApplyingRemote(false);
+    EXPECT_EQ(h.engine->history().depth(), 0U);
+    EXPECT_EQ(dirty, 1);
+}
+
+}  // namespace
+}  // namespace quillmoth::engine::testing

@@ -1,0 +1,477 @@
+// The document engine as the page sees it: `SketchEngine` with the engine's own operation names.
+// Ports are plain JS objects (see the adapter notes); the engine never hands JS a closure, it asks
+// the page to call back (`runSoonTasks`, `runFrameTasks`, `imageDecoded`).
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quillmoth/brush/cpu_compositor.hpp"
+#include "quillmoth/brush/gpu_compositor.hpp"
+#include "quillmoth/brush/webgl_context.hpp"
+#include "quillmoth/engine/content_format.hpp"
+#include "quillmoth/engine/random_source.hpp"
+#include "quillmoth/engine/replay.hpp"
+#include "quillmoth/engine/sketch_engine.hpp"
+#include "quillmoth/raster/surface.hpp"
+
+namespace {
+
+using emscripten::val;
+using quillmoth::engine::DecodedImage;
+using quillmoth::engine::FrameScheduler;
+using quillmoth::engine::ImageDecoder;
+using quillmoth::engine::SketchEngine;
+
+[[noreturn]] void throwJsError(const std::string& message) {
+    val::global("Error").new_(message).throw_();
+}
+
+bool isCallable(const val& v) {
+    return v.typeOf().as<std::string>() == "function";
+}
+
+val optionalString(const std::optional<std::string>& s) {
+    return s ? val(*s) : val::null();
+}
+
+std::optional<std::string> stringOrNone(const val& v) {
+    if (v.isNull() || v.isUndefined()) return std::nullopt;
+    return v.as<std::string>();
+}
+
+// A JS value from JSON text: payloads and layer records cross as plain objects.
+template <typename Json>
+val fromJson(const Json& json) {
+    return val::global("JSON").call<val>("parse", json.dump());
+}
+
+// Copies a JS typed array into wasm memory in one `set` call.
+std::vector<std::uint8_t> bytesFromJs(const val& array) {
+    const auto length = array["length"].as<std::size_t>();
+    std::vector<std::uint8_t> bytes(length);
+    val view(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+    view.call<void>("set", array);
+    return bytes;
+}
+
+val bytesToJs(std::span<const std::uint8_t> bytes) {
+    const val view(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+    return val::global("Uint8Array").new_(view);  // a copy that survives memory growth
+}
+
+// "Run soon" and "next display frame" through the page: tasks wait here until the page calls
+// back.
+class PageFrameScheduler final : public FrameScheduler {
+  public:
+    explicit PageFrameScheduler(val ports) : ports_(std::move(ports)) {}
+
+    void runSoon(Task task) override {
+        soon_.push_back(std::move(task));
+        if (!soonRequested_) {
+            soonRequested_ = true;
+            ports_.call<void>("requestSoon");
+        }
+    }
+    FrameId requestFrame(Task task) override {
+        const FrameId id = nextId_++;
+        frames_.emplace(id, std::move(task));
+        if (!frameRequested_) {
+            frameRequested_ = true;
+            ports_.call<void>("requestFrame");
+        }
+        return id;
+    }
+    void cancelFrame(FrameId id) override {
+        frames_.erase(id);
+        if (frames_.empty() && frameRequested_) {
+            frameRequested_ = false;
+            ports_.call<void>("cancelFrame");
+        }
+    }
+    void runSoonTasks() {
+        while (!soon_.empty()) {
+            Task task = std::move(soon_.front());
+            soon_.pop_front();
+            task();
+        }
+        soonRequested_ = false;
+    }
+    void runFrameTasks() {
+        frameRequested_ = false;
+        auto due = std::exchange(frames_, {});
+        for (auto& [id, task] : due) task();
+    }
+
+  private:
+    val ports_;
+    std::deque<Task> soon_;
+    std::map<FrameId, Task> frames_;
+    FrameId nextId_ = 1;
+    bool soonRequested_ = false;
+    bool frameRequested_ = false;
+};
+
+// Images the core cannot read are decoded by the page, which answers by request id.
+class PageImageDecoder final : public ImageDecoder {
+  public:
+    explicit PageImageDecoder(val ports) : ports_(std::move(ports)) {}
+
+    void decode(const std::string& dataUrl, Done done) override {
+        const std::uint32_t id = nextId_++;
+        pending_.emplace(id, std::move(done));
+        ports_.call<void>("decode", id, dataUrl);
+    }
+    void resolve(std::uint32_t id, std::optional<DecodedImage> image) {
+        const auto it = pending_.find(id);
+        if (it == pending_.end()) return;
+        Done done = std::move(it->second);
+        pending_.erase(it);
+        done(std::move(image));
+    }
+
+  private:
+    val ports_;
+    std::map<std::uint32_t, Done> pending_;
+    std::uint32_t nextId_ = 1;
+};
+
+class CryptoRandomSource final : public quillmoth::engine::RandomSource {
+  public:
+    std::uint64_t next64() override {
+        std::array<std::uint32_t, 2> words{};
+        val view(emscripten::typed_memory_view(words.size(), words.data()));
+        val::global("crypto").call<void>("getRandomValues", view);
+        return (std::uint64_t{words[0]} << 32) | words[1];
+    }
+};
+
+std::unique_ptr<quillmoth::engine::RandomSource> makeRandom(const val& ports) {
+    const val seed = ports["randomSeed"];
+    if (seed.typeOf().as<std::string>() == "number") {
+        return std::make_unique<quillmoth::engine::SeededRandomSource>(
+            static_cast<std::uint64_t>(seed.as<double>()));
+    }
+    return std::make_unique<CryptoRandomSource>();
+}
+
+std::unique_ptr<quillmoth::brush::LayerCompositor> makeCompositor(const val& ports) {
+    const val canvas = ports["canvas"];
+    if (canvas.isNull() || canvas.isUndefined()) {
+        return std::make_unique<quillmoth::brush::CpuCompositor>();
+    }
+    return std::make_unique<quillmoth::brush::GpuCompositor>(
+        std::make_unique<quillmoth::brush::WebGlContext>(canvas.as<std::string>()));
+}
+
+quillmoth::engine::ImportedImage importedImage(const val& image) {
+    return {image["imageDataUrl"].as<std::string>(), image["imageWidth"].as<double>(),
+            image["imageHeight"].as<double>()};
+}
+
+quillmoth::engine::Completion completion(val done) {
+    if (!isCallable(done)) return {};
+    return [done = std::move(done)](std::optional<std::string> error) {
+        done(error ? val(*error) : val::null());
+    };
+}
+
+std::function<void()> jsCallback(val fn) {
+    if (!isCallable(fn)) return {};
+    return [fn = std::move(fn)]() { fn(); };
+}
+
+// Owns the page adapters and the engine built on them.
+class WasmSketchEngine {
+  public:
+    WasmSketchEngine(int width, int height, val ports)
+        : scheduler_(ports["scheduler"]),
+          decoder_(ports["imageDecoder"]),
+          random_(makeRandom(ports)),
+          engine_(create(width, height, ports)) {}
+
+    // ---- state ----
+    int width() const { return engine_->width(); }
+    int height() const { return engine_->height(); }
+    val layers() const {
+        val list = val::array();
+        for (const auto& layer : engine_->layers()) list.call<void>("push", layerObject(layer));
+        return list;
+    }
+    std::string activeLayerId() const { return engine_->activeLayerId(); }
+    val activeLayer() const {
+        const auto* layer = engine_->activeLayer();
+        return layer ? layerObject(*layer) : val::null();
+    }
+    int layerCounter() const { return engine_->layerCounter(); }
+    bool canUndo() const { return engine_->canUndo(); }
+    bool canRedo() const { return engine_->canRedo(); }
+    bool isDrawing() const { return engine_->isDrawing(); }
+    bool collabActive() const { return engine_->collabActive(); }
+    double historyDepth() const { return static_cast<double>(engine_->history().depth()); }
+
+    std::string tool() const { return engine_->tool; }
+    void setTool(std::string value) { engine_->tool = std::move(value); }
+    val colorRgb() const {
+        val rgb = val::array();
+        for (const int c : engine_->colorRgb) rgb.call<void>("push", c);
+        return rgb;
+    }
+    void setColorRgb(val rgb) {
+        for (std::size_t i = 0; i < 3; ++i) engine_->colorRgb[i] = rgb[i].as<int>();
+    }
+    double brushSize() const { return engine_->brushSize; }
+    void setBrushSize(double v) { engine_->brushSize = v; }
+    double opacity() const { return engine_->opacity; }
+    void setOpacity(double v) { engine_->opacity = v; }
+    double hardness() const { return engine_->hardness; }
+    void setHardness(double v) { engine_->hardness = v; }
+    val brushId() const { return optionalString(engine_->brushId); }
+    void setBrushId(val v) { engine_->brushId = stringOrNone(v); }
+    val selectedTextLayerId() const { return optionalString(engine_->selectedTextLayerId); }
+    void setSelectedTextLayerId(val v) { engine_->selectedTextLayerId = stringOrNone(v); }
+    val selectedShapeLayerId() const { return optionalString(engine_->selectedShapeLayerId); }
+    void setSelectedShapeLayerId(val v) { engine_->selectedShapeLayerId = stringOrNone(v); }
+    val collabUserId() const { return optionalString(engine_->collabUserId); }
+    void setCollabUserId(val v) { engine_->collabUserId = stringOrNone(v); }
+
+    val collabBroadcast() const { return callbacks_.collabBroadcast; }
+    void setCollabBroadcast(val fn) {
+        callbacks_.collabBroadcast = fn;
+        if (!isCallable(fn)) {
+            engine_->collabBroadcast = {};
+            return;
+        }
+        engine_->collabBroadcast = [fn](const std::string& event, const nlohmann::json& payload) {
+            fn(event, fromJson(payload));
+        };
+    }
+    val onLayersChanged() const { return callbacks_.layers; }
+    void setOnLayersChanged(val fn) {
+        engine_->onLayersChanged = jsCallback(callbacks_.layers = fn);
+    }
+    val onHistoryChanged() const { return callbacks_.history; }
+    void setOnHistoryChanged(val fn) {
+        engine_->onHistoryChanged = jsCallback(callbacks_.history = fn);
+    }
+    val onSelectionChanged() const { return callbacks_.selection; }
+    void setOnSelectionChanged(val fn) {
+        engine_->onSelectionChanged = jsCallback(callbacks_.selection = fn);
+    }
+    val onDirty() const { return callbacks_.dirty; }
+    void setOnDirty(val fn) { engine_->onDirty = jsCallback(callbacks_.dirty = fn); }
+
+    // ---- operations ----
+    void addLayer() { engine_->addLayer(); }
+    void removeLayer(std::string id) { engine_->removeLayer(id); }
+    void toggleLayerVisibility(std::string id) { engine_->toggleLayerVisibility(id); }
+    void renameLayer(std::string id, std::string name) { engine_->renameLayer(id, name); }
+    void reorderLayer(std::string moved, std::string target) {
+        engine_->reorderLayer(moved, target);
+    }
+    void setLayerOpacity(std::string id, double value, val gesture) {
+        engine_->setLayerOpacity(id, value, gesture.isTrue());
+    }
+    void setActiveLayer(std::string id) { engine_->setActiveLayer(id); }
+    void clearAll() { engine_->clearAll(); }
+    void addReference(val image, val done) {
+        engine_->addReference(importedImage(image), completion(std::move(done)));
+    }
+    void beginReferenceTransform(std::string id) { engine_->beginReferenceTransform(id); }
+    void updateReferencePlacement(std::string id, val box) {
+        engine_->updateReferencePlacement(id, {box["x1"].as<double>(), box["y1"].as<double>(),
+                                               box["x2"].as<double>(), box["y2"].as<double>()});
+    }
+    void commitReferenceTransform() { engine_->commitReferenceTransform(); }
+    void applyReference(val image, val done) {
+        engine_->applyReference(importedImage(image), completion(std::move(done)));
+    }
+    void rememberPreTextActiveLayer() { engine_->rememberPreTextActiveLayer(); }
+    void rememberPreShapeActiveLayer() { engine_->rememberPreShapeActiveLayer(); }
+    void restoreActiveLayerAfterText() { engine_->restoreActiveLayerAfterText(); }
+    void restoreActiveLayerAfterShape() { engine_->restoreActiveLayerAfterShape(); }
+
+    std::string serializeDocument() const {
+        try {
+            return engine_->serializeDocument();
+        } catch (const std::exception& error) {
+            throwJsError(error.what());
+        }
+    }
+    void loadDocument(std::string content, val done) {
+        engine_->loadDocument(content, completion(std::move(done)));
+    }
+    void undo() { engine_->undo(); }
+    void redo() { engine_->redo(); }
+    void commitVectorTransform() { engine_->commitVectorTransform(); }
+
+    val compositeCanvas() const {
+        const auto composite = engine_->compositeCanvas();
+        val result = val::object();
+        result.set("width", composite.width());
+        result.set("height", composite.height());
+        result.set("pixels", bytesToJs(composite.bytes()));
+        return result;
+    }
+    val exportBlob(std::string type) const {
+        const auto bytes = engine_->exportBlob(type);
+        return bytes ? bytesToJs(*bytes) : val::null();
+    }
+    std::string layerPixelsDataUrl(std::string id) const { return engine_->layerPixelsDataUrl(id); }
+    val layerPixels(std::string id) const {
+        const auto* layer = engine_->findLayer(id);
+        if (layer == nullptr) return val::null();
+        const auto bytes = layer->canvas->bytes();
+        return val(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+    }
+    val readDisplayPixels() {
+        auto* compositor = engine_->compositor();
+        if (compositor == nullptr) return val::null();
+        return bytesToJs(compositor->readDisplayPixels());
+    }
+    void requestRender() { engine_->requestRender(); }
+    void destroy() { engine_->destroy(); }
+
+    // ---- port call-backs ----
+    void runSoonTasks() { scheduler_.runSoonTasks(); }
+    void runFrameTasks() { scheduler_.runFrameTasks(); }
+    void imageDecoded(std::uint32_t id, int width, int height, val rgba) {
+        DecodedImage image{width, height, bytesFromJs(rgba)};
+        if (width <= 0 || height <= 0 ||
+            image.rgba.size() != static_cast<std::size_t>(width) * height * 4) {
+            decoder_.resolve(id, std::nullopt);
+            return;
+        }
+        decoder_.resolve(id, std::move(image));
+    }
+    void imageDecodeFailed(std::uint32_t id) { decoder_.resolve(id, std::nullopt); }
+
+  private:
+    struct JsCallbacks {
+        val collabBroadcast = val::null();
+        val layers = val::null();
+        val history = val::null();
+        val selection = val::null();
+        val dirty = val::null();
+    };
+
+    std::unique_ptr<SketchEngine> create(int width, int height, const val& ports) {
+        try {
+            return std::make_unique<SketchEngine>(
+                width, height,
+                quillmoth::engine::EnginePorts{makeCompositor(ports), scheduler_, decoder_,
+                                               *random_});
+        } catch (const std::exception& error) {
+            throwJsError(error.what());
+        }
+    }
+
+    static val layerObject(const quillmoth::engine::LayerRecord& layer) {
+        auto json = quillmoth::engine::layerMetaJson(layer);
+        json["thumbnailUrl"] = layer.thumbnailUrl;
+        json["revision"] = layer.revision;
+        return fromJson(json);
+    }
+
+    PageFrameScheduler scheduler_;
+    PageImageDecoder decoder_;
+    std::unique_ptr<quillmoth::engine::RandomSource> random_;
+    std::unique_ptr<SketchEngine> engine_;
+    JsCallbacks callbacks_;
+};
+
+val replayScript(std::string script, int width, int height) {
+    try {
+        const auto result = quillmoth::engine::replay(script, width, height);
+        val out = val::object();
+        out.set("png", bytesToJs(result.png));
+        out.set("content", result.content);
+        out.set("report", result.report);
+        return out;
+    } catch (const std::exception& error) {
+        throwJsError(error.what());
+    }
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(quillmoth_engine) {
+    using emscripten::class_;
+    using emscripten::function;
+    class_<WasmSketchEngine>("SketchEngine")
+        .constructor<int, int, val>()
+        .property("width", &WasmSketchEngine::width)
+        .property("height", &WasmSketchEngine::height)
+        .property("layers", &WasmSketchEngine::layers)
+        .property("activeLayerId", &WasmSketchEngine::activeLayerId)
+        .property("activeLayer", &WasmSketchEngine::activeLayer)
+        .property("layerCounter", &WasmSketchEngine::layerCounter)
+        .property("canUndo", &WasmSketchEngine::canUndo)
+        .property("canRedo", &WasmSketchEngine::canRedo)
+        .property("isDrawing", &WasmSketchEngine::isDrawing)
+        .property("collabActive", &WasmSketchEngine::collabActive)
+        .property("historyDepth", &WasmSketchEngine::historyDepth)
+        .property("tool", &WasmSketchEngine::tool, &WasmSketchEngine::setTool)
+        .property("colorRgb", &WasmSketchEngine::colorRgb, &WasmSketchEngine::setColorRgb)
+        .property("brushSize", &WasmSketchEngine::brushSize, &WasmSketchEngine::setBrushSize)
+        .property("opacity", &WasmSketchEngine::opacity, &WasmSketchEngine::setOpacity)
+        .property("hardness", &WasmSketchEngine::hardness, &WasmSketchEngine::setHardness)
+        .property("brushId", &WasmSketchEngine::brushId, &WasmSketchEngine::setBrushId)
+        .property("selectedTextLayerId", &WasmSketchEngine::selectedTextLayerId,
+                  &WasmSketchEngine::setSelectedTextLayerId)
+        .property("selectedShapeLayerId", &WasmSketchEngine::selectedShapeLayerId,
+                  &WasmSketchEngine::setSelectedShapeLayerId)
+        .property("collabUserId", &WasmSketchEngine::collabUserId,
+                  &WasmSketchEngine::setCollabUserId)
+        .property("collabBroadcast", &WasmSketchEngine::collabBroadcast,
+                  &WasmSketchEngine::setCollabBroadcast)
+        .property("onLayersChanged", &WasmSketchEngine::onLayersChanged,
+                  &WasmSketchEngine::setOnLayersChanged)
+        .property("onHistoryChanged", &WasmSketchEngine::onHistoryChanged,
+                  &WasmSketchEngine::setOnHistoryChanged)
+        .property("onSelectionChanged", &WasmSketchEngine::onSelectionChanged,
+                  &WasmSketchEngine::setOnSelectionChanged)
+        .property("onDirty", &WasmSketchEngine::onDirty, &WasmSketchEngine::setOnDirty)
+        .function("addLayer", &WasmSketchEngine::addLayer)
+        .function("removeLayer", &WasmSketchEngine::removeLayer)
+        .function("toggleLayerVisibility", &WasmSketchEngine::toggleLayerVisibility)
+        .function("renameLayer", &WasmSketchEngine::renameLayer)
+        .function("reorderLayer", &WasmSketchEngine::reorderLayer)
+        .function("setLayerOpacity", &WasmSketchEngine::setLayerOpacity)
+        .function("setActiveLayer", &WasmSketchEngine::setActiveLayer)
+        .function("clearAll", &WasmSketchEngine::clearAll)
+        .function("addReference", &WasmSketchEngine::addReference)
+        .function("beginReferenceTransform", &WasmSketchEngine::beginReferenceTransform)
+        .function("updateReferencePlacement", &WasmSketchEngine::updateReferencePlacement)
+        .function("commitReferenceTransform", &WasmSketchEngine::commitReferenceTransform)
+        .function("applyReference", &WasmSketchEngine::applyReference)
+        .function("rememberPreTextActiveLayer", &WasmSketchEngine::rememberPreTextActiveLayer)
+        .function("rememberPreShapeActiveLayer", &WasmSketchEngine::rememberPreShapeActiveLayer)
+        .function("restoreActiveLayerAfterText", &WasmSketchEngine::restoreActiveLayerAfterText)
+        .function("restoreActiveLayerAfterShape", &WasmSketchEngine::restoreActiveLayerAfterShape)
+        .function("serializeDocument", &WasmSketchEngine::serializeDocument)
+        .function("loadDocument", &WasmSketchEngine::loadDocument)
+        .function("undo", &WasmSketchEngine::undo)
+        .function("redo", &WasmSketchEngine::redo)
+        .function("commitVectorTransform", &WasmSketchEngine::commitVectorTransform)
+        .function("compositeCanvas", &WasmSketchEngine::compositeCanvas)
+        .function("exportBlob", &WasmSketchEngine::exportBlob)
+        .function("layerPixelsDataUrl", &WasmSketchEngine::layerPixelsDataUrl)
+        .function("layerPixels", &WasmSketchEngine::layerPixels)
+        .function("readDisplayPixels", &WasmSketchEngine::readDisplayPixels)
+        .function("requestRender", &WasmSketchEngine::requestRender)
+        .function("destroy", &WasmSketchEngine::destroy)
+        .function("runSoonTasks", &WasmSketchEngine::runSoonTasks)
+        .function("runFrameTasks", &WasmSketchEngine::runFrameTasks)
+        .function("imageDecoded", &WasmSketchEngine::imageDecoded)
+        .function("imageDecodeFailed", &WasmSketchEngine::imageDecodeFailed);
+    function("replayScript", &replayScript);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quillmoth/app_data/local_sketch.hpp"
+#include "quillmoth/app_data/paths.hpp"
+
+namespace quillmoth::app_data {
+
+// Every operation throws CommandError with the text the caller receives.
+
+[[nodiscard]] LocalSketchFile read_file(const std::filesystem::path& path);
+
+[[nodiscard]] std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths);
+[[nodiscard]] LocalSketchFile read_local_sketch(const PathService& paths, std::string_view id);
+// Returns the sketch's id.
+std::string write_local_sketch(const PathService& paths, const LocalSketchFile& sketch);
+void rename_local_sketch(const PathService& paths, std::string_view id, const std::string& title,
+                         const std::string& updated_at);
+// Removes the files of `ids` in order and answers how many existed. Stops at the first invalid
+// id; files removed before it stay removed.
+std::uint32_t delete_local_sketches(const PathService& paths, const std::vector<std::string>& ids);
+
+}  // namespace quillmoth::app_data

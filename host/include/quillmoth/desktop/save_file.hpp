@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmoth::desktop {
+
+// Writes `data` to `path`, creating or truncating the file. The path is the one the user picked in
+// the save dialog and is not restricted. Throws CommandError with the operating system's text.
+void save_file(const std::string& path, std::string_view data);
+
+}  // namespace quillmoth::desktop

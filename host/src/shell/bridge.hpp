@@ -1,0 +1,16 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+namespace quillmoth::shell {
+
+class Shell;
+
+// Connects the page's invoke calls to the shell: native commands run through the one command
+// dispatcher, "shell:" calls through the shell's own table, each subject to the window's
+// permissions. Only the application's own page may call.
+void attach_bridge(WebKitWebView* web_view, std::weak_ptr<Shell> shell);
+
+}  // namespace quillmoth::shell

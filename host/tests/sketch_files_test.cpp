@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "quillmoth/app_data/local_sketch.hpp"
+#include "quillmoth/app_data/local_sketch_store.hpp"
+#include "quillmoth/app_data/paths.hpp"
+#include "quillmoth/app_data/sketch_id.hpp"
+#include "quillmoth/desktop/command_error.hpp"
+#include "temp_dir.hpp"
+
+namespace quillmoth::app_data {
+namespace {
+
+using quillmoth::testing::read_text;
+using quillmoth::testing::TempDir;
+using quillmoth::testing::write_text;
+
+struct IdCase {
+    std::string id;
+    bool valid;
+};
+
+TEST(SketchId, FollowsTheIdRule) {
+    const IdCase cases[] = {
+        {"local-", false},                         // 6 bytes
+        {"local-a", true},                         // 7 bytes
+        {"local-" + std::string(73, 'a'), true},   // 79 bytes
+        {"local-" + std::string(74, 'a'), false},  // 80 bytes
+        {"local-ab.cd", false},
+        {"local-a_b", false},
+        {"local-a/b", false},
+        {"local--x", true},
+        {"local-a..b", false},
+        {"local-a b", false},
+        {"Local-abc", false},
+        {"sketch-abc", false},
+        {"local-\xC3\xA9t\xC3\xA9", false},
+        {"local-3f2c1a9e-8d7b-4c6a-9e5f-0a1b2c3d4e5f", true},
+    };
+    for (const auto& [id, valid] : cases) {
+        EXPECT_EQ(is_valid_sketch_id(id), valid) << id;
+        if (valid) {
+            EXPECT_EQ(sketch_path("/d", id), std::filesystem::path("/d") / (id + ".json"));
+        } else {
+            EXPECT_THROW((void)sketch_path("/d", id), CommandError) << id;
+        }
+    }
+}
+
+LocalSketchFile sample(std::string id = "local-a",
+                       std::string updated_at = "2024-05-01T10:00:00.000Z") {
+    return LocalSketchFile{std::move(id),
+                           "Title \"q\" \xE2\x9C\x8F\n",
+                           1920,
+                           1080,
+                           std::move(updated_at),
+                           123456789012ULL,
+                           "data:image/png;base64,AAA",
+                           R"({"__v":1,"layers":[]})"};
+}
+
+TEST(SketchFormat, WritesCompactJsonInRecordOrder) {
+    EXPECT_EQ(serialize_local_sketch(sample()),
+              R"({"id":"local-a","title":"Title \"q\" )"
+              "\xE2\x9C\x8F"
+              R"(\n","width":1920,"height":1080,"updated_at":"2024-05-01T10:00:00.000Z",)"
+              R"("size_bytes":123456789012,"thumbnail":"data:image/png;base64,AAA",)"
+              R"("canvas_data":"{\"__v\":1,\"layers\":[]}"})");
+    LocalSketchFile bare = sample();
+    bare.thumbnail.reset();
+    bare.canvas_data.reset();
+    const std::string text = serialize_local_sketch(bare);
+    EXPECT_NE(text.find(R"("thumbnail":null,"canvas_data":null})"), std::string::npos) << text;
+}
+
+TEST(SketchFormat, RoundTripsByteForByte) {
+    const std::string text = serialize_local_sketch(sample());
+    const LocalSketchFile parsed = parse_local_sketch(text);
+    EXPECT_EQ(parsed, sample());
+    EXPECT_EQ(serialize_local_sketch(parsed), text);
+}
+
+TEST(SketchFormat, ReadsKeysInAnyOrderAndIgnoresUnknownOnes) {
+    const auto parsed = parse_local_sketch(
+        R"({"size_bytes":0,"local":true,"updated_at":"u","height":2,"width":1,"title":"t","id":"local-a"})");
+    EXPECT_EQ(parsed, (LocalSketchFile{"local-a", "t", 1, 2, "u", 0, std::nullopt, std::nullopt}));
+}
+
+struct ReadErrorCase {
+    std::string text;
+    std::string error;
+};
+
+TEST(SketchFormat, RejectsDuplicateMissingAndMistypedFields) {
+    const ReadErrorCase cases[] = {
+        {R"({"id":"local-a","id":"local-b","title":"t","width":1,"height":1,"updated_at":"u","size_bytes":1})",
+         "duplicate field `id`"},
+        {R"({"id":"local-a","title":"t","width":1,"height":1,"updated_at":"u"})",
+         "missing field `size_bytes`"},
+        {R"({"id":"local-a","width":1,"height":1,"updated_at":"u","size_bytes":1})",
+         "missing field `title`"},
+        {R"({"id":"local-a","title":"t","width":-1,"height":1,"updated_at":"u","size_bytes":1})",
+         "invalid type for field `width`: expected an unsigned 32-bit integer"},
+        {R"({"id":"local-a","title":"t","width":1.5,"height":1,"updated_at":"u","size_bytes":1})",
+         "invalid type for field `width`: expected an unsigned 32-bit integer"},
+        {R"({"id":"local-a","title":"t","width":1,"height":4294967296,"updated_at":"u","size_bytes":1})",
+         "invalid type for field `height`: expected an unsigned 32-bit integer"},
+        {R"({"id":"local-a","title":"t","width":1,"height":1,"updated_at":"u","size_bytes":1,"thumbnail":5})",
+         "invalid type for field `thumbnail`: expected a string or null"},
+    };
+    for (const auto& [text, error] : cases) {
+        try {
+            (void)parse_local_sketch(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const CommandError& failure) {
+            EXPECT_EQ(failure.what(), error) << text;
+        }
+    }
+    // Duplicates inside nested values are not fields of the record.
+    EXPECT_NO_THROW((void)parse_local_sketch(
+        R"({"x":{"a":1,"a":2},"id":"local-a","title":"t","width":1,"height":1,"updated_at":"u","size_bytes":1})"));
+    EXPECT_THROW((void)parse_local_sketch("{\"id\":"), CommandError);
+}
+
+class SketchStore : public ::testing::Test {
+  protected:
+    TempDir root;
+    FixedPathService paths{root.path() / "com.quillmoth.desktop"};
+    std::filesystem::path dir() const { return root.path() / "com.quillmoth.desktop" / "sketches"; }
+};
+
+TEST_F(SketchStore, WritesReadsAndRenamesKeepingOtherFieldsByteForByte) {
+    EXPECT_EQ(write_local_sketch(paths, sample()), "local-a");
+    EXPECT_EQ(read_text(dir() / "local-a.json"), serialize_local_sketch(sample()));
+    EXPECT_EQ(read_local_sketch(paths, "local-a"), sample());
+
+    rename_local_sketch(paths, "local-a", "  New  ", "2025-01-01T00:00:00.000Z");
+    LocalSketchFile expected = sample();
+    expected.title = "  New  ";
+    expected.updated_at = "2025-01-01T00:00:00.000Z";
+    EXPECT_EQ(read_text(dir() / "local-a.json"), serialize_local_sketch(expected));
+}
+
+TEST_F(SketchStore, ExtraKeysAreDroppedOnTheNextWrite) {
+    write_text(
+        dir() / "local-a.json",
+        R"({"id":"local-a","title":"t","width":1,"height":1,"updated_at":"u","size_bytes":1,"local":1})");
+    rename_local_sketch(paths, "local-a", "n", "v");
+    EXPECT_EQ(
+        read_text(dir() / "local-a.json"),
+        R"({"id":"local-a","title":"n","width":1,"height":1,"updated_at":"v","size_bytes":1,"thumbnail":null,"canvas_data":null})");
+}
+
+TEST_F(SketchStore, InvalidIdsTouchNothing) {
+    for (const std::string id : {"local-", "local-a/b", "../x"}) {
+        EXPECT_THROW((void)read_local_sketch(paths, id), CommandError);
+        EXPECT_THROW(rename_local_sketch(paths, id, "t", "u"), CommandError);
+        EXPECT_THROW(write_local_sketch(paths, sample(id)), CommandError);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir()));
+}
+
+TEST_F(SketchStore, ListsNewestFirstStablyAndSkipsWhatItCannotRead) {
+    EXPECT_TRUE(list_local_sketches(paths).empty());
+    write_local_sketch(paths, sample("local-first", "2024-05-01T00:00:00.000Z"));
+    write_local_sketch(paths, sample("local-second", "2024-05-02T00:00:00.000Z"));
+    write_local_sketch(paths, sample("local-nottime", "yesterday"));
+    write_local_sketch(paths, sample("local-tie1", "2024-05-01T00:00:00.000Z"));
+    write_local_sketch(paths, sample("local-tie2", "2024-05-01T00:00:00.000Z"));
+    // Listed under the id inside the file, not the file name.
+    write_text(dir() / "renamed.json", serialize_local_sketch(sample("local-inner", "2023")));
+    write_text(dir() / "notes.txt", "x");
+    write_text(dir() / "a.JSON", "x");
+    write_text(dir() / ".json", "x");
+    write_text(dir() / "broken.json", "{");
+
+    ::testing::internal::CaptureStderr();
+    const auto listing = list_local_sketches(paths);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> ids;
+    for (const auto& meta : listing) ids.push_back(meta.id);
+    ASSERT_EQ(ids.size(), 6U);
+    EXPECT_EQ(ids[0], "local-nottime");  // "y" sorts after every digit
+    EXPECT_EQ(ids[1], "local-second");
+    EXPECT_EQ(ids[5], "local-inner");
+    // The three sketches of the same time keep the folder's order among themselves.
+    std::vector<std::string> ties(ids.begin() + 2, ids.begin() + 5);
+    std::vector<std::string> folder_order;
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+        const auto name = entry.path().stem().string();
+        if (name == "local-first" || name == "local-tie1" || name == "local-tie2") {
+            folder_order.push_back(name);
+        }
+    }
+    EXPECT_EQ(ties, folder_order);
+    EXPECT_EQ(listing[1], meta_of(sample("local-second", "2024-05-02T00:00:00.000Z")));
+
+    EXPECT_EQ(log, "[quillmoth] Skipping unreadable local sketch " +
+                       (dir() / "broken.json").string() +
+                       ": [json.exception.parse_error.101] parse error at line 1, column 2: "
+                       "syntax error while parsing object key - unexpected end of input; "
+                       "expected string literal\n");
+}
+
+TEST_F(SketchStore, DeletesInOrderAndStopsAtTheFirstInvalidId) {
+    EXPECT_EQ(delete_local_sketches(paths, {}), 0U);
+    write_local_sketch(paths, sample("local-a"));
+    write_local_sketch(paths, sample("local-b"));
+    write_local_sketch(paths, sample("local-c"));
+    EXPECT_EQ(delete_local_sketches(paths, {"local-c", "local-gone", "local-c"}), 1U);
+    try {
+        (void)delete_local_sketches(paths, {"local-a", "local- space", "local-b"});
+        ADD_FAILURE() << "an invalid id was accepted";
+    } catch (const CommandError& error) {
+        EXPECT_STREQ(error.what(), "Invalid sketch id");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir() / "local-a.json"));
+    EXPECT_TRUE(std::filesystem::exists(dir() / "local-b.json"));
+}
+
+TEST_F(SketchStore, MissingFilesAndUnusableFoldersReportTheSystemText) {
+    try {
+        (void)read_local_sketch(paths, "local-none");
+        ADD_FAILURE();
+    } catch (const CommandError& error) {
+        EXPECT_STREQ(error.what(), "No such file or directory");
+    }
+    // A file where the sketches folder should be.
+    std::filesystem::remove_all(dir());
+    write_text(dir(), "not a folder");
+    EXPECT_THROW((void)list_local_sketches(paths), CommandError);
+    EXPECT_THROW(write_local_sketch(paths, sample()), CommandError);
+}
+
+TEST_F(SketchStore, StartUpPreparationDropsOnlyAnEmptyLegacyFolderAndLogsFailures) {
+    const auto app = root.path() / "com.quillmoth.desktop";
+    std::filesystem::create_directories(app / "preferences");
+    ensure_dirs(paths);
+    EXPECT_FALSE(std::filesystem::exists(app / "preferences"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir()));
+    write_text(app / "preferences" / "kept.json", "{}");
+    ensure_dirs(paths);
+    EXPECT_TRUE(std::filesystem::exists(app / "preferences" / "kept.json"));
+
+    const FixedPathService blocked(app / "preferences" / "kept.json");
+    ::testing::internal::CaptureStderr();
+    ensure_dirs(blocked);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[quillmoth] Could not create app data folders: Not a directory\n");
+}
+
+// The kernel kills the writer with SIGXFSZ in the middle of writing once the file reaches the
+// size limit: the old file must survive whole, and listings must not see the half-written one.
+TEST_F(SketchStore, AWriterKilledMidWriteLeavesTheOldFileIntact) {
+    write_local_sketch(paths, sample());
+    const std::string before = read_text(dir() / "local-a.json");
+    LocalSketchFile bigger = sample();
+    bigger.canvas_data = std::string(64 * 1024, 'x');
+
+    const auto write_under_a_size_limit = [&] {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        const rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        write_local_sketch(paths, bigger);
+        std::exit(0);
+    };
+    EXPECT_EXIT(write_under_a_size_limit(), ::testing::KilledBySignal(SIGXFSZ), "");
+
+    EXPECT_EQ(read_text(dir() / "local-a.json"), before);
+    ::testing::internal::CaptureStderr();
+    const auto listing = list_local_sketches(paths);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(listing.size(), 1U);
+    EXPECT_EQ(listing[0], meta_of(sample()));
+}
+
+}  // namespace
+}  // namespace quillmoth::app_data

@@ -1,0 +1,6 @@
+export * from './commands';
+export * from './events';
+export * from './host';
+export * from './invoke';
+export * from './shell';
+export * from './types';

@@ -1,0 +1,208 @@
+import fs from 'node:fs';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildEngineTestPage, openEngineTestPage, type EngineTestWindow } from './engine-fixtures';
+import { launchChromium, serveDirectory, type StaticServer } from './harness';
+
+// Pixels that survive a trip through a 2D canvas unchanged: opaque and half-transparent red.
+const TWO_PIXELS = [10, 20, 30, 255, 255, 0, 0, 128];
+
+/** Image files of two pixels, made by the browser's encoders, as data URLs. */
+function encodeTwoPixels(page: Page, type: string): Promise<string> {
+  return page.evaluate(
+    async ({ pixels, mime }) => {
+      const canvas = new OffscreenCanvas(2, 1);
+      const context = canvas.getContext('2d');
+      if (!context) throw new Error('no 2D context');
+      const image = context.createImageData(2, 1);
+      image.data.set(pixels);
+      context.putImageData(image, 0, 0);
+      const blob = await canvas.convertToBlob({ type: mime, quality: 1 });
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      return `data:${mime};base64,${btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(''))}`;
+    },
+    { pixels: TWO_PIXELS, mime: type },
+  );
+}
+
+describe('the page ports of the engine in Chromium', () => {
+  let pageDir: string;
+  let server: StaticServer;
+  let browser: Browser;
+  let page: Page;
+
+  beforeAll(async () => {
+    pageDir = await buildEngineTestPage();
+    server = await serveDirectory(pageDir);
+    browser = await launchChromium();
+    page = await browser.newPage();
+    await openEngineTestPage(page, server.url);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
+  });
+
+  describe('image decoding', () => {
+    it.each(['image/png', 'image/webp'])('reads %s as straight RGBA', async (type) => {
+      const dataUrl = await encodeTwoPixels(page, type);
+      const decoded = await page.evaluate(async (url) => {
+        const { decodeImageInBrowser } = (window as unknown as EngineTestWindow).quillmothEngine;
+        const image = await decodeImageInBrowser(url);
+        return { width: image.width, height: image.height, rgba: Array.from(image.rgba) };
+      }, dataUrl);
+      expect(decoded).toEqual({ width: 2, height: 1, rgba: TWO_PIXELS });
+    });
+
+    it('reads SVG, which the bitmap decoder does not', async () => {
+      const svg =
+        '<svg xmlns="http://www.w3.org/2000/svg" width="3" height="2"><rect width="3" height="2" fill="#0000ff"/></svg>';
+      const decoded = await page.evaluate(
+        async (url) => {
+          const { decodeImageInBrowser } = (window as unknown as EngineTestWindow).quillmothEngine;
+          const image = await decodeImageInBrowser(url);
+          return {
+            width: image.width,
+            height: image.height,
+            first: Array.from(image.rgba.slice(0, 4)),
+          };
+        },
+        `data:image/svg+xml,${encodeURIComponent(svg)}`,
+      );
+      expect(decoded).toEqual({ width: 3, height: 2, first: [0, 0, 255, 255] });
+    });
+
+    it('gives the engine a WebP reference image, and "Failed to load image" for a broken one', async () => {
+      const dataUrl = await encodeTwoPixels(page, 'image/webp');
+      const outcome = await page.evaluate(async (url) => {
+        const testWindow = window as unknown as EngineTestWindow;
+        const engine = testWindow.quillmothEngine.createSketchEngine(testWindow.quillmothCore, {
+          canvas: null,
+          width: 4,
+          height: 2,
+          randomSeed: 3,
+        });
+        try {
+          await engine.addReference({ imageDataUrl: url, imageWidth: 2, imageHeight: 1 });
+          const reference = engine.layers.find((layer) => layer.isReference);
+          const pixels = Array.from(engine.layerPixels(reference?.id ?? '') ?? []);
+          const broken = await engine
+            .addReference({
+              imageDataUrl: 'data:image/webp;base64,UklGRg==',
+              imageWidth: 2,
+              imageHeight: 1,
+            })
+            .then(
+              () => 'accepted',
+              (error: unknown) => (error instanceof Error ? error.message : String(error)),
+            );
+          return {
+            kinds: engine.layers.map((l) => (l.isReference ? 'reference' : 'other')),
+            pixels,
+            broken,
+          };
+        } finally {
+          engine.destroy();
+        }
+      }, dataUrl);
+      expect(outcome.kinds).toEqual(['reference', 'other']);
+      // The 2 × 1 image covers the 4 × 2 document: its opaque left pixel fills the left half.
+      expect(outcome.pixels.slice(0, 4)).toEqual([10, 20, 30, 255]);
+      expect(outcome.broken).toBe('Failed to load image');
+    });
+  });
+
+  it('exports WebP with the browser encoder, and PNG and JPEG from the core', async () => {
+    const exported = await page.evaluate(async () => {
+      const testWindow = window as unknown as EngineTestWindow;
+      const engine = testWindow.quillmothEngine.createSketchEngine(testWindow.quillmothCore, {
+        canvas: null,
+        width: 21,
+        height: 13,
+      });
+      try {
+        const results: Record<string, { head: number[]; size: number[] } | null> = {};
+        for (const type of ['webp', 'png', 'jpeg']) {
+          const bytes = await engine.exportBlob(type);
+          if (!bytes) {
+            results[type] = null;
+            continue;
+          }
+          const bitmap = await createImageBitmap(new Blob([bytes]));
+          results[type] = {
+            head: Array.from(bytes.slice(0, 12)),
+            size: [bitmap.width, bitmap.height],
+          };
+          bitmap.close();
+        }
+        return results;
+      } finally {
+        engine.destroy();
+      }
+    });
+    const ascii = (bytes: number[]) => String.fromCharCode(...bytes);
+    expect(ascii(exported.webp?.head.slice(0, 4) ?? [])).toBe('RIFF');
+    expect(ascii(exported.webp?.head.slice(8, 12) ?? [])).toBe('WEBP');
+    expect(ascii(exported.png?.head.slice(1, 4) ?? [])).toBe('PNG');
+    expect(exported.jpeg?.head.slice(0, 2)).toEqual([0xff, 0xd8]);
+    for (const type of ['webp', 'png', 'jpeg']) expect(exported[type]?.size).toEqual([21, 13]);
+  });
+
+  it('draws a line of text in the given colour where its metrics say', async () => {
+    const drawn = await page.evaluate(() => {
+      const { PageTextRasterizer } = (window as unknown as EngineTestWindow).quillmothEngine;
+      const rasterizer = new PageTextRasterizer();
+      const font = 'bold 32px sans-serif';
+      const metrics = rasterizer.measureLine(font, 'Hg');
+      const image = rasterizer.drawLine({
+        font,
+        color: 'rgb(200,30,10)',
+        text: 'Hg',
+        x: 110,
+        y: 240,
+      });
+      if (!image) return null;
+      // The bounding box of the ink in target pixels, and the colours of fully covered pixels.
+      const { left, top, width, height, rgba } = image;
+      let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
+      const solid = new Set<string>();
+      for (let i = 0; i < rgba.length; i += 4) {
+        if (rgba[i + 3] === 0) continue;
+        const x = left + ((i / 4) % width);
+        const y = top + Math.floor(i / 4 / width);
+        [minX, minY] = [Math.min(minX, x), Math.min(minY, y)];
+        [maxX, maxY] = [Math.max(maxX, x + 1), Math.max(maxY, y + 1)];
+        if (rgba[i + 3] === 255) solid.add(Array.from(rgba.slice(i, i + 3)).join(','));
+      }
+      const empty = rasterizer.drawLine({ font, color: 'red', text: ' ', x: 0, y: 0 });
+      return {
+        metrics,
+        image: { left, top, width, height, bytes: rgba.length },
+        ink: { minX, minY, maxX, maxY },
+        solid: [...solid],
+        emptyWidth: empty?.width,
+      };
+    });
+    expect(drawn).not.toBeNull();
+    const { metrics, image, ink } = drawn ?? {};
+    if (!metrics || !image || !ink) return;
+    expect(metrics.width).toBeGreaterThan(20);
+    expect(metrics.actualBoundingBoxAscent).toBeGreaterThan(15);
+    expect(metrics.actualBoundingBoxDescent).toBeGreaterThan(2);
+    expect(metrics.fontBoundingBoxAscent).toBeGreaterThanOrEqual(metrics.actualBoundingBoxAscent);
+    expect(image.bytes).toBe(image.width * image.height * 4);
+    // The ink lies in the image, where the metrics put it around the start (110, 240).
+    expect(ink.minX).toBeGreaterThan(image.left);
+    expect(ink.minY).toBeGreaterThan(image.top);
+    expect(ink.maxX).toBeLessThan(image.left + image.width);
+    expect(ink.maxY).toBeLessThan(image.top + image.height);
+    expect(Math.abs(ink.minX - (110 - metrics.actualBoundingBoxLeft))).toBeLessThanOrEqual(1);
+    expect(Math.abs(ink.maxX - (110 + metrics.actualBoundingBoxRight))).toBeLessThanOrEqual(1);
+    expect(Math.abs(ink.minY - (240 - metrics.actualBoundingBoxAscent))).toBeLessThanOrEqual(1);
+    expect(Math.abs(ink.maxY - (240 + metrics.actualBoundingBoxDescent))).toBeLessThanOrEqual(1);
+    expect(drawn?.solid).toEqual(['200,30,10']);
+    expect(drawn?.emptyWidth).toBe(0);
+  });
+});

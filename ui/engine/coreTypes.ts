@@ -1,0 +1,304 @@
+// Types of the drawing core as its WebAssembly binding exposes it. Names are the engine's own, so
+// page code reads like the engine's documentation. Bulk pixels cross as typed arrays.
+
+/** Options of the Emscripten loader of core.wasm. */
+export interface CoreModuleOptions {
+  /** The bytes of core.wasm (Node and tests); the page lets the loader fetch it instead. */
+  wasmBinary?: ArrayBuffer | Uint8Array;
+  locateFile?: (path: string, scriptDirectory: string) => string;
+}
+
+/** The loaded drawing core. */
+export interface CoreModule {
+  coreVersion(): string;
+  SketchEngine: SketchEngineConstructor;
+  /**
+   * Replays a script of engine operations with the CPU compositor and seeded ids (the same code as
+   * the command-line renderer). Throws `Error("line N: …")` on a bad line.
+   */
+  replayScript(script: string, width: number, height: number): ReplayResult;
+}
+
+export interface ReplayResult {
+  /** The final composite as a PNG file. */
+  png: Uint8Array<ArrayBuffer>;
+  /** The final document as sketch content. */
+  content: string;
+  /** The JSON report the command-line renderer prints with `--report`. */
+  report: string;
+}
+
+// ---- Ports the page gives the engine ----
+
+/**
+ * "Run soon" and "next display frame". The engine asks; the page answers by calling
+ * `runSoonTasks` at the end of the current script step and `runFrameTasks` at the next animation
+ * frame. At most one request of each kind is outstanding.
+ */
+export interface FrameSchedulerPort {
+  requestSoon(): void;
+  requestFrame(): void;
+  cancelFrame(): void;
+}
+
+/**
+ * Decodes image data URLs the core cannot read itself. The page answers every request exactly
+ * once with `imageDecoded` (straight RGBA) or `imageDecodeFailed`, later or at once.
+ */
+export interface ImageDecoderPort {
+  decode(requestId: number, dataUrl: string): void;
+}
+
+/** What `TextRasterizerPort.measureLine` reports for one line in one font, in pixels. */
+export interface LineMetrics {
+  /** Advance width of the line. */
+  width: number;
+  /** Glyph bounding box: left of the start point, right of it, above and below the baseline. */
+  actualBoundingBoxLeft: number;
+  actualBoundingBoxRight: number;
+  actualBoundingBoxAscent: number;
+  actualBoundingBoxDescent: number;
+  /** The font's bounding-box ascent (independent of the glyphs). */
+  fontBoundingBoxAscent: number;
+}
+
+/** One line of text to draw. */
+export interface TextLineDraw {
+  /** CSS font shorthand, e.g. `italic bold 32px "quillmoth-font-ab12", sans-serif`. */
+  font: string;
+  /** CSS colour of the glyphs, e.g. `rgb(17,17,17)` or `rgba(17,17,17,0.5)`. */
+  color: string;
+  text: string;
+  /** Start of the line on its alphabetic baseline, in target pixels. */
+  x: number;
+  y: number;
+}
+
+/** A drawn line: straight RGBA pixels whose top-left corner lies at (left, top) in the target. */
+export interface TextLineImage {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  /** width × height × 4 bytes, row-major. */
+  rgba: Uint8ClampedArray;
+}
+
+/**
+ * Measures and draws single lines of text with the browser's fonts (including user fonts loaded
+ * as CSS font faces). Synchronous.
+ */
+export interface TextRasterizerPort {
+  /** Metrics of the line, or null when no drawing context can be made. */
+  measureLine(font: string, text: string): LineMetrics | null;
+  /**
+   * The line drawn over transparency, cut to the pixels its glyphs can touch (an empty image for
+   * a line without ink), or null when no drawing context can be made.
+   */
+  drawLine(line: TextLineDraw): TextLineImage | null;
+}
+
+export interface SketchEnginePorts {
+  /**
+   * CSS selector of the display <canvas> the compositor draws into with WebGL2, or null for the
+   * CPU compositor (same composite, kept in wasm memory).
+   */
+  canvas: string | null;
+  scheduler: FrameSchedulerPort;
+  imageDecoder: ImageDecoderPort;
+  textRasterizer?: TextRasterizerPort;
+  /** Seeds layer ids for reproducible tests; random ids when absent. */
+  randomSeed?: number;
+}
+
+// ---- Records ----
+
+export type Tool = 'select' | 'pen' | 'pencil' | 'eraser' | 'fill' | 'brush' | 'text' | 'shape';
+
+export type Rgb = [number, number, number];
+
+/** Where a reference image is drawn: the imported file and the rectangle it fills. */
+export interface ReferencePlacement {
+  dataUrl: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface TextRecord {
+  content: string;
+  x: number;
+  y: number;
+  fontSize: number;
+  color: string;
+  userFontId?: string;
+  bold: boolean;
+  italic: boolean;
+}
+
+export type ShapeType =
+  'rect' | 'ellipse' | 'line' | 'arrow' | 'triangle' | 'star' | 'diamond' | 'pentagon' | 'path';
+
+export interface ShapeAnchor {
+  x: number;
+  y: number;
+  inX: number;
+  inY: number;
+  outX: number;
+  outY: number;
+}
+
+export interface ShapeRecord {
+  type: ShapeType;
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+  rotation: number;
+  color: string;
+  lineWidth: number;
+  filled?: boolean;
+  cornerRadius?: number;
+  rounded?: boolean;
+  closed?: boolean;
+  anchors?: ShapeAnchor[];
+}
+
+/** A layer as the page sees it: its description, thumbnail and a revision for change checks. */
+export interface LayerInfo {
+  id: string;
+  name: string;
+  visible: boolean;
+  /** Percent. */
+  opacity: number;
+  isBackground: boolean;
+  isReference: boolean;
+  referenceImage?: ReferencePlacement;
+  isText: boolean;
+  text?: TextRecord;
+  isShape: boolean;
+  shape?: ShapeRecord;
+  /** PNG data URL, empty until made. */
+  thumbnailUrl: string;
+  /** Changes whenever the record, its pixels or its thumbnail changed. */
+  revision: number;
+}
+
+/** An imported image file. */
+export interface ImportedImage {
+  imageDataUrl: string;
+  imageWidth: number;
+  imageHeight: number;
+}
+
+/** Two opposite corners of a box in document pixels. */
+export interface PlacementBox {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+}
+
+/** A document-size picture: straight RGBA bytes (opaque, as composites start from white). */
+export interface CompositeImage {
+  width: number;
+  height: number;
+  pixels: Uint8Array<ArrayBuffer>;
+}
+
+/** Ends an asynchronous operation: null on success, else the error text. */
+export type DoneCallback = ((error: string | null) => void) | null;
+export type ChangeCallback = (() => void) | null;
+/** Sends one live event to the other participants. */
+export type CollabBroadcast =
+  ((eventName: string, payload: Record<string, unknown>) => void) | null;
+
+// ---- The engine object of the binding ----
+
+export interface SketchEngineConstructor {
+  /** Throws `Error` with the compositor's message when the GPU canvas cannot start. */
+  new (width: number, height: number, ports: SketchEnginePorts): SketchEngineBinding;
+}
+
+/** The engine exactly as the binding exposes it (an embind object: free it with `delete`). */
+export interface SketchEngineBinding {
+  readonly width: number;
+  readonly height: number;
+  /** A new array on every read, bottom first. */
+  readonly layers: LayerInfo[];
+  readonly activeLayerId: string;
+  readonly activeLayer: LayerInfo | null;
+  readonly layerCounter: number;
+  readonly canUndo: boolean;
+  readonly canRedo: boolean;
+  readonly isDrawing: boolean;
+  readonly collabActive: boolean;
+  readonly historyDepth: number;
+
+  tool: Tool;
+  colorRgb: Rgb;
+  brushSize: number;
+  /** Tool opacity as a fraction 0..1. */
+  opacity: number;
+  hardness: number;
+  brushId: string | null;
+  selectedTextLayerId: string | null;
+  selectedShapeLayerId: string | null;
+  collabUserId: string | null;
+  collabBroadcast: CollabBroadcast;
+  onLayersChanged: ChangeCallback;
+  onHistoryChanged: ChangeCallback;
+  onSelectionChanged: ChangeCallback;
+  onDirty: ChangeCallback;
+
+  addLayer(): void;
+  removeLayer(layerId: string): void;
+  toggleLayerVisibility(layerId: string): void;
+  renameLayer(layerId: string, name: string): void;
+  reorderLayer(movedLayerId: string, targetLayerId: string): void;
+  setLayerOpacity(layerId: string, value: number, gesture: boolean): void;
+  setActiveLayer(layerId: string): void;
+  clearAll(): void;
+  addReference(image: ImportedImage, done: DoneCallback): void;
+  beginReferenceTransform(layerId: string): void;
+  updateReferencePlacement(layerId: string, box: PlacementBox): void;
+  commitReferenceTransform(): void;
+  applyReference(image: ImportedImage, done: DoneCallback): void;
+  rememberPreTextActiveLayer(): void;
+  rememberPreShapeActiveLayer(): void;
+  restoreActiveLayerAfterText(): void;
+  restoreActiveLayerAfterShape(): void;
+
+  /** Throws `Error("toBlob failed")` when a layer cannot be encoded. */
+  serializeDocument(): string;
+  loadDocument(content: string, done: DoneCallback): void;
+  undo(): void;
+  redo(): void;
+  commitVectorTransform(): void;
+
+  compositeCanvas(): CompositeImage;
+  /** Encoded bytes for "png" and "jpeg", null for "webp"; other words give PNG. */
+  exportBlob(type: string): Uint8Array<ArrayBuffer> | null;
+  layerPixelsDataUrl(layerId: string): string;
+  /** A view over wasm memory (premultiplied RGBA), valid until the next call into the engine. */
+  layerPixels(layerId: string): Uint8Array<ArrayBuffer> | null;
+  /** A copy of the last displayed frame: premultiplied RGBA, row 0 at the top. */
+  readDisplayPixels(): Uint8Array<ArrayBuffer> | null;
+  requestRender(): void;
+  destroy(): void;
+
+  runSoonTasks(): void;
+  runFrameTasks(): void;
+  imageDecoded(
+    requestId: number,
+    width: number,
+    height: number,
+    rgba: Uint8Array | Uint8ClampedArray,
+  ): void;
+  imageDecodeFailed(requestId: number): void;
+
+  /** Frees the embind object. */
+  delete(): void;
+  isDeleted(): boolean;
+}

@@ -1,0 +1,12 @@
+// The drawing core adapted to the page: load it, make engines on display canvases.
+export * from './coreTypes';
+export { loadCore, sharedCore } from './loadCore';
+export { createSketchEngine } from './sketchEngine';
+export type { PageEngineOperations, SketchEngine, SketchEngineOptions } from './sketchEngine';
+export { browserTiming, PageFrameScheduler } from './frameScheduler';
+export type { FrameTaskRunner, FrameTiming } from './frameScheduler';
+export { decodeImageInBrowser, PageImageDecoder, parseDataUrl } from './imageDecoder';
+export type { DecodedImage, DecodeImage, ImageDecodeReceiver } from './imageDecoder';
+export { compositeImageData, encodeWithBrowser } from './imageExport';
+export { offscreenTextSurface, PageTextRasterizer } from './textRasterizer';
+export type { TextDrawingContext, TextDrawingSurface } from './textRasterizer';
