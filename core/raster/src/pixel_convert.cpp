@@ -9,20 +9,22 @@
 namespace quillmoth::raster::detail {
 namespace {
 
-// straight value of channel c at alpha a: kUnpremultiply[a * 256 + c].
-constexpr std::array<std::uint8_t, 65536> make_unpremultiply_table() {
-    std::array<std::uint8_t, 65536> t{};
-    for (std::uint32_t a = 1; a < 256; ++a) {
-        for (std::uint32_t c = 0; c < 256; ++c) {
-            t[a * 256 + c] = unpremultiply(Rgba8{static_cast<std::uint8_t>(c), 0, 0,
-                                                 static_cast<std::uint8_t>(a)})
-                                 .r;
+// The straight value of channel c at alpha a is table[a * 256 + c]. Built once, on first use
+// (too many steps for a compile-time constant in every compiler).
+const std::array<std::uint8_t, 65536>& unpremultiply_table() {
+    static const std::array<std::uint8_t, 65536> table = [] {
+        std::array<std::uint8_t, 65536> t{};
+        for (std::uint32_t a = 1; a < 256; ++a) {
+            for (std::uint32_t c = 0; c < 256; ++c) {
+                t[a * 256 + c] = unpremultiply(Rgba8{static_cast<std::uint8_t>(c), 0, 0,
+                                                     static_cast<std::uint8_t>(a)})
+                                     .r;
+            }
         }
-    }
-    return t;
+        return t;
+    }();
+    return table;
 }
-
-constexpr auto kUnpremultiply = make_unpremultiply_table();
 
 }  // namespace
 
@@ -57,6 +59,7 @@ void premultiply_row(const std::uint8_t* straight, std::uint8_t* rgba, int count
 }
 
 void unpremultiply_row(const std::uint8_t* in, std::uint8_t* out, int count) {
+    const auto& table = unpremultiply_table();
     for (int i = 0; i < count; ++i, in += 4, out += 4) {
         const std::uint32_t a = in[3];
         if (a == 255) {
@@ -64,9 +67,9 @@ void unpremultiply_row(const std::uint8_t* in, std::uint8_t* out, int count) {
             continue;
         }
         const std::size_t base = a * 256;
-        out[0] = kUnpremultiply[base + in[0]];
-        out[1] = kUnpremultiply[base + in[1]];
-        out[2] = kUnpremultiply[base + in[2]];
+        out[0] = table[base + in[0]];
+        out[1] = table[base + in[1]];
+        out[2] = table[base + in[2]];
         out[3] = static_cast<std::uint8_t>(a);
     }
 }
