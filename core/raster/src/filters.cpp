@@ -173,8 +173,10 @@ void map_straight(SurfaceView image, F f) {
 int Filter::reach() const {
     double total = 0;
     for (const FilterStep& s : steps_) {
-        if (s.kind == FilterStep::Kind::blur && s.amount > 0)
-            total += std::ceil(3.0 * s.amount) + 1;
+        if (s.kind != FilterStep::Kind::blur || !(s.amount > 0) || !std::isfinite(s.amount))
+            continue;
+        // Three box passes reach r + 1 each; the small kernel reaches its radius.
+        total += s.amount < 2.0 ? std::ceil(3.0 * s.amount) : 3.0 * (box_pass(s.amount).r + 1);
     }
     return static_cast<int>(std::min(total, 1e6));
 }

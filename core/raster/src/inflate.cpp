@@ -44,6 +44,13 @@ class BitReader {
         count_ -= n;
     }
     int available() const { return count_; }
+    // The refill of the fast path only: true when at least 56 bits are now buffered.
+    bool refill_fast() {
+        if (pos_ + 8 > in_.size()) return false;
+        if (count_ < 56) refill();
+        return true;
+    }
+    std::uint64_t window() const { return buffer_; }
     std::uint32_t bits(int n) {
         if (n == 0) return 0;
         const std::uint32_t v = peek(n);
@@ -118,6 +125,11 @@ class Huffman {
         return true;
     }
 
+    // The table entry for the next bits: symbol << 4 | length, or 0 for a longer code.
+    std::uint16_t entry(std::uint64_t window) const {
+        return fast_[window & ((1U << kFastBits) - 1)];
+    }
+
     // The next symbol, or -1 for a code that does not exist.
     int decode(BitReader& in) const {
         const std::uint16_t entry = fast_[in.peek(kFastBits)];
@@ -152,34 +164,63 @@ class Inflater {
   public:
     Inflater(std::span<const std::uint8_t> in, ByteBuffer& out) : bits_(in), out_(out) {}
 
-    bool run() {
-        bool final = false;
-        while (!final) {
-            final = bits_.bits(1) == 1;
-            const std::uint32_t type = bits_.bits(2);
-            bool ok = false;
-            if (type == 0) {
-                ok = stored();
-            } else if (type == 1) {
-                ok = fixed_tables() && codes();
-            } else if (type == 2) {
-                ok = dynamic_tables() && codes();
+    // Produces output until at least `limit` bytes stand in the buffer (a match may run up to
+    // 258 bytes further; the caller leaves room) or the stream's last block ends. False when the
+    // stream is damaged.
+    bool produce(std::size_t limit) {
+        while (pos_ < limit && phase_ != Phase::done) {
+            if (phase_ == Phase::header && !block_header()) return false;
+            if (phase_ == Phase::stored && !stored(limit)) return false;
+            if (phase_ == Phase::codes) {
+                const Outcome o = codes(limit);
+                if (o == Outcome::damaged) return false;
+                if (o == Outcome::block_end) end_block();
             }
-            if (!ok || bits_.overrun()) return false;
+            if (bits_.overrun()) return false;
         }
         return true;
     }
+    bool ended() const { return phase_ == Phase::done; }
     std::size_t written() const { return pos_; }
+    // Forgets the first `count` bytes of the buffer (the caller moved the rest to its front).
+    void slide(std::size_t count) { pos_ -= count; }
     BitReader& reader() { return bits_; }
 
   private:
-    bool stored() {
-        bits_.align();
-        const std::uint32_t len = bits_.bits(16);
-        const std::uint32_t nlen = bits_.bits(16);
-        if ((len ^ 0xffff) != nlen || pos_ + len > out_.size()) return false;
-        if (!bits_.copy_bytes(out_.data() + pos_, len)) return false;
-        pos_ += len;
+    enum class Phase { header, stored, codes, done };
+    enum class Outcome { block_end, limit, damaged };
+
+    bool block_header() {
+        final_ = bits_.bits(1) == 1;
+        const std::uint32_t type = bits_.bits(2);
+        if (type == 0) {
+            bits_.align();
+            const std::uint32_t len = bits_.bits(16);
+            const std::uint32_t nlen = bits_.bits(16);
+            if ((len ^ 0xffff) != nlen) return false;
+            stored_left_ = len;
+            phase_ = Phase::stored;
+            return true;
+        }
+        if (type == 1 && fixed_tables()) {
+            phase_ = Phase::codes;
+            return true;
+        }
+        if (type == 2 && dynamic_tables()) {
+            phase_ = Phase::codes;
+            return true;
+        }
+        return false;
+    }
+
+    void end_block() { phase_ = final_ ? Phase::done : Phase::header; }
+
+    bool stored(std::size_t limit) {
+        const std::size_t n = std::min<std::size_t>(stored_left_, limit - pos_);
+        if (pos_ + n > out_.size() || !bits_.copy_bytes(out_.data() + pos_, n)) return false;
+        pos_ += n;
+        stored_left_ -= static_cast<std::uint32_t>(n);
+        if (stored_left_ == 0) end_block();
         return true;
     }
 
@@ -233,35 +274,45 @@ class Inflater {
                dist_.build({lengths.data() + hlit, static_cast<std::size_t>(hdist)});
     }
 
-    bool codes() {
+    Outcome codes(std::size_t limit) {
         // The bit reader lives in registers while symbols are decoded.
         BitReader in = bits_;
-        const bool ok = decode_symbols(in);
+        const Outcome o = decode_symbols(in, limit);
         bits_ = in;
-        return ok;
+        return o;
     }
 
-    bool decode_symbols(BitReader& bits) {
+    Outcome decode_symbols(BitReader& bits, std::size_t limit) {
         std::uint8_t* out = out_.data();
         const std::size_t size = out_.size();
-        for (;;) {
+        while (pos_ < limit) {
+            // Runs of literals (most of noisy images) straight from the table: five codes of at
+            // most ten bits fit the 56 buffered bits.
+            if (bits.refill_fast()) {
+                for (int k = 0; k < 5; ++k) {
+                    const std::uint16_t e = lit_.entry(bits.window());
+                    if (e == 0 || (e >> 4) >= 256 || pos_ >= size) break;
+                    out[pos_++] = static_cast<std::uint8_t>(e >> 4);
+                    bits.drop(e & 15);
+                }
+            }
             const int sym = lit_.decode(bits);
-            if (sym < 0) return false;
+            if (sym < 0) return Outcome::damaged;
             if (sym < 256) {
-                if (pos_ >= size) return false;
+                if (pos_ >= size) return Outcome::damaged;
                 out[pos_++] = static_cast<std::uint8_t>(sym);
                 continue;
             }
-            if (sym == 256) return true;
+            if (sym == 256) return Outcome::block_end;
             const int lc = sym - 257;
-            if (lc >= 29) return false;
+            if (lc >= 29) return Outcome::damaged;
             const std::size_t len = kLengthBase[static_cast<std::size_t>(lc)] +
                                     bits.bits(kLengthExtra[static_cast<std::size_t>(lc)]);
             const int dc = dist_.decode(bits);
-            if (dc < 0 || dc >= 30) return false;
+            if (dc < 0 || dc >= 30) return Outcome::damaged;
             const std::size_t dist = kDistanceBase[static_cast<std::size_t>(dc)] +
                                      bits.bits(kDistanceExtra[static_cast<std::size_t>(dc)]);
-            if (dist > pos_ || pos_ + len > size) return false;
+            if (dist > pos_ || pos_ + len > size) return Outcome::damaged;
             std::uint8_t* dst = out + pos_;
             const std::uint8_t* src = dst - dist;
             if (dist == 1) {
@@ -282,33 +333,107 @@ class Inflater {
             }
             pos_ += len;
         }
+        return Outcome::limit;
     }
 
     BitReader bits_;
     ByteBuffer& out_;
     std::size_t pos_ = 0;
+    Phase phase_ = Phase::header;
+    bool final_ = false;
+    std::uint32_t stored_left_ = 0;
     Huffman lit_;
     Huffman dist_;
 };
 
-}  // namespace
-
-std::optional<ByteBuffer> zlib_decompress(std::span<const std::uint8_t> stream,
-                                          std::size_t expected_size) {
-    if (stream.size() < 6) return std::nullopt;
+bool valid_zlib_header(std::span<const std::uint8_t> stream) {
+    if (stream.size() < 6) return false;
     const int cmf = stream[0];
     const int flg = stream[1];
-    if ((cmf & 0x0f) != 8 || (cmf >> 4) > 7 || ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20) != 0) {
-        return std::nullopt;
+    return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0 &&
+           (flg & 0x20) == 0;
+}
+
+// Room a match or an eight-byte copy may need beyond the requested output.
+constexpr std::size_t kSlack = 258 + 16;
+constexpr std::size_t kHistory = 32768;
+
+}  // namespace
+
+struct InflateStream::State {
+    explicit State(std::span<const std::uint8_t> stream)
+        : inflater(stream.size() >= 2 ? stream.subspan(2) : stream.subspan(0, 0), window) {}
+    ByteBuffer window;
+    Inflater inflater;
+    std::size_t read = 0;
+    std::uint32_t adler = 1;
+    bool failed = false;
+};
+
+InflateStream::InflateStream(std::span<const std::uint8_t> stream, std::size_t chunk)
+    : state_(std::make_unique<State>(stream)), chunk_(std::max<std::size_t>(chunk, 4096)) {
+    state_->failed = !valid_zlib_header(stream);
+}
+
+InflateStream::~InflateStream() = default;
+
+std::span<std::uint8_t> InflateStream::read(std::size_t n) {
+    State& s = *state_;
+    if (s.failed) return {};
+    std::size_t available = s.inflater.written() - s.read;
+    if (available < n) {
+        // Keep the window's history and what is unread; make room for the request and a chunk.
+        const std::size_t written = s.inflater.written();
+        const std::size_t keep_from = std::min(s.read, written > kHistory ? written - kHistory : 0);
+        if (keep_from > 0) {
+            std::memmove(s.window.data(), s.window.data() + keep_from, written - keep_from);
+            s.inflater.slide(keep_from);
+            s.read -= keep_from;
+        }
+        const std::size_t target = s.read + std::max(n, chunk_);
+        if (s.window.size() < target + kSlack) s.window.resize(target + kSlack);
+        if (!s.inflater.produce(target)) {
+            s.failed = true;
+            return {};
+        }
+        available = s.inflater.written() - s.read;
+        if (available < n) {
+            s.failed = true;
+            return {};
+        }
     }
-    ByteBuffer out(expected_size);
-    Inflater inflater(stream.subspan(2), out);
-    if (!inflater.run() || inflater.written() != expected_size) return std::nullopt;
-    BitReader& bits = inflater.reader();
+    const std::span<std::uint8_t> out(s.window.data() + s.read, n);
+    s.read += n;
+    s.adler = adler32(out, s.adler);
+    return out;
+}
+
+bool InflateStream::finish() {
+    State& s = *state_;
+    if (s.failed) return false;
+    if (!s.inflater.ended()) {
+        // Any further output means the stream holds more than was read.
+        if (s.window.size() < s.inflater.written() + 1 + kSlack)
+            s.window.resize(s.inflater.written() + 1 + kSlack);
+        if (!s.inflater.produce(s.inflater.written() + 1) || !s.inflater.ended()) return false;
+    }
+    if (s.inflater.written() != s.read) return false;
+    BitReader& bits = s.inflater.reader();
     bits.align();
     std::uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored = (stored << 8) | bits.bits(8);
-    if (bits.overrun() || stored != adler32(out)) return std::nullopt;
+    return !bits.overrun() && stored == s.adler;
+}
+
+std::optional<ByteBuffer> zlib_decompress(std::span<const std::uint8_t> stream,
+                                          std::size_t expected_size) {
+    InflateStream inflate(stream, expected_size);
+    const auto bytes = inflate.read(expected_size);
+    if (bytes.size() != expected_size) return std::nullopt;
+    // Copied before finish(), which may move the window.
+    ByteBuffer out(expected_size);
+    std::memcpy(out.data(), bytes.data(), expected_size);
+    if (!inflate.finish()) return std::nullopt;
     return out;
 }
 

@@ -369,20 +369,24 @@ FastPath decode_fast(std::span<const std::uint8_t> bytes, std::optional<Surface>
         return FastPath::damaged;
     }
     const std::size_t row_bytes = std::size_t{h.width} * static_cast<std::size_t>(channels);
-    auto raw = detail::zlib_decompress(idat, (row_bytes + 1) * h.height);
-    if (!raw) return FastPath::damaged;
+    detail::InflateStream inflate(idat, std::max<std::size_t>(1 << 20, 4 * (row_bytes + 1)));
     Surface surface = Surface::uninitialized(static_cast<int>(h.width), static_cast<int>(h.height));
-    // Rows are unfiltered in place in the inflated data, each against the one above.
-    const std::vector<std::uint8_t> zero_row(row_bytes, 0);
-    const std::uint8_t* above = zero_row.data();
+    // Each row is copied out of the decompression window (whose bytes later matches may refer
+    // to) and unfiltered against the row above.
+    std::vector<std::uint8_t> rows(2 * row_bytes, 0);
+    std::uint8_t* current = rows.data();
+    std::uint8_t* above = rows.data() + row_bytes;
     for (std::uint32_t y = 0; y < h.height; ++y) {
-        std::uint8_t* line = raw->data() + y * (row_bytes + 1);
-        if (!unfilter(line + 1, above, row_bytes, channels, line[0])) return FastPath::damaged;
+        const auto line = inflate.read(row_bytes + 1);
+        if (line.size() != row_bytes + 1) return FastPath::damaged;
+        std::memcpy(current, line.data() + 1, row_bytes);
+        if (!unfilter(current, above, row_bytes, channels, line[0])) return FastPath::damaged;
         std::uint8_t* dst = surface.view().row(static_cast<int>(y));
-        to_premultiplied_rgba(line + 1, dst, h.width, channels);
+        to_premultiplied_rgba(current, dst, h.width, channels);
         if (channels != 4) detail::premultiply_row(dst, static_cast<int>(h.width));
-        above = line + 1;
+        std::swap(current, above);
     }
+    if (!inflate.finish()) return FastPath::damaged;
     result = std::move(surface);
     return FastPath::taken;
 }

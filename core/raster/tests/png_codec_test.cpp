@@ -93,6 +93,30 @@ TEST(Deflate, ZlibStreamsInflateHereAtEveryLevelAndStrategy) {
     }
 }
 
+TEST(Deflate, StreamsReadInSmallPiecesThroughTheSlidingWindow) {
+    for (const auto& input : sample_inputs()) {
+        const auto stream = zlib_deflate(input, 6, Z_DEFAULT_STRATEGY);
+        detail::InflateStream inflate(stream, 4096);
+        std::vector<std::uint8_t> got;
+        for (std::size_t at = 0; at < input.size(); at += 777) {
+            const std::size_t n = std::min<std::size_t>(777, input.size() - at);
+            const auto piece = inflate.read(n);
+            ASSERT_EQ(piece.size(), n);
+            got.insert(got.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(got, input);
+        EXPECT_TRUE(inflate.finish());
+    }
+    // Asking for more than the stream holds fails; stopping early fails the finish.
+    const auto input = pseudo_random(10'000, 1);
+    const auto stream = zlib_deflate(input, 6, Z_DEFAULT_STRATEGY);
+    detail::InflateStream too_much(stream);
+    EXPECT_TRUE(too_much.read(10'001).empty());
+    detail::InflateStream too_little(stream);
+    EXPECT_EQ(too_little.read(9'999).size(), 9'999U);
+    EXPECT_FALSE(too_little.finish());
+}
+
 TEST(Deflate, DamagedStreamsAreRejected) {
     const auto input = pseudo_random(50'000, 5);
     auto stream = zlib_deflate(input, 6, Z_DEFAULT_STRATEGY);
