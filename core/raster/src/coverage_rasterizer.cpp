@@ -1,6 +1,9 @@
 #include "coverage_rasterizer.hpp"
 
 #include <cmath>
+#include <cstring>
+
+#include "simd.hpp"
 
 namespace quillmoth::raster::detail {
 
@@ -46,26 +49,36 @@ void CoverageRasterizer::add_line(Point from, Point to) {
 // their right); parts right of it become vertical lines just past its right edge.
 void CoverageRasterizer::push_clipped_x(float x0, float y0, float x1, float y1, float dir) {
     const auto width = static_cast<float>(clip_.width);
-    const auto cut = [&](float bound, float& ax, float& ay, float& bx, float& by) {
-        // Splits the line where it crosses x = bound; returns the y of the crossing.
-        const float t = (bound - ax) / (bx - ax);
-        return ay + (by - ay) * t;
-    };
-    if ((x0 < 0) != (x1 < 0)) {
-        const float ym = cut(0, x0, y0, x1, y1);
-        push_clipped_x(x0, y0, 0, ym, dir);
-        push_clipped_x(0, ym, x1, y1, dir);
+    if (x0 >= 0 && x1 >= 0 && x0 <= width && x1 <= width) {
+        push(x0, y0, x1, y1, dir);
         return;
     }
-    if ((x0 > width) != (x1 > width)) {
-        const float ym = cut(width, x0, y0, x1, y1);
-        push_clipped_x(x0, y0, width, ym, dir);
-        push_clipped_x(width, ym, x1, y1, dir);
-        return;
+    // Split where the line crosses x = 0 and x = width; each piece then lies in one region.
+    float cuts[4] = {0.0F, 0.0F, 0.0F, 1.0F};
+    int n = 1;
+    for (const float bound : {0.0F, width}) {
+        if ((x0 < bound) != (x1 < bound)) cuts[n++] = (bound - x0) / (x1 - x0);
     }
-    if (x0 < 0) x0 = x1 = 0;
-    if (x0 > width) x0 = x1 = width;
-    push(x0, y0, x1, y1, dir);
+    cuts[n] = 1.0F;
+    if (n == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+    for (int i = 0; i < n; ++i) {
+        const float ta = cuts[i];
+        const float tb = cuts[i + 1];
+        const float ya = y0 + (y1 - y0) * ta;
+        const float yb = i + 1 == n ? y1 : y0 + (y1 - y0) * tb;
+        const float xm = x0 + (x1 - x0) * (0.5F * (ta + tb));
+        float xa = i == 0 ? x0 : x0 + (x1 - x0) * ta;
+        float xb = i + 1 == n ? x1 : x0 + (x1 - x0) * tb;
+        if (xm < 0) {
+            xa = xb = 0;
+        } else if (xm > width) {
+            xa = xb = width;
+        } else {
+            xa = std::clamp(xa, 0.0F, width);
+            xb = std::clamp(xb, 0.0F, width);
+        }
+        push(xa, ya, xb, yb, dir);
+    }
 }
 
 void CoverageRasterizer::push(float x0, float y0, float x1, float y1, float dir) {
@@ -110,7 +123,7 @@ void CoverageRasterizer::accumulate(const Edge& e, int band_top, int band_rows, 
     float x = e.x0 + (y_start - e.y0) * dxdy - shift;
     const int row_first = static_cast<int>(y_start) - band_top;
     const int row_last = std::min(static_cast<int>(std::ceil(y_end)) - band_top, band_rows);
-    const float max_x = static_cast<float>(stride - 2);
+    const auto max_x = static_cast<float>(stride - kRowPadding);
     for (int row = row_first; row < row_last; ++row) {
         const float row_y = top + static_cast<float>(row);
         const float dy = std::min(row_y + 1.0F, y_end) - std::max(row_y, y_start);
@@ -159,26 +172,39 @@ void CoverageRasterizer::accumulate(const Edge& e, int band_top, int band_rows, 
     }
 }
 
+// The running sum of a row, four cells at a time (a fixed order of additions, so both builds
+// agree), turned into coverage by the fill rule. Clears the cells it reads.
 void CoverageRasterizer::resolve_row(FillRule rule, int row, int lo, int hi, int stride) {
+    using f32x4 = simd::f32x4;
     float* a = area_.data() + static_cast<std::ptrdiff_t>(row) * stride;
     std::uint8_t* out = coverage_.data();
-    float sum = 0.0F;
-    if (rule == FillRule::nonzero) {
-        for (int x = lo; x <= hi; ++x) {
-            sum += a[x];
-            a[x] = 0.0F;
-            const float c = std::min(std::fabs(sum), 1.0F);
-            out[x] = static_cast<std::uint8_t>(c * 255.0F + 0.5F);
+    const f32x4 zero{};
+    const f32x4 one{1.0F, 1.0F, 1.0F, 1.0F};
+    const f32x4 two = one + one;
+    f32x4 carry{};
+    for (int x = lo; x <= hi; x += 4) {
+        f32x4 v;
+        std::memcpy(&v, a + x, sizeof v);
+        std::memcpy(a + x, &zero, sizeof zero);
+        v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+        v += __builtin_shufflevector(v, zero, 4, 5, 0, 1);
+        v += carry;
+        carry = __builtin_shufflevector(v, v, 3, 3, 3, 3);
+        f32x4 c = v < zero ? -v : v;
+        if (rule == FillRule::nonzero) {
+            c = c > one ? one : c;
+        } else {
+            // Distance to the nearest even winding, folded into 0..1.
+            const f32x4 halves =
+                __builtin_convertvector(__builtin_convertvector(c * 0.5F, simd::i32x4), f32x4);
+            c -= two * halves;
+            c = c > one ? two - c : c;
         }
-    } else {
-        for (int x = lo; x <= hi; ++x) {
-            sum += a[x];
-            a[x] = 0.0F;
-            float c = std::fabs(sum);
-            c -= 2.0F * std::floor(c * 0.5F);
-            if (c > 1.0F) c = 2.0F - c;
-            out[x] = static_cast<std::uint8_t>(c * 255.0F + 0.5F);
-        }
+        const simd::i32x4 q = __builtin_convertvector(c * 255.0F + 0.5F, simd::i32x4);
+        out[x] = static_cast<std::uint8_t>(q[0]);
+        out[x + 1] = static_cast<std::uint8_t>(q[1]);
+        out[x + 2] = static_cast<std::uint8_t>(q[2]);
+        out[x + 3] = static_cast<std::uint8_t>(q[3]);
     }
 }
 

@@ -29,6 +29,9 @@ class CoverageRasterizer {
     void sweep(FillRule rule, Sink&& sink);
 
   private:
+    // Cells past a row's last pixel: one for the cover of lines on the right edge, the rest so
+    // that rows can be resolved four cells at a time.
+    static constexpr int kRowPadding = 6;
     struct Edge {
         float x0, y0, x1, y1;  // y0 < y1, relative to the clip's corner
         float dir;             // +1 when the line runs downwards, -1 upwards
@@ -55,13 +58,13 @@ void CoverageRasterizer::sweep(FillRule rule, Sink&& sink) {
     if (box.empty()) return;
     const int left = box.x - clip_.x;
     const int top = box.y - clip_.y;
-    const int stride = box.width + 2;
+    const int stride = box.width + kRowPadding;
     constexpr int kBandCells = 1 << 16;
     const int band_rows = std::max(1, std::min(box.height, kBandCells / stride));
     area_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(band_rows), 0.0F);
     row_min_.assign(static_cast<std::size_t>(band_rows), 0);
     row_max_.assign(static_cast<std::size_t>(band_rows), 0);
-    coverage_.resize(static_cast<std::size_t>(stride));
+    coverage_.resize(static_cast<std::size_t>(stride) + 4);
     sort_edges_by_top();
     active_.clear();
     std::size_t next = 0;

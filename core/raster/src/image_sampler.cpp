@@ -36,14 +36,33 @@ ImageSampler::ImageSampler(ConstSurfaceView image, const Transform& target_to_im
                            Sampling sampling, Wrap wrap)
     : image_(image), inverse_(target_to_image), sampling_(sampling), wrap_(wrap) {}
 
+// Coordinates outside the image map to -1 for Wrap::none (read as transparent).
 int ImageSampler::wrap_x(int x) const {
-    return wrap_ == Wrap::repeat ? positive_mod(x, image_.width())
-                                 : std::clamp(x, 0, image_.width() - 1);
+    switch (wrap_) {
+        case Wrap::repeat:
+            return positive_mod(x, image_.width());
+        case Wrap::none:
+            return x < 0 || x >= image_.width() ? -1 : x;
+        default:
+            return std::clamp(x, 0, image_.width() - 1);
+    }
 }
 
 int ImageSampler::wrap_y(int y) const {
-    return wrap_ == Wrap::repeat ? positive_mod(y, image_.height())
-                                 : std::clamp(y, 0, image_.height() - 1);
+    switch (wrap_) {
+        case Wrap::repeat:
+            return positive_mod(y, image_.height());
+        case Wrap::none:
+            return y < 0 || y >= image_.height() ? -1 : y;
+        default:
+            return std::clamp(y, 0, image_.height() - 1);
+    }
+}
+
+const std::uint8_t* ImageSampler::texel(int x, int y) const {
+    static constexpr std::uint8_t kTransparent[4] = {0, 0, 0, 0};
+    if (x < 0 || y < 0) return kTransparent;
+    return image_.row(y) + 4 * static_cast<std::ptrdiff_t>(x);
 }
 
 void ImageSampler::sample_row(int x, int y, int count, const std::uint8_t* coverage,
@@ -59,7 +78,7 @@ void ImageSampler::sample_row(int x, int y, int count, const std::uint8_t* cover
         if (sampling_ == Sampling::nearest) {
             const int sx = wrap_x(static_cast<int>(std::floor(std::clamp(u, -1e9, 1e9))));
             const int sy = wrap_y(static_cast<int>(std::floor(std::clamp(v, -1e9, 1e9))));
-            const std::uint8_t* p = image_.row(sy) + 4 * static_cast<std::ptrdiff_t>(sx);
+            const std::uint8_t* p = texel(sx, sy);
             std::copy(p, p + 4, out);
             continue;
         }
@@ -67,12 +86,12 @@ void ImageSampler::sample_row(int x, int y, int count, const std::uint8_t* cover
         const Split sv = split(v - 0.5);
         const int x0 = wrap_x(su.whole);
         const int x1 = wrap_x(su.whole + 1);
-        const std::uint8_t* r0 = image_.row(wrap_y(sv.whole));
-        const std::uint8_t* r1 = image_.row(wrap_y(sv.whole + 1));
-        const std::uint8_t* p00 = r0 + 4 * static_cast<std::ptrdiff_t>(x0);
-        const std::uint8_t* p10 = r0 + 4 * static_cast<std::ptrdiff_t>(x1);
-        const std::uint8_t* p01 = r1 + 4 * static_cast<std::ptrdiff_t>(x0);
-        const std::uint8_t* p11 = r1 + 4 * static_cast<std::ptrdiff_t>(x1);
+        const int y0 = wrap_y(sv.whole);
+        const int y1 = wrap_y(sv.whole + 1);
+        const std::uint8_t* p00 = texel(x0, y0);
+        const std::uint8_t* p10 = texel(x1, y0);
+        const std::uint8_t* p01 = texel(x0, y1);
+        const std::uint8_t* p11 = texel(x1, y1);
         const std::uint32_t wx = su.frac;
         const std::uint32_t wy = sv.frac;
         for (int c = 0; c < 4; ++c) {

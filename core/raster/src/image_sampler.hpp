@@ -12,6 +12,7 @@ namespace quillmoth::raster::detail {
 enum class Wrap {
     clamp,   // the edge pixels continue (an image's outline is anti-aliased separately)
     repeat,  // the image tiles the plane
+    none,    // transparent beyond the edges
 };
 
 // Reads an image's premultiplied colours at target pixel centres.
@@ -26,6 +27,7 @@ class ImageSampler {
   private:
     int wrap_x(int x) const;
     int wrap_y(int y) const;
+    const std::uint8_t* texel(int x, int y) const;
     ConstSurfaceView image_;
     Transform inverse_;
     Sampling sampling_;
