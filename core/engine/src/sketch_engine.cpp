@@ -24,6 +24,7 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       scheduler_(ports.scheduler),
       imageDecoder_(ports.imageDecoder),
       random_(ports.random),
+      textRasterizer_(ports.textRasterizer != nullptr ? ports.textRasterizer : &noContextText_),
       alive_(std::make_shared<bool>(true)) {
     compositor_->resizeDisplay(width_, height_, 1);
     resetToBlank();

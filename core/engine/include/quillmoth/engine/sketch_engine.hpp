@@ -18,20 +18,24 @@
 #include "quillmoth/engine/frame_scheduler.hpp"
 #include "quillmoth/engine/image_decoder.hpp"
 #include "quillmoth/engine/layer.hpp"
+#include "quillmoth/engine/no_context_text_rasterizer.hpp"
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/selection_state.hpp"
 #include "quillmoth/engine/stack_capture.hpp"
 #include "quillmoth/raster/surface.hpp"
+#include "quillmoth/raster/text.hpp"
 
 namespace quillmoth::engine {
 
 // What the engine needs of its platform. The compositor is owned by the engine; the other ports
-// must outlive it.
+// must outlive it. Without a text rasterizer, text measures and draws as where no drawing context
+// exists (NoContextTextRasterizer).
 struct EnginePorts {
     std::unique_ptr<brush::LayerCompositor> compositor;
     FrameScheduler& scheduler;
     ImageDecoder& imageDecoder;
     RandomSource& random;
+    raster::TextRasterizer* textRasterizer = nullptr;
 };
 
 // An imported image file: its data URL and its natural size.
@@ -88,6 +92,8 @@ class SketchEngine {
     // How many frames the compositor has drawn.
     std::size_t compositeCount() const { return compositeCount_; }
     brush::LayerCompositor* compositor() { return compositor_.get(); }
+    // Measures and draws the lines of text layers.
+    raster::TextRasterizer& textRasterizer() { return *textRasterizer_; }
 
     // ---- Tool state (public fields set by the editor) ----
     std::string tool = "pencil";
@@ -219,6 +225,8 @@ class SketchEngine {
     FrameScheduler& scheduler_;
     ImageDecoder& imageDecoder_;
     RandomSource& random_;
+    NoContextTextRasterizer noContextText_;
+    raster::TextRasterizer* textRasterizer_;
     std::shared_ptr<bool> alive_;
 
     std::vector<LayerRecord> layers_;
