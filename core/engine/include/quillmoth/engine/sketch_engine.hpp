@@ -22,6 +22,7 @@
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/selection_state.hpp"
 #include "quillmoth/engine/stack_capture.hpp"
+#include "quillmoth/engine/surface_pool.hpp"
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
 
@@ -176,6 +177,8 @@ class SketchEngine {
     void syncLayer(std::string_view layerId);
     void uploadLayer(const LayerRecord& layer);
     void refreshThumbnail(LayerRecord& layer);
+    // Writes a whole-layer capture into the layer, uploads it and takes its thumbnail.
+    void restoreLayerPixels(LayerRecord& layer, const TileSet& tiles);
     LayerRecord* mutableLayer(std::string_view id);
     // Clears a vector layer's surface and draws it from its record.
     void redrawVectorLayer(LayerRecord& layer);
@@ -190,7 +193,15 @@ class SketchEngine {
   private:
     struct DecodedCacheEntry;
 
-    LayerRecord makeLayer(std::string id, std::string name);
+    // A new layer with its texture; its surface filled with `fill`, or, for a caller that
+    // writes every pixel, left as it comes.
+    LayerRecord makeLayer(std::string id, std::string name, raster::Rgba8 fill = {});
+    LayerRecord makeLayerForOverwrite(std::string id, std::string name);
+    LayerRecord makeLayerOn(std::string id, std::string name,
+                            std::shared_ptr<raster::Surface> surface);
+    // Deletes the texture of a layer leaving the stack and offers its surface for reuse.
+    void releaseLayer(LayerRecord& layer);
+    void releaseAllLayers();
     std::string newLayerId();
     std::string referenceName() const;
     void deleteTexture(LayerRecord& layer);
@@ -229,6 +240,7 @@ class SketchEngine {
     raster::TextRasterizer* textRasterizer_;
     std::shared_ptr<bool> alive_;
 
+    SurfacePool surfaces_;
     std::vector<LayerRecord> layers_;
     std::string activeLayerId_;
     int layerCounter_ = 1;
