@@ -315,6 +315,98 @@ Agreement compare_coverage(int size, Ours ours, Theirs theirs) {
     return a;
 }
 
+// The exact area of a simple polygon inside each pixel (clipped to the pixel square, then the
+// shoelace formula), as an independent reference for both libraries.
+std::vector<double> exact_polygon_coverage(const std::vector<Point>& polygon, int size) {
+    std::vector<double> out(static_cast<std::size_t>(size * size), 0.0);
+    const auto clip = [](const std::vector<Point>& in, auto inside, auto cross) {
+        std::vector<Point> result;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Point a = in[i];
+            const Point b = in[(i + 1) % in.size()];
+            if (inside(a)) {
+                result.push_back(a);
+                if (!inside(b)) result.push_back(cross(a, b));
+            } else if (inside(b)) {
+                result.push_back(cross(a, b));
+            }
+        }
+        return result;
+    };
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            std::vector<Point> p = polygon;
+            const double x0 = x;
+            const double x1 = x + 1.0;
+            const double y0 = y;
+            const double y1 = y + 1.0;
+            const auto at_x = [](double bound) {
+                return [bound](Point a, Point b) {
+                    const double t = (bound - a.x) / (b.x - a.x);
+                    return Point{bound, a.y + t * (b.y - a.y)};
+                };
+            };
+            const auto at_y = [](double bound) {
+                return [bound](Point a, Point b) {
+                    const double t = (bound - a.y) / (b.y - a.y);
+                    return Point{a.x + t * (b.x - a.x), bound};
+                };
+            };
+            p = clip(
+                p, [&](Point q) { return q.x >= x0; }, at_x(x0));
+            if (!p.empty())
+                p = clip(
+                    p, [&](Point q) { return q.x <= x1; }, at_x(x1));
+            if (!p.empty())
+                p = clip(
+                    p, [&](Point q) { return q.y >= y0; }, at_y(y0));
+            if (!p.empty())
+                p = clip(
+                    p, [&](Point q) { return q.y <= y1; }, at_y(y1));
+            double area = 0;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                const Point a = p[i];
+                const Point b = p[(i + 1) % p.size()];
+                area += a.x * b.y - b.x * a.y;
+            }
+            out[static_cast<std::size_t>(y * size + x)] = std::abs(area) / 2;
+        }
+    }
+    return out;
+}
+
+void report_against_exact(const std::vector<Point>& pts, int size) {
+    const auto exact = exact_polygon_coverage(pts, size);
+    Surface s(size, size);
+    Canvas c(s.view());
+    Path p;
+    p.move_to(pts[0]);
+    for (std::size_t k = 1; k < pts.size(); ++k) p.line_to(pts[k]);
+    c.fill(p.close(), Paint::solid(Rgb8{255, 255, 255}));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_move_to(cr, pts[0].x, pts[0].y);
+    for (std::size_t k = 1; k < pts.size(); ++k) cairo_line_to(cr, pts[k].x, pts[k].y);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    double ours_max = 0;
+    double cairo_max = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double want = exact[static_cast<std::size_t>(y * size + x)] * 255.0;
+            ours_max = std::max(ours_max, std::abs(s.pixel(x, y).a - want));
+            cairo_max = std::max(cairo_max, std::abs(data[y * stride + x] - want));
+        }
+    }
+    std::printf("%-34s quillmoth within %.2f/255 of the exact area, cairo within %.2f/255\n",
+                "polygon, 50 vertices, exact area", ours_max, cairo_max);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 void print_agreement(const char* what, Agreement a) {
     std::printf("%-34s max |difference| %3d/255, %ld of %ld touched pixels differ by more than 1\n",
                 what, a.max_difference, a.over_one, a.pixels);
@@ -339,6 +431,7 @@ void report_coverage_agreement() {
                             cairo_close_path(cr);
                             cairo_fill(cr);
                         }));
+    report_against_exact(pts, 200);
     for (const double d : {4.0, 16.0, 50.0, 150.0}) {
         char label[64];
         std::snprintf(label, sizeof label, "disc %.0f px", d);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "quillmoth/raster/codec.hpp"
+#include "stb_decode.hpp"
 
 namespace quillmoth::raster {
 namespace {
@@ -16,23 +17,6 @@ constexpr long long kMaxDecodedPixels = 1LL << 28;
 struct StbFree {
     void operator()(void* p) const { stbi_image_free(p); }
 };
-
-std::optional<Surface> decode_with_stb(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    const auto length = static_cast<int>(bytes.size());
-    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
-        return std::nullopt;
-    }
-    if (static_cast<long long>(width) * height > kMaxDecodedPixels) return std::nullopt;
-    const std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4));
-    if (!pixels) return std::nullopt;
-    const auto count = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    return Surface::from_pixels(width, height, {pixels.get(), count}, AlphaForm::straight);
-}
 
 bool has_prefix(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix) {
     if (bytes.size() < prefix.size()) return false;
@@ -64,14 +48,9 @@ bool is_jpeg(std::span<const std::uint8_t> bytes) {
     return has_prefix(bytes, {0xff, 0xd8, 0xff});
 }
 
-std::optional<Surface> decode_png(std::span<const std::uint8_t> bytes) {
-    if (!is_png(bytes)) return std::nullopt;
-    return decode_with_stb(bytes);
-}
-
 std::optional<Surface> decode_jpeg(std::span<const std::uint8_t> bytes) {
     if (!is_jpeg(bytes)) return std::nullopt;
-    return decode_with_stb(bytes);
+    return detail::decode_with_stb(bytes);
 }
 
 std::optional<Surface> decode_image(std::span<const std::uint8_t> bytes) {
@@ -99,5 +78,26 @@ std::vector<std::uint8_t> encode_jpeg(ConstSurfaceView image, double quality) {
                            jpeg_quality_percent(quality));
     return out;
 }
+
+namespace detail {
+
+std::optional<Surface> decode_with_stb(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const auto length = static_cast<int>(bytes.size());
+    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
+        return std::nullopt;
+    }
+    if (static_cast<long long>(width) * height > kMaxDecodedPixels) return std::nullopt;
+    const std::unique_ptr<stbi_uc, StbFree> pixels(
+        stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4));
+    if (!pixels) return std::nullopt;
+    const auto count = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    return Surface::from_pixels(width, height, {pixels.get(), count}, AlphaForm::straight);
+}
+
+}  // namespace detail
 
 }  // namespace quillmoth::raster

@@ -33,33 +33,40 @@ BoxPass box_pass(double s) {
     return {r, static_cast<std::int64_t>(std::clamp(std::floor(alpha * 256.0 + 0.5), 0.0, 255.0))};
 }
 
+// One extended-box pass over a line of `n` positions of `lanes` interleaved values. Running sums
+// are exact integers; the division by the total weight is a multiplication in double precision
+// (the same IEEE operations, hence the same results, in both builds).
 void box_line(const std::int32_t* in, std::int32_t* out, int n, int lanes, BoxPass p,
-              std::vector<std::int64_t>& sum) {
-    const std::int64_t weight = (2 * p.r + 1) * 256 + 2 * p.outer;
-    sum.assign(static_cast<std::size_t>(lanes), 0);
-    std::int64_t* acc = sum.data();
+              std::vector<std::int32_t>& scratch) {
+    const auto weight = static_cast<double>((2 * p.r + 1) * 256 + 2 * p.outer);
+    const double inverse = 1.0 / weight;
+    const auto outer = static_cast<double>(p.outer);
+    const auto width = static_cast<std::size_t>(lanes);
+    scratch.assign(2 * width, 0);
+    std::int32_t* acc = scratch.data();
+    const std::int32_t* zeros = scratch.data() + width;
     // Inner window of output 0 covers [−r, r].
     for (int k = 0; k <= std::min(p.r, n - 1); ++k) {
-        for (int l = 0; l < lanes; ++l) acc[l] += in[k * lanes + l];
+        const std::int32_t* row = in + static_cast<std::ptrdiff_t>(k) * lanes;
+        for (std::size_t l = 0; l < width; ++l) acc[l] += row[l];
     }
     for (int i = 0; i < n; ++i) {
         const int before = i - p.r - 1;
         const int beyond = i + p.r + 1;
-        const std::int32_t* lo = before >= 0 ? in + before * lanes : nullptr;
-        const std::int32_t* hi = beyond < n ? in + beyond * lanes : nullptr;
-        for (int l = 0; l < lanes; ++l) {
-            const std::int64_t edges = (lo != nullptr ? lo[l] : 0) + (hi != nullptr ? hi[l] : 0);
-            const std::int64_t total = acc[l] * 256 + edges * p.outer;
-            out[i * lanes + l] = static_cast<std::int32_t>((total + weight / 2) / weight);
+        const std::int32_t* lo =
+            before >= 0 ? in + static_cast<std::ptrdiff_t>(before) * lanes : zeros;
+        const std::int32_t* hi =
+            beyond < n ? in + static_cast<std::ptrdiff_t>(beyond) * lanes : zeros;
+        std::int32_t* o = out + static_cast<std::ptrdiff_t>(i) * lanes;
+        for (std::size_t l = 0; l < width; ++l) {
+            const double total =
+                static_cast<double>(acc[l]) * 256.0 + static_cast<double>(lo[l] + hi[l]) * outer;
+            o[l] = static_cast<std::int32_t>(total * inverse + 0.5);
         }
         // Slide the inner window: pixel i + r + 1 enters, pixel i − r leaves.
-        if (hi != nullptr) {
-            for (int l = 0; l < lanes; ++l) acc[l] += hi[l];
-        }
-        if (i - p.r >= 0) {
-            const std::int32_t* leaving = in + (i - p.r) * lanes;
-            for (int l = 0; l < lanes; ++l) acc[l] -= leaving[l];
-        }
+        const std::int32_t* leaving =
+            i - p.r >= 0 ? in + static_cast<std::ptrdiff_t>(i - p.r) * lanes : zeros;
+        for (std::size_t l = 0; l < width; ++l) acc[l] += hi[l] - leaving[l];
     }
 }
 
@@ -126,7 +133,7 @@ class LineBlur {
     bool small_;
     std::vector<std::int32_t> kernel_;
     BoxPass pass_{};
-    mutable std::vector<std::int64_t> sums_;
+    mutable std::vector<std::int32_t> sums_;
 };
 
 std::uint8_t from_fixed(std::int32_t v) {
@@ -166,8 +173,10 @@ void map_straight(SurfaceView image, F f) {
 int Filter::reach() const {
     double total = 0;
     for (const FilterStep& s : steps_) {
-        if (s.kind == FilterStep::Kind::blur && s.amount > 0)
-            total += std::ceil(3.0 * s.amount) + 1;
+        if (s.kind != FilterStep::Kind::blur || !(s.amount > 0) || !std::isfinite(s.amount))
+            continue;
+        // Three box passes reach r + 1 each; the small kernel reaches its radius.
+        total += s.amount < 2.0 ? std::ceil(3.0 * s.amount) : 3.0 * (box_pass(s.amount).r + 1);
     }
     return static_cast<int>(std::min(total, 1e6));
 }
@@ -179,14 +188,30 @@ void gaussian_blur(SurfaceView image, double s) {
     const int h = image.height();
     std::vector<std::int32_t> a;
     std::vector<std::int32_t> b;
-    // Rows: the four channels of each pixel are the lanes.
-    a.resize(4 * static_cast<std::size_t>(w));
+    // Rows, sixteen at a time side by side, so the inner loops run over 64 lanes.
+    constexpr int kRows = 16;
+    a.resize(static_cast<std::size_t>(w) * 4 * kRows);
     b.resize(a.size());
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = image.row(y);
-        for (std::size_t i = 0; i < a.size(); ++i) a[i] = row[i] * kFraction;
-        blur.run(a, b, w, 4);
-        for (std::size_t i = 0; i < a.size(); ++i) row[i] = from_fixed(a[i]);
+    for (int y0 = 0; y0 < h; y0 += kRows) {
+        const int rows = std::min(kRows, h - y0);
+        const int lanes = 4 * rows;
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* row = image.row(y0 + r);
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    a[static_cast<std::size_t>(x * lanes + r * 4 + c)] = row[4 * x + c] * kFraction;
+                }
+            }
+        }
+        blur.run(a, b, w, lanes);
+        for (int r = 0; r < rows; ++r) {
+            std::uint8_t* row = image.row(y0 + r);
+            for (int x = 0; x < w; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    row[4 * x + c] = from_fixed(a[static_cast<std::size_t>(x * lanes + r * 4 + c)]);
+                }
+            }
+        }
     }
     // Columns, a block of them at a time so that reads stay within cache lines.
     constexpr int kBlock = 16;

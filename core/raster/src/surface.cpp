@@ -59,11 +59,17 @@ ConstSurfaceView ConstSurfaceView::sub(PixelRect rect) const {
     return {row(r.y) + 4 * static_cast<std::ptrdiff_t>(r.x), r.width, r.height, stride_};
 }
 
-Surface::Surface(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(byte_count(width, height), 0) {
-    if (width_ == 0 || height_ == 0) width_ = height_ = 0;
+Surface::Surface(int width, int height) : Surface(uninitialized(width, height)) {
+    std::memset(pixels_.data(), 0, pixels_.size());
+}
+
+Surface Surface::uninitialized(int width, int height) {
+    Surface s;
+    s.width_ = std::max(width, 0);
+    s.height_ = std::max(height, 0);
+    if (s.width_ == 0 || s.height_ == 0) s.width_ = s.height_ = 0;
+    s.pixels_.resize(byte_count(s.width_, s.height_));
+    return s;
 }
 
 Surface::Surface(int width, int height, Rgba8 premultiplied_fill) : Surface(width, height) {
@@ -72,7 +78,7 @@ Surface::Surface(int width, int height, Rgba8 premultiplied_fill) : Surface(widt
 
 Surface Surface::from_pixels(int width, int height, std::span<const std::uint8_t> pixels,
                              AlphaForm form) {
-    Surface s(width, height);
+    Surface s = uninitialized(width, height);
     if (pixels.size() != s.pixels_.size()) {
         throw std::invalid_argument("pixel data does not match the surface size");
     }
@@ -82,7 +88,7 @@ Surface Surface::from_pixels(int width, int height, std::span<const std::uint8_t
 }
 
 Surface Surface::copy_of(ConstSurfaceView source) {
-    Surface s(source.width(), source.height());
+    Surface s = uninitialized(source.width(), source.height());
     copy_pixels(source, s.view());
     return s;
 }

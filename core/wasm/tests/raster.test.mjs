@@ -12,6 +12,9 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../.
 const wasmDir = path.join(root, 'build/wasm/out');
 const nativeScene = path.join(root, 'build/bin/qm-raster-scene');
 
+// core.mjs is built for the page; the canvas lookup it prepares at load time names these globals.
+globalThis.document ??= undefined;
+globalThis.window ??= undefined;
 const { default: createQuillmothCore } = await import(
   pathToFileURL(path.join(wasmDir, 'core.mjs')).href
 );

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "quillmoth/raster/byte_buffer.hpp"
 #include "quillmoth/raster/geometry.hpp"
 #include "quillmoth/raster/pixel.hpp"
 
@@ -100,6 +101,9 @@ class Surface {
                                AlphaForm form);
     // A deep copy of what a view shows.
     static Surface copy_of(ConstSurfaceView source);
+    // A surface whose pixels are undefined until written (for results about to be filled in
+    // full, where clearing first would be wasted work).
+    static Surface uninitialized(int width, int height);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -127,7 +131,7 @@ class Surface {
   private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    ByteBuffer pixels_;
 };
 
 // Copies `source` into `target` with its top-left corner at (x, y); parts outside are dropped.
