@@ -4,9 +4,14 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,10 +23,12 @@
 #include "quillmoth/brush/gpu_compositor.hpp"
 #include "quillmoth/brush/webgl_context.hpp"
 #include "quillmoth/engine/content_format.hpp"
+#include "quillmoth/engine/no_context_text_rasterizer.hpp"
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/raster/surface.hpp"
+#include "quillmoth/raster/text.hpp"
 
 namespace {
 
@@ -144,6 +151,108 @@ class PageImageDecoder final : public ImageDecoder {
     std::uint32_t nextId_ = 1;
 };
 
+bool isObject(const val& v) {
+    return v.typeOf().as<std::string>() == "object" && !v.isNull();
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double numberOr(const val& v, double fallback) {
+    return v.typeOf().as<std::string>() == "number" ? v.as<double>() : fallback;
+}
+
+// A straight colour as CSS: "rgb(r,g,b)" when opaque, else "rgba(r,g,b,alpha)" with an alpha
+// precise enough that the browser's 8-bit alpha comes back unchanged.
+std::string cssColor(quillmoth::raster::Rgba8 color) {
+    std::array<char, 48> text{};
+    if (color.a == 255) {
+        std::snprintf(text.data(), text.size(), "rgb(%d,%d,%d)", color.r, color.g, color.b);
+    } else {
+        std::snprintf(text.data(), text.size(), "rgba(%d,%d,%d,%.6g)", color.r, color.g, color.b,
+                      color.a / 255.0);
+    }
+    return text.data();
+}
+
+// Lines of text measured and drawn by the page with the browser's fonts. The page answers null
+// when it has no drawing context: lines then measure with the fixed no-context measures and
+// draw nothing, as the engine does without a page.
+class PageTextRasterizer final : public quillmoth::raster::TextRasterizer {
+  public:
+    explicit PageTextRasterizer(val port) : port_(std::move(port)) {}
+
+    quillmoth::raster::TextMetrics measure(const quillmoth::raster::FontSpec& font,
+                                           std::string_view line) override {
+        const val m = port_.call<val>("measureLine", font.css(), std::string(line));
+        if (!isObject(m)) return quillmoth::engine::noContextTextMetrics(font);
+        return {numberOr(m["width"], kNaN), numberOr(m["actualBoundingBoxAscent"], kNaN),
+                numberOr(m["actualBoundingBoxDescent"], kNaN),
+                numberOr(m["fontBoundingBoxAscent"], kNaN)};
+    }
+
+    quillmoth::raster::TextImage draw(const quillmoth::raster::FontSpec& font,
+                                      std::string_view line, quillmoth::raster::Point origin,
+                                      quillmoth::raster::Rgba8 color) override {
+        val request = val::object();
+        request.set("font", font.css());
+        request.set("color", cssColor(color));
+        request.set("text", std::string(line));
+        request.set("x", origin.x);
+        request.set("y", origin.y);
+        const val answer = port_.call<val>("drawLine", request);
+        const quillmoth::raster::TextImage none =
+            noInk_.draw(font, line, origin, color);  // no ink, at the line's start
+        if (!isObject(answer)) return none;
+        const double left = numberOr(answer["left"], kNaN);
+        const double top = numberOr(answer["top"], kNaN);
+        const double width = numberOr(answer["width"], kNaN);
+        const double height = numberOr(answer["height"], kNaN);
+        if (!wholeIn(left, -kFar, kFar) || !wholeIn(top, -kFar, kFar) || !wholeIn(width, 0, kFar) ||
+            !wholeIn(height, 0, kFar)) {
+            return none;
+        }
+        const val rgba = answer["rgba"];
+        if (!isObject(rgba) || rgba["length"].typeOf().as<std::string>() != "number" ||
+            rgba["length"].as<double>() != width * height * 4) {
+            return none;
+        }
+        const int w = static_cast<int>(width);
+        const int h = static_cast<int>(height);
+        quillmoth::raster::TextImage image{{}, static_cast<int>(left), static_cast<int>(top)};
+        if (w > 0 && h > 0) {
+            image.pixels = quillmoth::raster::Surface::from_pixels(
+                w, h, bytesFromJs(rgba), quillmoth::raster::AlphaForm::straight);
+        }
+        return image;
+    }
+
+  private:
+    static constexpr double kFar = 1 << 28;
+    static bool wholeIn(double v, double low, double high) {
+        return std::isfinite(v) && v == std::floor(v) && v >= low && v <= high;
+    }
+
+    val port_;
+    quillmoth::engine::NoContextTextRasterizer noInk_;
+};
+
+std::unique_ptr<quillmoth::raster::TextRasterizer> makeTextRasterizer(const val& ports) {
+    const val port = ports["textRasterizer"];
+    if (!isObject(port)) return nullptr;
+    return std::make_unique<PageTextRasterizer>(port);
+}
+
+quillmoth::raster::FontSpec fontSpec(const val& font) {
+    quillmoth::raster::FontSpec spec;
+    if (font["family"].typeOf().as<std::string>() == "string") {
+        spec.family = font["family"].as<std::string>();
+    }
+    spec.size = numberOr(font["size"], spec.size);
+    spec.bold = font["bold"].isTrue();
+    spec.italic = font["italic"].isTrue();
+    return spec;
+}
+
 class CryptoRandomSource final : public quillmoth::engine::RandomSource {
   public:
     std::uint64_t next64() override {
@@ -196,6 +305,7 @@ class WasmSketchEngine {
         : scheduler_(ports["scheduler"]),
           decoder_(ports["imageDecoder"]),
           random_(makeRandom(ports)),
+          text_(makeTextRasterizer(ports)),
           engine_(create(width, height, ports)) {}
 
     // ---- state ----
@@ -340,6 +450,31 @@ class WasmSketchEngine {
     void requestRender() { engine_->requestRender(); }
     void destroy() { engine_->destroy(); }
 
+    // ---- the text port as text layers use it (for checks of the page's text drawing) ----
+    val measureTextLine(val font, std::string line) {
+        const auto m = engine_->textRasterizer().measure(fontSpec(font), line);
+        val result = val::object();
+        result.set("width", m.width);
+        result.set("ascent", m.ascent);
+        result.set("descent", m.descent);
+        result.set("fontAscent", m.font_ascent);
+        return result;
+    }
+    val drawTextLine(val font, std::string line, double x, double y, val color) {
+        const auto channel = [&color](int i) {
+            return static_cast<std::uint8_t>(std::clamp(numberOr(color[i], 0), 0.0, 255.0));
+        };
+        const quillmoth::raster::Rgba8 straight{channel(0), channel(1), channel(2), channel(3)};
+        const auto image = engine_->textRasterizer().draw(fontSpec(font), line, {x, y}, straight);
+        val result = val::object();
+        result.set("left", image.left);
+        result.set("top", image.top);
+        result.set("width", image.pixels.width());
+        result.set("height", image.pixels.height());
+        result.set("pixels", bytesToJs(image.pixels.bytes()));
+        return result;
+    }
+
     // ---- port call-backs ----
     void runSoonTasks() { scheduler_.runSoonTasks(); }
     void runFrameTasks() { scheduler_.runFrameTasks(); }
@@ -368,7 +503,7 @@ class WasmSketchEngine {
             return std::make_unique<SketchEngine>(
                 width, height,
                 quillmoth::engine::EnginePorts{makeCompositor(ports), scheduler_, decoder_,
-                                               *random_});
+                                               *random_, text_.get()});
         } catch (const std::exception& error) {
             throwJsError(error.what());
         }
@@ -384,6 +519,7 @@ class WasmSketchEngine {
     PageFrameScheduler scheduler_;
     PageImageDecoder decoder_;
     std::unique_ptr<quillmoth::engine::RandomSource> random_;
+    std::unique_ptr<quillmoth::raster::TextRasterizer> text_;
     std::unique_ptr<SketchEngine> engine_;
     JsCallbacks callbacks_;
 };
@@ -469,6 +605,8 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("readDisplayPixels", &WasmSketchEngine::readDisplayPixels)
         .function("requestRender", &WasmSketchEngine::requestRender)
         .function("destroy", &WasmSketchEngine::destroy)
+        .function("measureTextLine", &WasmSketchEngine::measureTextLine)
+        .function("drawTextLine", &WasmSketchEngine::drawTextLine)
         .function("runSoonTasks", &WasmSketchEngine::runSoonTasks)
         .function("runFrameTasks", &WasmSketchEngine::runFrameTasks)
         .function("imageDecoded", &WasmSketchEngine::imageDecoded)

@@ -181,6 +181,7 @@ describe('the WebGL2 compositor in Chromium', () => {
     it.each([
       ['on a canvas that already has a 2D context', 'taken'],
       ['in a browser that gives no WebGL2 context', 'refused'],
+      ['on a canvas whose WebGL2 context is already lost', 'lost'],
     ] as const)('fails to start %s', async (_, how) => {
       pageErrors.length = 0;
       const message = await page.evaluate(async (way) => {
@@ -191,7 +192,11 @@ describe('the WebGL2 compositor in Chromium', () => {
         document.body.append(canvas);
         const original = HTMLCanvasElement.prototype.getContext;
         if (way === 'taken') canvas.getContext('2d');
-        else {
+        else if (way === 'lost') {
+          const lost = canvas.getContext('webgl2');
+          lost?.getExtension('WEBGL_lose_context')?.loseContext();
+          if (!lost?.isContextLost()) return 'the context could not be lost';
+        } else {
           HTMLCanvasElement.prototype.getContext = function (
             this: HTMLCanvasElement,
             type: string,

@@ -205,4 +205,86 @@ describe('the page ports of the engine in Chromium', () => {
     expect(drawn?.solid).toEqual(['200,30,10']);
     expect(drawn?.emptyWidth).toBe(0);
   });
+
+  it('measures and draws a line through the engine as the page does itself', async () => {
+    const compared = await page.evaluate(() => {
+      const testWindow = window as unknown as EngineTestWindow;
+      const { createSketchEngine, PageTextRasterizer } = testWindow.quillmothEngine;
+      const engine = createSketchEngine(testWindow.quillmothCore, {
+        canvas: null,
+        width: 8,
+        height: 8,
+      });
+      try {
+        const font = { family: 'serif', size: 29, bold: true, italic: true };
+        const css = 'italic bold 29px serif';
+        const own = new PageTextRasterizer();
+        const pageMetrics = own.measureLine(css, 'Quill');
+        const pageImage = own.drawLine({
+          font: css,
+          color: 'rgba(20,120,220,0.6)',
+          text: 'Quill',
+          x: 31.5,
+          y: 47,
+        });
+        const engineMetrics = engine.measureTextLine(font, 'Quill');
+        const engineImage = engine.drawTextLine(font, 'Quill', 31.5, 47, [20, 120, 220, 153]);
+        // The page's straight pixels premultiplied, as the engine keeps them.
+        const straight = Array.from(pageImage?.rgba ?? []);
+        const expected = straight.map((value, i) => {
+          const alpha = straight[i - (i % 4) + 3] ?? 0;
+          return i % 4 === 3 ? value : Math.round((value * alpha) / 255);
+        });
+        return {
+          pageMetrics,
+          engineMetrics,
+          pageBox: pageImage && [pageImage.left, pageImage.top, pageImage.width, pageImage.height],
+          engineBox: [engineImage.left, engineImage.top, engineImage.width, engineImage.height],
+          inked: expected.filter((value, i) => i % 4 === 3 && value > 0).length,
+          samePixels: expected.every((value, i) => engineImage.pixels[i] === value),
+          byteCounts: [expected.length, engineImage.pixels.length],
+        };
+      } finally {
+        engine.destroy();
+      }
+    });
+    expect(compared.pageMetrics).not.toBeNull();
+    expect(compared.engineMetrics).toEqual({
+      width: compared.pageMetrics?.width,
+      ascent: compared.pageMetrics?.actualBoundingBoxAscent,
+      descent: compared.pageMetrics?.actualBoundingBoxDescent,
+      fontAscent: compared.pageMetrics?.fontBoundingBoxAscent,
+    });
+    expect(compared.engineBox).toEqual(compared.pageBox);
+    expect(compared.inked).toBeGreaterThan(50);
+    expect(compared.byteCounts[1]).toBe(compared.byteCounts[0]);
+    expect(compared.samePixels).toBe(true);
+  });
+
+  it('measures lines the fixed way and draws nothing when the page cannot draw text', async () => {
+    const fallback = await page.evaluate(() => {
+      const testWindow = window as unknown as EngineTestWindow;
+      const { createSketchEngine, PageTextRasterizer } = testWindow.quillmothEngine;
+      const engine = createSketchEngine(testWindow.quillmothCore, {
+        canvas: null,
+        width: 8,
+        height: 8,
+        textRasterizer: new PageTextRasterizer(() => null),
+      });
+      try {
+        const font = { family: 'sans-serif', size: 40, bold: false, italic: false };
+        const image = engine.drawTextLine(font, 'Quill', 5.5, 9.5, [0, 0, 0, 255]);
+        return {
+          metrics: engine.measureTextLine(font, 'Quill'),
+          image: [image.left, image.top, image.width, image.height, image.pixels.length],
+        };
+      } finally {
+        engine.destroy();
+      }
+    });
+    expect(fallback).toEqual({
+      metrics: { width: 1, ascent: 32, descent: 8, fontAscent: 32 },
+      image: [5, 9, 0, 0, 0],
+    });
+  });
 });

@@ -98,6 +98,33 @@ export interface TextRasterizerPort {
   drawLine(line: TextLineDraw): TextLineImage | null;
 }
 
+/** A font as text layers name it; the port receives it as a CSS font shorthand. */
+export interface FontSpec {
+  /** CSS family list, e.g. `sans-serif` or `"quillmoth-font-ab12", sans-serif`. */
+  family: string;
+  /** Pixels. */
+  size: number;
+  bold: boolean;
+  italic: boolean;
+}
+
+/** A line measured through the engine's text port, in pixels from its start on the baseline. */
+export interface TextLineMeasure {
+  width: number;
+  ascent: number;
+  descent: number;
+  fontAscent: number;
+}
+
+/** A line drawn through the engine's text port: premultiplied RGBA at (left, top). */
+export interface DrawnTextLine {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  pixels: Uint8Array<ArrayBuffer>;
+}
+
 export interface SketchEnginePorts {
   /**
    * CSS selector of the display <canvas> the compositor draws into with WebGL2, or null for the
@@ -106,6 +133,7 @@ export interface SketchEnginePorts {
   canvas: string | null;
   scheduler: FrameSchedulerPort;
   imageDecoder: ImageDecoderPort;
+  /** Without it (or when it answers null) lines measure with fixed measures and draw nothing. */
   textRasterizer?: TextRasterizerPort;
   /** Seeds layer ids for reproducible tests; random ids when absent. */
   randomSeed?: number;
@@ -287,6 +315,17 @@ export interface SketchEngineBinding {
   readDisplayPixels(): Uint8Array<ArrayBuffer> | null;
   requestRender(): void;
   destroy(): void;
+
+  /** A line measured through the text port the engine draws text layers with. */
+  measureTextLine(font: FontSpec, text: string): TextLineMeasure;
+  /** A line drawn through that port, its start on the baseline at (x, y); color is straight RGBA. */
+  drawTextLine(
+    font: FontSpec,
+    text: string,
+    x: number,
+    y: number,
+    color: [number, number, number, number],
+  ): DrawnTextLine;
 
   runSoonTasks(): void;
   runFrameTasks(): void;

@@ -8,16 +8,33 @@
 
 namespace quillmoth::brush {
 
+CpuCompositor::Pixels CpuCompositor::takePixels(std::size_t size) {
+    const auto same = std::find_if(spare_.begin(), spare_.end(),
+                                   [size](const Pixels& pixels) { return pixels.size() == size; });
+    if (same == spare_.end()) return Pixels(size);
+    Pixels pixels = std::move(*same);
+    spare_.erase(same);
+    spareBytes_ -= size;
+    return pixels;
+}
+
 LayerTexture CpuCompositor::createLayer(int width, int height) {
     const int w = std::max(0, width);
     const int h = std::max(0, height);
     const std::uint32_t id = nextTexture_++;
-    textures_.emplace(id, Texture{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)});
+    textures_.emplace(id, Texture{w, h, takePixels(std::size_t(w) * h * 4)});
     return {id, w, h};
 }
 
 void CpuCompositor::deleteLayer(const LayerTexture& handle) {
-    textures_.erase(handle.texture);
+    const auto it = textures_.find(handle.texture);
+    if (it == textures_.end()) return;
+    Pixels pixels = std::move(it->second.pixels);
+    textures_.erase(it);
+    if (!pixels.empty() && spareBytes_ + pixels.size() <= kSpareBytes) {
+        spareBytes_ += pixels.size();
+        spare_.push_back(std::move(pixels));
+    }
 }
 
 std::span<const std::uint8_t> CpuCompositor::texturePixels(const LayerTexture& handle) const {
@@ -123,6 +140,9 @@ void CpuCompositor::resizeDisplay(int width, int height, double dpr) {
     display_.assign(std::size_t(w) * h * 4, 0);
 }
 
-void CpuCompositor::destroy() {}
+void CpuCompositor::destroy() {
+    spare_.clear();
+    spareBytes_ = 0;
+}
 
 }  // namespace quillmoth::brush

@@ -6,6 +6,12 @@
 
 namespace quillmoth::brush {
 
+namespace {
+
+constexpr const char* kUnavailable = "WebGL2 is not available — GPU canvas cannot start.";
+
+}  // namespace
+
 WebGlContext::WebGlContext(std::string canvasSelector) : selector_(std::move(canvasSelector)) {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -19,8 +25,11 @@ WebGlContext::WebGlContext(std::string canvasSelector) : selector_(std::move(can
     attributes.minorVersion = 0;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context(selector_.c_str(), &attributes);
-    if (context <= 0) {
-        throw std::runtime_error("WebGL2 is not available — GPU canvas cannot start.");
+    if (context <= 0) throw std::runtime_error(kUnavailable);
+    // A canvas whose context was lost hands back that lost context, on which nothing compiles.
+    if (emscripten_is_webgl_context_lost(context)) {
+        emscripten_webgl_destroy_context(context);
+        throw std::runtime_error(kUnavailable);
     }
     handle_ = static_cast<int>(context);
 }

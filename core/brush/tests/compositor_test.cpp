@@ -60,6 +60,7 @@ TEST(CpuCompositor, DrawsOnlyUploadedPixelsOverPaperOrTransparency) {
 TEST(CpuCompositor, RectUploadsClipToTheTextureAndSkipShortBuffers) {
     CpuCompositor compositor;
     const LayerTexture texture = compositor.createLayer(4, 3);
+    compositor.uploadFull(texture, solid(4, 3, 0, 0, 0, 0));  // new textures are undefined
     compositor.uploadRectPixels(texture, solid(2, 2, 9, 9, 9, 9), 3, 2, 2, 2);  // edge tile
     const auto pixels = compositor.texturePixels(texture);
     EXPECT_EQ(pixels[(2 * 4 + 3) * 4], 9);
@@ -75,6 +76,20 @@ TEST(CpuCompositor, RectUploadsClipToTheTextureAndSkipShortBuffers) {
     EXPECT_EQ(compositor.texturePixels(texture)[0], 0);
     compositor.deleteLayer(texture);
     EXPECT_EQ(compositor.textureCount(), 0U);
+}
+
+TEST(CpuCompositor, ANewTextureReusesTheMemoryOfADeletedOne) {
+    CpuCompositor compositor;
+    const LayerTexture first = compositor.createLayer(2, 2);
+    compositor.uploadFull(first, solid(2, 2, 1, 2, 3, 4));
+    const std::uint8_t* memory = compositor.texturePixels(first).data();
+    compositor.deleteLayer(first);
+    const LayerTexture other = compositor.createLayer(3, 1);  // another size: fresh memory
+    const LayerTexture second = compositor.createLayer(2, 2);
+    EXPECT_NE(second.texture, first.texture);
+    EXPECT_EQ(compositor.texturePixels(second).data(), memory);
+    EXPECT_EQ(compositor.texturePixels(other).size(), 12U);
+    EXPECT_EQ(compositor.textureCount(), 2U);
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ struct Document {
     Document() {
         engine = std::make_unique<qe::SketchEngine>(
             kWidth, kHeight,
-            qe::EnginePorts{std::make_unique<quillmoth::brush::CpuCompositor>(), scheduler,
-                            decoder, random});
+            qe::EnginePorts{std::make_unique<quillmoth::brush::CpuCompositor>(), scheduler, decoder,
+                            random});
         for (int i = 1; i < kPaintedLayers; ++i) engine->addLayer();
         int seed = 0;
         for (const auto& layer : engine->layers()) {
@@ -64,7 +64,9 @@ Document& document() {
     return doc;
 }
 
-std::int64_t documentBytes() { return std::int64_t{kWidth} * kHeight * 4 * kPaintedLayers; }
+std::int64_t documentBytes() {
+    return std::int64_t{kWidth} * kHeight * 4 * kPaintedLayers;
+}
 
 void SerializeDocument(benchmark::State& state) {
     auto& doc = document();
@@ -76,8 +78,8 @@ void LibpngEncodeSamePixels(benchmark::State& state) {
     auto& doc = document();
     std::vector<std::vector<std::uint8_t>> straight;
     for (const auto& layer : doc.engine->layers()) {
-        straight.push_back(qr::read_pixels(*layer.canvas, layer.canvas->bounds(),
-                                           qr::AlphaForm::straight));
+        straight.push_back(
+            qr::read_pixels(*layer.canvas, layer.canvas->bounds(), qr::AlphaForm::straight));
     }
     for (auto _ : state) {
         for (const auto& pixels : straight) {
@@ -102,9 +104,9 @@ void LoadDocument(benchmark::State& state) {
     qe::ManualFrameScheduler scheduler;
     qe::BundledImageDecoder decoder;
     qe::SeededRandomSource random{2};
-    qe::SketchEngine target(kWidth, kHeight,
-                            {std::make_unique<quillmoth::brush::CpuCompositor>(), scheduler,
-                             decoder, random});
+    qe::SketchEngine target(
+        kWidth, kHeight,
+        {std::make_unique<quillmoth::brush::CpuCompositor>(), scheduler, decoder, random});
     for (auto _ : state) {
         target.loadDocument(content);
         scheduler.drain();
@@ -112,7 +114,9 @@ void LoadDocument(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * documentBytes());
 }
 
-const qr::Surface& layerPixels() { return *document().engine->layers()[1].canvas; }
+const qr::Surface& layerPixels() {
+    return *document().engine->layers()[1].canvas;
+}
 
 void DiffPixelBuffers(benchmark::State& state) {
     const qr::Surface& before = layerPixels();
@@ -161,10 +165,39 @@ void UndoRedoClearOfFiveLayers(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * documentBytes() * 2);
 }
 
+// The first undo of an entry makes every restored layer's thumbnail; later ones reuse them.
+void FirstUndoOfAClearOfFiveLayers(benchmark::State& state) {
+    auto& doc = document();
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.engine->clearAll();
+        state.ResumeTiming();
+        doc.engine->undo();
+    }
+    doc.scheduler.drain();
+    state.SetBytesProcessed(state.iterations() * documentBytes());
+}
+
+void MemcpyFiveLayers(benchmark::State& state) {
+    auto& doc = document();
+    std::vector<qr::Surface> copies;
+    for (std::size_t i = 0; i < doc.engine->layers().size(); ++i)
+        copies.emplace_back(kWidth, kHeight);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            std::memcpy(copies[i].bytes().data(), doc.engine->layers()[i].canvas->bytes().data(),
+                        copies[i].bytes().size());
+        }
+        benchmark::DoNotOptimize(copies.data());
+    }
+    state.SetBytesProcessed(state.iterations() * documentBytes());
+}
+
 void MemcpyFiveLayersTwice(benchmark::State& state) {
     auto& doc = document();
     std::vector<qr::Surface> copies;
-    for (std::size_t i = 0; i < doc.engine->layers().size(); ++i) copies.emplace_back(kWidth, kHeight);
+    for (std::size_t i = 0; i < doc.engine->layers().size(); ++i)
+        copies.emplace_back(kWidth, kHeight);
     for (auto _ : state) {
         for (int pass = 0; pass < 2; ++pass) {
             for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -185,12 +218,14 @@ BENCHMARK(DiffPixelBuffers)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcmpSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadLayerPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcpySameBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(UndoRedoClearOfFiveLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(MemcpyFiveLayersTwice)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(UndoRedoClearOfFiveLayers)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(MemcpyFiveLayersTwice)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(FirstUndoOfAClearOfFiveLayers)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(MemcpyFiveLayers)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // Prints each measured case against its peer once the runs are done.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
@@ -201,7 +236,8 @@ public:
             {"SerializeDocument", "LibpngEncodeSamePixels"},
             {"DiffPixelBuffers", "MemcmpSameBytes"},
             {"ReadLayerPixels", "MemcpySameBytes"},
-            {"UndoRedoClearOfFiveLayers", "MemcpyFiveLayersTwice"}};
+            {"UndoRedoClearOfFiveLayers", "MemcpyFiveLayersTwice"},
+            {"FirstUndoOfAClearOfFiveLayers", "MemcpyFiveLayers/"}};
         for (const auto& [ours, peer] : pairs) {
             const auto a = find(ours);
             const auto b = find(peer);
@@ -211,7 +247,7 @@ public:
         }
     }
 
-private:
+  private:
     double find(const std::string& prefix) const {
         for (const auto& [name, time] : times_) {
             if (name.rfind(prefix, 0) == 0) return time;

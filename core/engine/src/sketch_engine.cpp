@@ -24,7 +24,9 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       scheduler_(ports.scheduler),
       imageDecoder_(ports.imageDecoder),
       random_(ports.random),
-      alive_(std::make_shared<bool>(true)) {
+      textRasterizer_(ports.textRasterizer != nullptr ? ports.textRasterizer : &noContextText_),
+      alive_(std::make_shared<bool>(true)),
+      surfaces_(width_, height_) {
     compositor_->resizeDisplay(width_, height_, 1);
     resetToBlank();
 }
@@ -75,14 +77,33 @@ std::string SketchEngine::newLayerId() {
     return "layer-" + randomUuidV4(random_);
 }
 
-LayerRecord SketchEngine::makeLayer(std::string id, std::string name) {
+LayerRecord SketchEngine::makeLayer(std::string id, std::string name, raster::Rgba8 fill) {
+    return makeLayerOn(std::move(id), std::move(name), surfaces_.take(fill));
+}
+
+LayerRecord SketchEngine::makeLayerForOverwrite(std::string id, std::string name) {
+    return makeLayerOn(std::move(id), std::move(name), surfaces_.takeForOverwrite());
+}
+
+LayerRecord SketchEngine::makeLayerOn(std::string id, std::string name,
+                                      std::shared_ptr<raster::Surface> surface) {
     LayerRecord layer;
     layer.id = std::move(id);
     layer.name = std::move(name);
-    layer.canvas = std::make_shared<raster::Surface>(width_, height_);
+    layer.canvas = std::move(surface);
     if (compositor_) layer.handle = compositor_->createLayer(width_, height_);
     layer.revision = nextRevision_++;
     return layer;
+}
+
+void SketchEngine::releaseLayer(LayerRecord& layer) {
+    deleteTexture(layer);
+    surfaces_.give(std::move(layer.canvas));
+}
+
+void SketchEngine::releaseAllLayers() {
+    for (auto& layer : layers_) releaseLayer(layer);
+    layers_.clear();
 }
 
 void SketchEngine::bumpRevision(LayerRecord& layer) {
@@ -110,6 +131,18 @@ void SketchEngine::refreshThumbnail(LayerRecord& layer) {
     const raster::Surface thumbnail =
         raster::resize_image(*layer.canvas, kLayerThumbnailWidth, height);
     layer.thumbnailUrl = raster::png_data_url(thumbnail);
+    bumpRevision(layer);
+}
+
+void SketchEngine::restoreLayerPixels(LayerRecord& layer, const TileSet& tiles) {
+    writeTileSet(*layer.canvas, tiles);
+    uploadLayer(layer);
+    if (tiles.thumbnailUrl.empty()) {
+        refreshThumbnail(layer);
+        tiles.thumbnailUrl = layer.thumbnailUrl;
+        return;
+    }
+    layer.thumbnailUrl = tiles.thumbnailUrl;
     bumpRevision(layer);
 }
 
@@ -144,11 +177,9 @@ void SketchEngine::resetToBlank() {
     marqueeBase_.reset();
     preTextActiveLayerId_.reset();
     preShapeActiveLayerId_.reset();
-    deleteAllTextures();
-    layers_.clear();
-    LayerRecord background = makeLayer("layer-1", "Background");
+    releaseAllLayers();
+    LayerRecord background = makeLayer("layer-1", "Background", kWhite);
     background.isBackground = true;
-    background.canvas->clear(kWhite);
     uploadLayer(background);
     refreshThumbnail(background);
     layers_.push_back(std::move(background));
@@ -213,6 +244,7 @@ void SketchEngine::destroy() {
         frameRender_.reset();
     }
     deleteAllTextures();
+    surfaces_.clear();
     if (compositor_) {
         compositor_->destroy();
         compositor_.reset();

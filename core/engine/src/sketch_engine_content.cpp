@@ -48,8 +48,7 @@ void SketchEngine::emptyStackForLoad() {
     preTextActiveLayerId_.reset();
     preShapeActiveLayerId_.reset();
     history_.clear();
-    deleteAllTextures();
-    layers_.clear();
+    releaseAllLayers();
     activeLayerId_.clear();
 }
 
@@ -76,7 +75,7 @@ void SketchEngine::loadDocument(const std::string& content, Completion done) {
         const auto token = alive.lock();
         if (!token || !*token || --load->waiting != 0) return;
         if (load->generation != loadGeneration_ || destroyed_) {
-            for (auto& layer : load->layers) deleteTexture(layer);
+            for (auto& layer : load->layers) releaseLayer(layer);
             return;
         }
         for (auto& layer : load->layers) uploadLayer(layer);

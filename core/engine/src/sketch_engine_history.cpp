@@ -98,41 +98,44 @@ void SketchEngine::restoreStack(const StructureChange& entry, DiffSide side) {
     };
 
     for (auto& layer : layers_) {
-        if (findMeta(target, layer.id) == nullptr) deleteTexture(layer);
+        if (findMeta(target, layer.id) == nullptr) releaseLayer(layer);
     }
+    // Writes the side's pixels and draws a vector layer again; a layer restored from its tiles
+    // alone takes the thumbnail those tiles made before.
+    const auto restorePixels = [this](LayerRecord& layer, const TileSet* tiles, bool redraw) {
+        if (tiles != nullptr && !redraw) {
+            restoreLayerPixels(layer, *tiles);
+            return;
+        }
+        if (tiles != nullptr) writeTileSet(*layer.canvas, *tiles);
+        if (redraw) redrawVectorLayer(layer);
+        uploadLayer(layer);
+        refreshThumbnail(layer);
+    };
     std::vector<LayerRecord> rebuilt;
     rebuilt.reserve(target.size());
     for (const LayerMeta& meta : target) {
         const int index = indexOf(meta.id);
         const TileSet* tiles = tilesFor(meta.id);
         if (index < 0) {
-            LayerRecord layer = makeLayer(meta.id, meta.name);
+            // Every pixel is written by the tiles (cells they leave out are cleared) or by the
+            // redraw of a vector layer.
+            const bool overwritten = tiles != nullptr || isVector(meta);
+            LayerRecord layer = overwritten ? makeLayerForOverwrite(meta.id, meta.name)
+                                            : makeLayer(meta.id, meta.name);
             static_cast<LayerMeta&>(layer) = meta;
-            if (tiles != nullptr) writeTileSet(*layer.canvas, *tiles);
-            if (isVector(layer)) redrawVectorLayer(layer);
-            uploadLayer(layer);
-            refreshThumbnail(layer);
+            restorePixels(layer, tiles, isVector(layer));
             rebuilt.push_back(std::move(layer));
             continue;
         }
         LayerRecord layer = std::move(layers_[static_cast<std::size_t>(index)]);
         const bool fieldsChanged = layer.meta() != meta;
         static_cast<LayerMeta&>(layer) = meta;
-        bool changed = false;
-        if (tiles != nullptr) {
-            writeTileSet(*layer.canvas, *tiles);
-            changed = true;
-        }
-        if (isVector(layer)) {
-            const LayerMeta* counterpart = findMeta(other, meta.id);
-            if (counterpart == nullptr || !sameVectorRecord(*counterpart, meta)) {
-                redrawVectorLayer(layer);
-                changed = true;
-            }
-        }
-        if (changed) {
-            uploadLayer(layer);
-            refreshThumbnail(layer);
+        const LayerMeta* counterpart = findMeta(other, meta.id);
+        const bool redraw =
+            isVector(layer) && (counterpart == nullptr || !sameVectorRecord(*counterpart, meta));
+        if (tiles != nullptr || redraw) {
+            restorePixels(layer, tiles, redraw);
         } else if (fieldsChanged) {
             bumpRevision(layer);
         }

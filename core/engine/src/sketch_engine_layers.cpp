@@ -66,7 +66,7 @@ void SketchEngine::removeLayer(std::string_view layerId) {
     }
     const StackCapture capture = captureStack(eager);
     LayerRecord removed = std::move(layers_[position]);
-    deleteTexture(removed);
+    releaseLayer(removed);
     layers_.erase(layers_.begin() + index);
 
     if (activeLayerId_ == removed.id) fixActiveAfterRemoval();

@@ -157,7 +157,7 @@ void SketchEngine::addReference(const ImportedImage& image, Completion done) {
             const StackCapture capture =
                 clearsPaper ? captureStack({background->id}) : captureStack();
 
-            LayerRecord layer = makeLayer(newLayerId(), referenceName());
+            LayerRecord layer = makeLayerForOverwrite(newLayerId(), referenceName());
             layer.isReference = true;
             layer.referenceImage =
                 coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
@@ -240,7 +240,7 @@ void SketchEngine::applyReference(const ImportedImage& image, Completion done) {
                 image.imageHeight > 0 ? image.imageHeight : decoded->height();
             emptyStackForLoad();
             std::vector<LayerRecord> stack;
-            LayerRecord reference = makeLayer("layer-1", "Reference");
+            LayerRecord reference = makeLayerForOverwrite("layer-1", "Reference");
             reference.isReference = true;
             reference.referenceImage =
                 coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);

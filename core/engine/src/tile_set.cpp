@@ -28,7 +28,7 @@ std::size_t TileSet::byteSize() const {
 
 TileSet readLayerPixels(raster::ConstSurfaceView surface) {
     const TileGrid grid(surface.width(), surface.height(), kTileSize);
-    TileSet set{surface.width(), surface.height(), kTileSize, {}};
+    TileSet set{surface.width(), surface.height(), kTileSize, {}, {}};
     std::vector<bool> painted(static_cast<std::size_t>(grid.columns()));
     for (int band = 0; band < grid.rows(); ++band) {
         std::fill(painted.begin(), painted.end(), false);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine_harness.hpp"
 
 namespace quillmoth::engine::testing {
@@ -54,6 +56,54 @@ TEST(SketchEngineHistory, UndoOfClearAllBringsBackEveryLayer) {
     h.engine->redo();
     EXPECT_EQ(h.ids(), std::vector<std::string>{"layer-1"});
     EXPECT_EQ(h.pixel("layer-1", 1, 1), kWhite);
+}
+
+TEST(SketchEngineHistory, RepeatedUndoAndRedoRestoreTheSamePixelsThumbnailsAndTextures) {
+    EngineHarness h(300, 260);  // more than one tile each way
+    h.engine->addLayer();
+    h.engine->addLayer();
+    const std::vector<std::string> ids = h.ids();
+    paint(h, ids[1], {10, 20, 30, 255}, 270);
+    paint(h, ids[2], {0, 0, 90, 128}, 5);
+    std::vector<raster::Surface> pixels;
+    std::vector<std::string> thumbnails;
+    for (const auto& layer : h.engine->layers()) {
+        pixels.push_back(*layer.canvas);
+        thumbnails.push_back(layer.thumbnailUrl);
+    }
+    h.engine->clearAll();
+    for (int round = 0; round < 3; ++round) {
+        h.engine->undo();
+        ASSERT_EQ(h.ids(), ids);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const LayerRecord& layer = h.engine->layers()[i];
+            EXPECT_EQ(*layer.canvas, pixels[i]) << "round " << round << " layer " << i;
+            EXPECT_EQ(layer.thumbnailUrl, thumbnails[i]) << "round " << round << " layer " << i;
+            const auto texture = h.compositor->texturePixels(layer.handle);
+            EXPECT_TRUE(std::equal(texture.begin(), texture.end(), pixels[i].bytes().begin()));
+        }
+        h.engine->redo();
+        ASSERT_EQ(h.ids(), std::vector<std::string>{"layer-1"});
+        EXPECT_EQ(*h.engine->layers()[0].canvas, raster::Surface(300, 260, kWhite));
+    }
+}
+
+TEST(SketchEngineHistory, ASurfaceStillHeldByAPendingCaptureIsNotReused) {
+    EngineHarness h(20, 20);
+    h.engine->addLayer();
+    const std::string removedId = h.ids()[1];
+    paint(h, removedId, {200, 0, 0, 255}, 20);
+    // An opacity gesture keeps the stack as it was, surfaces included, until it is committed.
+    h.engine->setLayerOpacity("layer-1", 50, true);
+    h.engine->removeLayer(removedId);
+    h.engine->addLayer();  // needs a surface while the removed one is still held
+    const std::string addedId = h.ids()[1];
+    paint(h, addedId, {0, 200, 0, 255}, 20);
+    h.engine->commitVectorTransform();
+    h.engine->undo();  // back to the stack the gesture started from
+    ASSERT_EQ(h.ids(), (std::vector<std::string>{"layer-1", removedId}));
+    EXPECT_EQ(h.pixel(removedId, 19, 19), (raster::Rgba8{200, 0, 0, 255}));
+    EXPECT_EQ(h.engine->layers()[0].opacity, 100);
 }
 
 TEST(SketchEngineHistory, PixelEntriesUndoAndRedoTheirTiles) {

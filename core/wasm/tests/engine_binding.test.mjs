@@ -13,7 +13,7 @@ const { default: createQuillmothCore } = await import(path.join(wasmDir, 'core.m
 const core = await createQuillmothCore({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'core.wasm')) });
 
 // Ports driven by hand, as a test of the page contract.
-function makeEngine(width, height) {
+function makeEngine(width, height, extraPorts = {}) {
   const calls = { soon: 0, frame: 0, cancel: 0, decodes: [] };
   const engine = new core.SketchEngine(width, height, {
     canvas: null,
@@ -24,6 +24,7 @@ function makeEngine(width, height) {
       cancelFrame: () => calls.cancel++,
     },
     imageDecoder: { decode: (id, url) => calls.decodes.push({ id, url }) },
+    ...extraPorts,
   });
   return { engine, calls };
 }
@@ -86,4 +87,60 @@ test('layer pixels are a view over wasm memory and exports encode PNG and JPEG o
   assert.equal(engine.exportBlob('webp'), null);
   assert.match(engine.serializeDocument(), /^\{"__v":1,"layers":\[\{"id":"layer-1","name":"Background",/);
   engine.delete();
+});
+
+const USER_FONT = { family: '"quillmoth-font-ab12", sans-serif', size: 32, bold: true, italic: true };
+
+test('the text port gets CSS fonts and colours and its straight pixels come back premultiplied', () => {
+  const requests = [];
+  const textRasterizer = {
+    measureLine: (font, text) => {
+      requests.push(['measure', font, text]);
+      return {
+        width: 40.5,
+        actualBoundingBoxLeft: 1,
+        actualBoundingBoxRight: 39,
+        actualBoundingBoxAscent: 20,
+        actualBoundingBoxDescent: 5,
+        fontBoundingBoxAscent: 24,
+      };
+    },
+    drawLine: (line) => {
+      requests.push(['draw', line]);
+      return { left: 3, top: -2, width: 2, height: 1, rgba: new Uint8ClampedArray([200, 100, 50, 128, 10, 20, 30, 255]) };
+    },
+  };
+  const { engine } = makeEngine(4, 4, { textRasterizer });
+  assert.deepEqual(engine.measureTextLine(USER_FONT, 'Hg'), { width: 40.5, ascent: 20, descent: 5, fontAscent: 24 });
+  const drawn = engine.drawTextLine(USER_FONT, 'Hg', 4.5, 7, [200, 30, 10, 128]);
+  assert.deepEqual({ ...drawn, pixels: [...drawn.pixels] }, {
+    left: 3, top: -2, width: 2, height: 1, pixels: [100, 50, 25, 128, 10, 20, 30, 255],
+  });
+  engine.drawTextLine({ family: 'sans-serif', size: 12.5, bold: false, italic: false }, 'x', 0, 0, [1, 2, 3, 255]);
+  assert.deepEqual(requests, [
+    ['measure', 'italic bold 32px "quillmoth-font-ab12", sans-serif', 'Hg'],
+    ['draw', { font: 'italic bold 32px "quillmoth-font-ab12", sans-serif', color: 'rgba(200,30,10,0.501961)', text: 'Hg', x: 4.5, y: 7 }],
+    ['draw', { font: 'normal normal 12.5px sans-serif', color: 'rgb(1,2,3)', text: 'x', x: 0, y: 0 }],
+  ]);
+  engine.delete();
+});
+
+test('without a page text port, or when it cannot draw, lines measure the fixed way and draw no ink', () => {
+  const cases = [
+    ['no port', {}],
+    ['a port answering null', { textRasterizer: { measureLine: () => null, drawLine: () => null } }],
+    ['an image of the wrong size', {
+      textRasterizer: {
+        measureLine: () => null,
+        drawLine: () => ({ left: 0, top: 0, width: 2, height: 2, rgba: new Uint8ClampedArray(4) }),
+      },
+    }],
+  ];
+  for (const [name, ports] of cases) {
+    const { engine } = makeEngine(4, 4, ports);
+    assert.deepEqual(engine.measureTextLine(USER_FONT, 'Hg'), { width: 1, ascent: 25.6, descent: 6.4, fontAscent: 25.6 }, name);
+    const drawn = engine.drawTextLine(USER_FONT, 'Hg', 10.6, -3.2, [0, 0, 0, 255]);
+    assert.deepEqual({ ...drawn, pixels: drawn.pixels.length }, { left: 10, top: -4, width: 0, height: 0, pixels: 0 }, name);
+    engine.delete();
+  }
 });

@@ -1,18 +1,46 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "quillmoth/brush/layer_compositor.hpp"
 
 namespace quillmoth::brush {
 
+// Leaves new elements uninitialised: texture memory is written by an upload before it is shown.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}  // NOLINT
+    template <typename U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The compositor without a GPU: textures and the display are buffers in memory, and a frame is
 // the same premultiplied source-over the GPU draws. Textures change only through uploads, as on
-// the GPU, so a missed upload shows here too.
+// the GPU, so a missed upload shows here too. As on the GPU, a new texture's contents are
+// undefined: the memory of deleted textures is reused for new ones of the same size.
 class CpuCompositor final : public LayerCompositor {
   public:
+    // Memory of deleted textures kept for new ones, at most.
+    static constexpr std::size_t kSpareBytes = 268'435'456;
+
     LayerTexture createLayer(int width, int height) override;
     void deleteLayer(const LayerTexture& handle) override;
     void uploadFull(const LayerTexture& handle, std::span<const std::uint8_t> surface) override;
@@ -33,17 +61,21 @@ class CpuCompositor final : public LayerCompositor {
     std::span<const std::uint8_t> texturePixels(const LayerTexture& handle) const;
 
   private:
+    using Pixels = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
     struct Texture {
         int width = 0;
         int height = 0;
-        std::vector<std::uint8_t> pixels;
+        Pixels pixels;
     };
+    Pixels takePixels(std::size_t size);
     void writeRect(Texture& texture, const std::uint8_t* pixels, int rowLength, int x, int y,
                    int width, int height);
     void drawScaled(const Texture& texture, double opacity, double left, double top, double right,
                     double bottom);
 
     std::map<std::uint32_t, Texture> textures_;
+    std::vector<Pixels> spare_;
+    std::size_t spareBytes_ = 0;
     std::uint32_t nextTexture_ = 1;
     int displayWidth_ = 1;
     int displayHeight_ = 1;

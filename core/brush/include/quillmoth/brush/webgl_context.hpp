@@ -8,7 +8,7 @@ namespace quillmoth::brush {
 
 // The page's GPU context: WebGL2 on the canvas a CSS selector names, through Emscripten.
 // Throws std::runtime_error "WebGL2 is not available — GPU canvas cannot start." when the
-// browser gives no WebGL2 context.
+// browser gives no WebGL2 context or only a lost one.
 class WebGlContext final : public GpuContext {
   public:
     explicit WebGlContext(std::string canvasSelector);

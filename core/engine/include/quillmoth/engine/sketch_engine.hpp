@@ -18,20 +18,25 @@
 #include "quillmoth/engine/frame_scheduler.hpp"
 #include "quillmoth/engine/image_decoder.hpp"
 #include "quillmoth/engine/layer.hpp"
+#include "quillmoth/engine/no_context_text_rasterizer.hpp"
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/selection_state.hpp"
 #include "quillmoth/engine/stack_capture.hpp"
+#include "quillmoth/engine/surface_pool.hpp"
 #include "quillmoth/raster/surface.hpp"
+#include "quillmoth/raster/text.hpp"
 
 namespace quillmoth::engine {
 
 // What the engine needs of its platform. The compositor is owned by the engine; the other ports
-// must outlive it.
+// must outlive it. Without a text rasterizer, text measures and draws as where no drawing context
+// exists (NoContextTextRasterizer).
 struct EnginePorts {
     std::unique_ptr<brush::LayerCompositor> compositor;
     FrameScheduler& scheduler;
     ImageDecoder& imageDecoder;
     RandomSource& random;
+    raster::TextRasterizer* textRasterizer = nullptr;
 };
 
 // An imported image file: its data URL and its natural size.
@@ -88,6 +93,8 @@ class SketchEngine {
     // How many frames the compositor has drawn.
     std::size_t compositeCount() const { return compositeCount_; }
     brush::LayerCompositor* compositor() { return compositor_.get(); }
+    // Measures and draws the lines of text layers.
+    raster::TextRasterizer& textRasterizer() { return *textRasterizer_; }
 
     // ---- Tool state (public fields set by the editor) ----
     std::string tool = "pencil";
@@ -170,6 +177,8 @@ class SketchEngine {
     void syncLayer(std::string_view layerId);
     void uploadLayer(const LayerRecord& layer);
     void refreshThumbnail(LayerRecord& layer);
+    // Writes a whole-layer capture into the layer, uploads it and takes its thumbnail.
+    void restoreLayerPixels(LayerRecord& layer, const TileSet& tiles);
     LayerRecord* mutableLayer(std::string_view id);
     // Clears a vector layer's surface and draws it from its record.
     void redrawVectorLayer(LayerRecord& layer);
@@ -184,7 +193,15 @@ class SketchEngine {
   private:
     struct DecodedCacheEntry;
 
-    LayerRecord makeLayer(std::string id, std::string name);
+    // A new layer with its texture; its surface filled with `fill`, or, for a caller that
+    // writes every pixel, left as it comes.
+    LayerRecord makeLayer(std::string id, std::string name, raster::Rgba8 fill = {});
+    LayerRecord makeLayerForOverwrite(std::string id, std::string name);
+    LayerRecord makeLayerOn(std::string id, std::string name,
+                            std::shared_ptr<raster::Surface> surface);
+    // Deletes the texture of a layer leaving the stack and offers its surface for reuse.
+    void releaseLayer(LayerRecord& layer);
+    void releaseAllLayers();
     std::string newLayerId();
     std::string referenceName() const;
     void deleteTexture(LayerRecord& layer);
@@ -219,8 +236,11 @@ class SketchEngine {
     FrameScheduler& scheduler_;
     ImageDecoder& imageDecoder_;
     RandomSource& random_;
+    NoContextTextRasterizer noContextText_;
+    raster::TextRasterizer* textRasterizer_;
     std::shared_ptr<bool> alive_;
 
+    SurfacePool surfaces_;
     std::vector<LayerRecord> layers_;
     std::string activeLayerId_;
     int layerCounter_ = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "quillmoth/engine/tiles.hpp"
@@ -17,6 +18,9 @@ struct TileSet {
     int height = 0;
     int tileSize = kTileSize;
     std::vector<SetTile> tiles;
+    // The layer thumbnail these pixels make, kept once made: undo and redo write the same set
+    // into a layer again and again, and the thumbnail costs more than writing the pixels.
+    mutable std::string thumbnailUrl;
 
     std::size_t byteSize() const;
 };
