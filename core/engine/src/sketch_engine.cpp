@@ -164,7 +164,7 @@ void SketchEngine::notify(const ChangeCallback& callback) const {
     if (callback) callback();
 }
 
-void SketchEngine::resetToBlank() {
+void SketchEngine::dropEditingState() {
     cancelStroke();
     marquee.reset();
     drawingSelection.reset();
@@ -177,6 +177,10 @@ void SketchEngine::resetToBlank() {
     marqueeBase_.reset();
     preTextActiveLayerId_.reset();
     preShapeActiveLayerId_.reset();
+}
+
+void SketchEngine::resetToBlank() {
+    dropEditingState();
     releaseAllLayers();
     LayerRecord background = makeLayer("layer-1", "Background", kWhite);
     background.isBackground = true;

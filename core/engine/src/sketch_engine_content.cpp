@@ -35,18 +35,7 @@ std::string SketchEngine::serializeDocument() const {
 }
 
 void SketchEngine::emptyStackForLoad() {
-    cancelStroke();
-    marquee.reset();
-    drawingSelection.reset();
-    parkedDrawingSelection_.reset();
-    selectedTextLayerId.reset();
-    selectedShapeLayerId.reset();
-    pendingVectorBase_.reset();
-    pendingReferenceBase_.reset();
-    pendingLiquifyBase_.reset();
-    marqueeBase_.reset();
-    preTextActiveLayerId_.reset();
-    preShapeActiveLayerId_.reset();
+    dropEditingState();
     history_.clear();
     releaseAllLayers();
     activeLayerId_.clear();

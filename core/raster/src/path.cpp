@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "exact_math.hpp"
+#include "point_math.hpp"
 
 namespace quillmoth::raster {
 namespace {
@@ -11,24 +12,12 @@ namespace {
 constexpr double kTwoPi = 2 * exact::kPi;
 constexpr double kMaxPieceAngle = exact::kPi / 4;
 
-Point operator+(Point a, Point b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Point operator-(Point a, Point b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Point operator*(Point a, double k) {
-    return {a.x * k, a.y * k};
-}
-double dot(Point a, Point b) {
-    return a.x * b.x + a.y * b.y;
-}
-double cross(Point a, Point b) {
-    return a.x * b.y - a.y * b.x;
-}
-double length(Point a) {
-    return std::sqrt(dot(a, a));
-}
+using detail::operator+;
+using detail::operator-;
+using detail::operator*;
+using detail::cross;
+using detail::dot_product;
+using detail::length;
 
 // The angle a 2D canvas sweeps from start to end in the given direction.
 double sweep_angle(double start, double end, bool counter_clockwise) {
@@ -158,7 +147,7 @@ Path& Path::arc_to(Point p1, Point p2, double radius) {
     if (!(radius > 0) || la == 0 || lb == 0) return line_to(p1);
     const Point u = a * (1 / la);
     const Point v = b * (1 / lb);
-    const double cos_corner = std::clamp(dot(u, v), -1.0, 1.0);
+    const double cos_corner = std::clamp(dot_product(u, v), -1.0, 1.0);
     const double turn = cross(u, v);
     if (std::fabs(turn) < 1e-12 || cos_corner <= -1.0 + 1e-12 || cos_corner >= 1.0 - 1e-12) {
         return line_to(p1);

@@ -4,25 +4,10 @@
 #include <cmath>
 
 #include "exact_math.hpp"
+#include "point_math.hpp"
 
 namespace quillmoth::raster::detail {
 namespace {
-
-Point operator+(Point a, Point b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Point operator-(Point a, Point b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Point operator*(Point a, double k) {
-    return {a.x * k, a.y * k};
-}
-double dot_product(Point a, Point b) {
-    return a.x * b.x + a.y * b.y;
-}
-double cross(Point a, Point b) {
-    return a.x * b.y - a.y * b.x;
-}
 
 Point unit(Point a) {
     const double l = std::sqrt(dot_product(a, a));

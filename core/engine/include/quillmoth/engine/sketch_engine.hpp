@@ -206,6 +206,8 @@ class SketchEngine {
     std::string referenceName() const;
     void deleteTexture(LayerRecord& layer);
     void deleteAllTextures();
+    // Ends strokes, selections, pending gesture bases and remembered layers of the current stack.
+    void dropEditingState();
     void resetToBlank();
     void emptyStackForLoad();
     void adoptStack(std::vector<LayerRecord> layers, std::string activeId);
