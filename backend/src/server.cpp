@@ -3,10 +3,12 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <memory>
 #include <optional>
 
 #include "quillmoth/backend/http_routes.hpp"
+#include "quillmoth/backend/realtime_messages.hpp"
 
 namespace quillmoth::backend {
 namespace asio = boost::asio;
@@ -18,6 +20,48 @@ namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 constexpr std::uint64_t kBodyLimit = 256ull * 1024 * 1024;  // sketch contents can be large
+
+// One realtime socket: every text frame is answered by one reply frame.
+class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
+  public:
+    explicit RealtimeSession(tcp::socket socket) : socket_(std::move(socket)) {}
+
+    void start(http::request<http::string_body> upgrade) {
+        socket_.set_option(
+            beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
+        socket_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->read_next();
+        });
+    }
+
+  private:
+    void read_next() {
+        buffer_.clear();
+        socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (!ec) self->answer();
+        });
+    }
+
+    void answer() {
+        reply_ = answer_realtime_message(beast::buffers_to_string(buffer_.data()));
+        socket_.text(true);
+        socket_.async_write(asio::buffer(reply_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                if (!ec) self->read_next();
+                            });
+    }
+
+    beast::websocket::stream<beast::tcp_stream> socket_;
+    beast::flat_buffer buffer_;
+    std::string reply_;
+};
+
+bool is_realtime_upgrade(const http::request<http::string_body>& request) {
+    const auto target = request.target();
+    const std::string_view path(target.data(), target.size());
+    return beast::websocket::is_upgrade(request) &&
+           path.substr(0, path.find('?')) == kRealtimeSocketPath;
+}
 
 // One HTTP connection: read a request, answer it, repeat while the client keeps it alive.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -40,6 +84,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void on_read(beast::error_code ec) {
         if (ec) {
             close();
+            return;
+        }
+        if (is_realtime_upgrade(parser_->get())) {
+            stream_.expires_never();
+            std::make_shared<RealtimeSession>(stream_.release_socket())->start(parser_->release());
             return;
         }
         response_ = route_request(parser_->get(), database_);

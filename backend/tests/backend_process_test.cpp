@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -84,7 +85,7 @@ http::response<http::string_body> get(std::uint16_t port, std::string_view targe
     return response;
 }
 
-TEST(BackendProcess, ServesHealthOnItsAnnouncedPortAndStopsCleanly) {
+TEST(BackendProcess, ServesHealthAndTheRealtimeSocketOnItsAnnouncedPortAndStopsCleanly) {
     const testing::TempDir dir;
     const auto data_dir = dir.path() / "data";
     BackendProcess backend(data_dir);
@@ -99,6 +100,20 @@ TEST(BackendProcess, ServesHealthOnItsAnnouncedPortAndStopsCleanly) {
     EXPECT_EQ(response.result(), http::status::ok);
     EXPECT_EQ(nlohmann::json::parse(response.body())["status"], "ok");
     EXPECT_TRUE(std::filesystem::exists(data_dir / Database::kFileName));
+
+    asio::io_context io;
+    beast::websocket::stream<asio::ip::tcp::socket> socket(io);
+    socket.next_layer().connect({asio::ip::make_address_v4("127.0.0.1"), port});
+    socket.handshake("127.0.0.1", "/realtime/v1/websocket?vsn=1.0.0");
+    socket.text(true);
+    socket.write(asio::buffer(
+        std::string(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})")));
+    beast::flat_buffer frame;
+    socket.read(frame);
+    const auto reply = nlohmann::json::parse(beast::buffers_to_string(frame.data()));
+    EXPECT_EQ(reply["event"], "phx_reply");
+    EXPECT_EQ(reply["ref"], "1");
+    EXPECT_EQ(reply["payload"]["status"], "ok");
 
     EXPECT_EQ(backend.terminate_and_wait(), 0);
 }
