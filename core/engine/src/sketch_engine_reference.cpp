@@ -137,17 +137,37 @@ void SketchEngine::restorePaper() {
     }
 }
 
+void SketchEngine::decodeImportedImage(const ImportedImage& image, Completion done,
+                                       ImportedImageUse use) {
+    decodeImage(image.imageDataUrl, true,
+                [done = std::move(done),
+                 use = std::move(use)](std::shared_ptr<const raster::Surface> decoded) {
+                    if (!decoded) {
+                        if (done) done(kImageLoadFailed);
+                        return;
+                    }
+                    use(*decoded, done);
+                });
+}
+
+LayerRecord SketchEngine::makeReferenceLayer(std::string id, std::string name,
+                                             const ImportedImage& image,
+                                             const raster::Surface& decoded) {
+    const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded.width();
+    const double imageHeight = image.imageHeight > 0 ? image.imageHeight : decoded.height();
+    LayerRecord layer = makeLayerForOverwrite(std::move(id), std::move(name));
+    layer.isReference = true;
+    layer.referenceImage =
+        coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
+    drawReference(layer, decoded);
+    uploadLayer(layer);
+    return layer;
+}
+
 void SketchEngine::addReference(const ImportedImage& image, Completion done) {
-    decodeImage(
-        image.imageDataUrl, true,
-        [this, image, done = std::move(done)](std::shared_ptr<const raster::Surface> decoded) {
-            if (!decoded) {
-                if (done) done(kImageLoadFailed);
-                return;
-            }
-            const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded->width();
-            const double imageHeight =
-                image.imageHeight > 0 ? image.imageHeight : decoded->height();
+    decodeImportedImage(
+        image, std::move(done),
+        [this, image](const raster::Surface& decoded, const Completion& finish) {
             const bool first = std::none_of(layers_.begin(), layers_.end(),
                                             [](const LayerRecord& l) { return l.isReference; });
             const auto background =
@@ -157,12 +177,7 @@ void SketchEngine::addReference(const ImportedImage& image, Completion done) {
             const StackCapture capture =
                 clearsPaper ? captureStack({background->id}) : captureStack();
 
-            LayerRecord layer = makeLayerForOverwrite(newLayerId(), referenceName());
-            layer.isReference = true;
-            layer.referenceImage =
-                coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
-            drawReference(layer, *decoded);
-            uploadLayer(layer);
+            LayerRecord layer = makeReferenceLayer(newLayerId(), referenceName(), image, decoded);
             refreshThumbnail(layer);
 
             if (clearsPaper) {
@@ -181,7 +196,7 @@ void SketchEngine::addReference(const ImportedImage& image, Completion done) {
             pushStack(capture);
             notify(onLayersChanged);
             requestRender();
-            if (done) done(std::nullopt);
+            if (finish) finish(std::nullopt);
         });
 }
 
@@ -228,31 +243,18 @@ void SketchEngine::commitReferenceTransform() {
 }
 
 void SketchEngine::applyReference(const ImportedImage& image, Completion done) {
-    decodeImage(
-        image.imageDataUrl, true,
-        [this, image, done = std::move(done)](std::shared_ptr<const raster::Surface> decoded) {
-            if (!decoded) {
-                if (done) done(kImageLoadFailed);
-                return;
-            }
-            const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded->width();
-            const double imageHeight =
-                image.imageHeight > 0 ? image.imageHeight : decoded->height();
+    decodeImportedImage(
+        image, std::move(done),
+        [this, image](const raster::Surface& decoded, const Completion& finish) {
             emptyStackForLoad();
             std::vector<LayerRecord> stack;
-            LayerRecord reference = makeLayerForOverwrite("layer-1", "Reference");
-            reference.isReference = true;
-            reference.referenceImage =
-                coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
-            drawReference(reference, *decoded);
-            uploadLayer(reference);
-            stack.push_back(std::move(reference));
+            stack.push_back(makeReferenceLayer("layer-1", "Reference", image, decoded));
             LayerRecord background = makeLayer("layer-2", "Background");
             background.isBackground = true;
             uploadLayer(background);
             stack.push_back(std::move(background));
             adoptStack(std::move(stack), "layer-2");
-            if (done) done(std::nullopt);
+            if (finish) finish(std::nullopt);
         });
 }
 

@@ -225,6 +225,14 @@ class SketchEngine {
     void decodeImage(const std::string& dataUrl, bool cache,
                      std::function<void(std::shared_ptr<const raster::Surface>)> done);
     void drawReference(LayerRecord& layer, const raster::Surface& image);
+    using ImportedImageUse = std::function<void(const raster::Surface&, const Completion&)>;
+    // Decodes an imported image for a reference layer; a failed decode ends the operation with the
+    // load error instead of calling `use`.
+    void decodeImportedImage(const ImportedImage& image, Completion done, ImportedImageUse use);
+    // A reference layer showing the image in cover placement (at the size the import gave, else
+    // the decoded size), drawn and uploaded.
+    LayerRecord makeReferenceLayer(std::string id, std::string name, const ImportedImage& image,
+                                   const raster::Surface& decoded);
     void forgetFloatingMarquee();
     void sendStackDifference(const std::vector<LayerMeta>& oldMetas,
                              const std::set<std::string>& changedIds);
