@@ -18,8 +18,8 @@ constexpr int kLayerThumbnailWidth = 72;
 }  // namespace
 
 SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
-    : width_(std::max(1, width)),
-      height_(std::max(1, height)),
+    : width_(std::max(1, checkedDocumentSide(width))),
+      height_(std::max(1, checkedDocumentSide(height))),
       compositor_(std::move(ports.compositor)),
       scheduler_(ports.scheduler),
       imageDecoder_(ports.imageDecoder),
@@ -73,8 +73,12 @@ const LayerRecord* SketchEngine::selectedShapeLayer() const {
 
 // ---- layers, textures, thumbnails ----
 
-std::string SketchEngine::newLayerId() {
-    return "layer-" + randomUuidV4(random_);
+std::string SketchEngine::newLayerId(const std::set<std::string>& taken) {
+    // A document may hold any id (loaded content, other clients), so a fresh one is checked.
+    for (;;) {
+        std::string id = "layer-" + randomUuidV4(random_);
+        if (indexOf(id) < 0 && !taken.contains(id)) return id;
+    }
 }
 
 LayerRecord SketchEngine::makeLayer(std::string id, std::string name, raster::Rgba8 fill) {
