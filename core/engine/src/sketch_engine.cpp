@@ -14,6 +14,9 @@ namespace {
 
 constexpr raster::Rgba8 kWhite{255, 255, 255, 255};
 constexpr int kLayerThumbnailWidth = 72;
+// Ten times the width, as for the save thumbnail: a tall document's layer thumbnails would
+// otherwise grow to hundreds of thousands of rows, made again after every change.
+constexpr int kMaxLayerThumbnailHeight = 720;
 
 }  // namespace
 
@@ -131,7 +134,8 @@ void SketchEngine::uploadLayer(const LayerRecord& layer) {
 
 void SketchEngine::refreshThumbnail(LayerRecord& layer) {
     const int height =
-        std::max(1, static_cast<int>(std::round(double(kLayerThumbnailWidth) * height_ / width_)));
+        static_cast<int>(std::clamp(std::round(double(kLayerThumbnailWidth) * height_ / width_),
+                                    1.0, double(kMaxLayerThumbnailHeight)));
     const raster::Surface thumbnail =
         raster::resize_image(*layer.canvas, kLayerThumbnailWidth, height);
     layer.thumbnailUrl = raster::png_data_url(thumbnail);
