@@ -10,6 +10,7 @@
 #include "quillmoth/brush/brush_math.hpp"
 #include "quillmoth/brush/brush_random.hpp"
 #include "quillmoth/raster/image_draw.hpp"
+#include "soft_disc.hpp"
 
 namespace quillmoth::brush {
 
@@ -145,6 +146,7 @@ struct BrushRenderer::Impl {
     Surface stamp;
     Surface procedural;
     double proceduralKey[2] = {-1, -1};
+    SoftDiscCache softDiscs;
 
     const Surface* grainSource(const ResolvedBrushSettings& s, BrushImages images) {
         if (images.grain != nullptr) return images.grain;
@@ -213,6 +215,12 @@ struct BrushRenderer::Impl {
                       const Surface* stampImage) {
         const BrushDefinition& d = s.definition();
         const DerivedBrushValues& v = s.derived();
+        const bool ringed = d.burntEdges > 0 || d.wetEdges > 0;
+        if (v.tip == TipShape::round && dab.blur > 0.5 && dab.squash == 1 && !ringed &&
+            softDiscs.draw(c, dab.x, dab.y, dab.diameter / 2, dab.blur, dab.color, dab.alpha,
+                           v.dabMode)) {
+            return;
+        }
         c.save();
         c.concat(dabTransform(dab));
         raster::Paint paint = raster::Paint::solid(dab.color, static_cast<float>(dab.alpha));
