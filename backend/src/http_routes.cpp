@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quillmoth/backend/auth.hpp"
+#include "quillmoth/backend/rest.hpp"
 #include "quillmoth/build_config.hpp"
 
 namespace quillmoth::backend {
@@ -37,6 +38,7 @@ HttpResponse answer(const HttpRequest& request, Service& service) {
                               {"schemaVersion", service.database.schema_version()}});
     }
     if (auto auth = answer_auth(request, service)) return std::move(*auth);
+    if (auto rest = answer_rest(request, service)) return std::move(*rest);
     return json_response(request, http::status::not_found, {{"error", "Not found"}});
 }
 
