@@ -24,6 +24,7 @@ int serve(const quillmoth::backend::Options& options) {
                                            ? std::string(quillmoth::build_config::kPublishableKey)
                                            : options.publishable_key;
     service.settings.confirm_email = options.confirm_email;
+    service.settings.data_dir = options.data_dir;
     service.settings.redirect_origins = options.redirect_origins;
     boost::asio::io_context io(kIoThreads);
     qb::Server server(io, service, options.port);
