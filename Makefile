@@ -16,7 +16,7 @@ test: build
 bench: build
 	scripts/bench.sh
 
-# libFuzzer runs of the content parser and the PNG decoder (clang, sanitizers); not part of test.
+# libFuzzer runs of the content parser, the PNG decoder and the backend's parsers; not part of test.
 fuzz: setup
 	scripts/fuzz.sh
 

@@ -43,3 +43,8 @@ for target in "${targets[@]}"; do
   crashes=$(find "$out/crashes/$target" -type f | wc -l)
   echo "crash files in $out/crashes/$target: $crashes"
 done
+
+# The backend's parsers (query strings, tokens) when every target is asked for.
+if [ $# -eq 0 ]; then
+  scripts/fuzz-backend.sh "$seconds"
+fi

@@ -24,12 +24,15 @@ int serve(const quillmoth::backend::Options& options) {
                                            ? std::string(quillmoth::build_config::kPublishableKey)
                                            : options.publishable_key;
     service.settings.confirm_email = options.confirm_email;
+    service.settings.data_dir = options.data_dir;
     service.settings.redirect_origins = options.redirect_origins;
     boost::asio::io_context io(kIoThreads);
     qb::Server server(io, service, options.port);
     service.settings.public_url = options.public_url.empty()
                                       ? "http://127.0.0.1:" + std::to_string(server.port())
                                       : options.public_url;
+    qb::write_publishing_settings(
+        options.data_dir, "http://127.0.0.1:" + std::to_string(server.port()), service.secrets);
     server.start();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
