@@ -1,6 +1,7 @@
 // quillmoth-backend: serves the local stand-in backend on 127.0.0.1 until SIGINT or SIGTERM.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
+#include "quillmoth/backend/realtime/gateway.hpp"
 #include "quillmoth/backend/server.hpp"
 
 namespace {
@@ -16,12 +18,23 @@ constexpr int kIoThreads = 2;
 
 int serve(const quillmoth::backend::Options& options) {
     quillmoth::backend::Database database(options.data_dir);
+    // Until sign-in exists every socket is anonymous, and no table rows are offered to it.
+    quillmoth::backend::realtime::Gateway realtime(
+        [](std::string_view) { return quillmoth::backend::realtime::Identity{}; },
+        [](const std::string&, const std::string&, const nlohmann::json&) { return false; });
     boost::asio::io_context io(kIoThreads);
-    quillmoth::backend::Server server(io, database, options.port);
+    quillmoth::backend::Server server(io, database, realtime, options.port);
     server.start();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+    // Realtime sockets get a close frame and a moment to receive it before the loop stops.
+    boost::asio::steady_timer grace(io);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        server.stop();
+        realtime.shutdown();
+        grace.expires_after(std::chrono::milliseconds(200));
+        grace.async_wait([&](const boost::system::error_code&) { io.stop(); });
+    });
 
     // Scripts and tests read the port from this line, so it is printed only once listening.
     std::cout << "quillmoth-backend listening on http://127.0.0.1:" << server.port() << std::endl;
