@@ -10,20 +10,36 @@
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
 #include "quillmoth/backend/realtime/gateway.hpp"
+#include "quillmoth/backend/realtime/service_checks.hpp"
+#include "quillmoth/backend/secrets.hpp"
 #include "quillmoth/backend/server.hpp"
+#include "quillmoth/build_config.hpp"
 
 namespace {
 
 constexpr int kIoThreads = 2;
 
 int serve(const quillmoth::backend::Options& options) {
-    quillmoth::backend::Database database(options.data_dir);
-    // Until sign-in exists every socket is anonymous, and no table rows are offered to it.
-    quillmoth::backend::realtime::Gateway realtime(
-        [](std::string_view) { return quillmoth::backend::realtime::Identity{}; },
-        [](const std::string&, const std::string&, const nlohmann::json&) { return false; });
+    namespace qb = quillmoth::backend;
+    qb::Database database(options.data_dir);
+    qb::Service service{database, qb::load_or_create_secrets(options.data_dir), {}, {}};
+    service.settings.publishable_key = options.publishable_key.empty()
+                                           ? std::string(quillmoth::build_config::kPublishableKey)
+                                           : options.publishable_key;
+    service.settings.confirm_email = options.confirm_email;
+    service.settings.redirect_origins = options.redirect_origins;
+    qb::realtime::Gateway realtime(qb::realtime::service_token_check(service),
+                                   qb::realtime::service_read_check(database));
+    service.on_change = [&realtime](const std::vector<qb::RowChange>& changes) {
+        for (const qb::RowChange& change : changes) {
+            realtime.publish(qb::realtime::change_event(change));
+        }
+    };
     boost::asio::io_context io(kIoThreads);
-    quillmoth::backend::Server server(io, database, realtime, options.port);
+    qb::Server server(io, service, realtime, options.port);
+    service.settings.public_url = options.public_url.empty()
+                                      ? "http://127.0.0.1:" + std::to_string(server.port())
+                                      : options.public_url;
     server.start();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);

@@ -19,7 +19,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
-constexpr std::uint64_t kBodyLimit = 256ull * 1024 * 1024;  // sketch contents can be large
+constexpr std::uint64_t kBodyLimit = 128ull * 1024 * 1024;  // sketch contents can be large
 
 bool is_realtime_upgrade(const http::request<http::string_body>& request) {
     const auto target = request.target();
@@ -31,8 +31,8 @@ bool is_realtime_upgrade(const http::request<http::string_body>& request) {
 // One HTTP connection: read a request, answer it, repeat while the client keeps it alive.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(tcp::socket socket, Database& database, realtime::Gateway& realtime)
-        : stream_(std::move(socket)), database_(database), realtime_(realtime) {}
+    HttpSession(tcp::socket socket, Service& service, realtime::Gateway& realtime)
+        : stream_(std::move(socket)), service_(service), realtime_(realtime) {}
 
     void start() { read_next(); }
 
@@ -47,6 +47,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     void on_read(beast::error_code ec) {
+        if (ec == http::error::body_limit || ec == http::error::header_limit) {
+            refuse_oversized();
+            return;
+        }
         if (ec) {
             close();
             return;
@@ -56,11 +60,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             realtime_.accept(stream_.release_socket(), parser_->release());
             return;
         }
-        response_ = route_request(parser_->get(), database_);
+        response_ = route_request(parser_->get(), service_);
         http::async_write(stream_, response_,
                           [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
                               self->on_write(write_ec);
                           });
+    }
+
+    // The request is not read to its end, so the connection closes after the answer.
+    void refuse_oversized() {
+        response_ = HttpResponse{http::status::payload_too_large, 11};
+        response_.set(http::field::content_type, "application/json");
+        response_.set(http::field::access_control_allow_origin, "*");
+        response_.body() =
+            R"({"code":"PGRST413","message":"Request body is too large","error":"Request body is too large"})";
+        response_.keep_alive(false);
+        response_.prepare_payload();
+        http::async_write(
+            stream_, response_,
+            [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
     }
 
     void on_write(beast::error_code ec) {
@@ -77,7 +95,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     beast::tcp_stream stream_;
-    Database& database_;
+    Service& service_;
     realtime::Gateway& realtime_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -86,9 +104,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-Server::Server(asio::io_context& io, Database& database, realtime::Gateway& realtime,
+Server::Server(asio::io_context& io, Service& service, realtime::Gateway& realtime,
                std::uint16_t port)
-    : io_(io), database_(database), realtime_(realtime), acceptor_(asio::make_strand(io)) {
+    : io_(io), service_(service), realtime_(realtime), acceptor_(asio::make_strand(io)) {
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -112,8 +130,7 @@ void Server::accept_next() {
     acceptor_.async_accept(
         asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted) return;
-            if (!ec)
-                std::make_shared<HttpSession>(std::move(socket), database_, realtime_)->start();
+            if (!ec) std::make_shared<HttpSession>(std::move(socket), service_, realtime_)->start();
             accept_next();
         });
 }

@@ -4,8 +4,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 
-#include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/realtime/gateway.hpp"
+#include "quillmoth/backend/service.hpp"
 
 namespace quillmoth::backend {
 
@@ -13,7 +13,7 @@ namespace quillmoth::backend {
 // this machine.
 class Server {
   public:
-    Server(boost::asio::io_context& io, Database& database, realtime::Gateway& realtime,
+    Server(boost::asio::io_context& io, Service& service, realtime::Gateway& realtime,
            std::uint16_t port);
 
     std::uint16_t port() const { return port_; }
@@ -24,7 +24,7 @@ class Server {
     void accept_next();
 
     boost::asio::io_context& io_;
-    Database& database_;
+    Service& service_;
     realtime::Gateway& realtime_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;

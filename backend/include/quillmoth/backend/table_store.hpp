@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "quillmoth/backend/caller.hpp"
+#include "quillmoth/backend/rest_query.hpp"
+#include "quillmoth/backend/schema.hpp"
+#include "quillmoth/backend/service.hpp"
+
+namespace quillmoth::backend {
+
+// A refused table statement, in the REST interface's error form {code, message, details, hint}.
+class StoreError : public std::runtime_error {
+  public:
+    StoreError(Status status_, std::string code_, const std::string& message,
+               std::string details_ = {}, std::string hint_ = {})
+        : std::runtime_error(message),
+          status(status_),
+          code(std::move(code_)),
+          details(std::move(details_)),
+          hint(std::move(hint_)) {}
+    Status status;
+    std::string code;
+    std::string details;
+    std::string hint;
+};
+
+// Runs before the transaction commits with the rows the statement touched; throwing rolls back.
+using BeforeCommit = std::function<void(const std::vector<nlohmann::json>&)>;
+
+// Table statements under the access rules of the caller. Every row answered is complete and typed
+// (booleans as booleans, JSON columns as JSON). Every committed change is published to the
+// service's change listener.
+struct SelectResult {
+    std::vector<nlohmann::json> rows;
+    std::optional<std::int64_t> total;  // when asked for
+};
+
+SelectResult select_rows(Service& service, const Table& table, const Caller& caller,
+                         const RestQuery& query, bool count_total);
+std::vector<nlohmann::json> insert_rows(Service& service, const Table& table, const Caller& caller,
+                                        const std::vector<nlohmann::json>& rows,
+                                        const BeforeCommit& before_commit = {});
+std::vector<nlohmann::json> update_rows(Service& service, const Table& table, const Caller& caller,
+                                        const std::vector<Filter>& filters,
+                                        const nlohmann::json& patch,
+                                        const BeforeCommit& before_commit = {});
+std::vector<nlohmann::json> delete_rows(Service& service, const Table& table, const Caller& caller,
+                                        const std::vector<Filter>& filters,
+                                        const BeforeCommit& before_commit = {});
+
+// A caller that passes every rule, for the web API's own statements.
+Caller service_caller();
+// Shorthand for one equality filter.
+Filter equals(std::string column, std::string value);
+
+}  // namespace quillmoth::backend
