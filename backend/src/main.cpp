@@ -28,6 +28,8 @@ int serve(const quillmoth::backend::Options& options) {
                                            : options.publishable_key;
     service.settings.confirm_email = options.confirm_email;
     service.settings.redirect_origins = options.redirect_origins;
+    // Before the gateway: sockets the registry still holds must go while their loop exists.
+    boost::asio::io_context io(kIoThreads);
     qb::realtime::Gateway realtime(qb::realtime::service_token_check(service),
                                    qb::realtime::service_read_check(database));
     service.on_change = [&realtime](const std::vector<qb::RowChange>& changes) {
@@ -35,7 +37,6 @@ int serve(const quillmoth::backend::Options& options) {
             realtime.publish(qb::realtime::change_event(change));
         }
     };
-    boost::asio::io_context io(kIoThreads);
     qb::Server server(io, service, realtime, options.port);
     service.settings.public_url = options.public_url.empty()
                                       ? "http://127.0.0.1:" + std::to_string(server.port())

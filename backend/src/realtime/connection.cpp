@@ -9,7 +9,11 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr std::size_t kFramesPerWrite = 64;  // one writev carries at most this many buffers
+// Small frames are copied into one staging buffer so that a whole batch leaves in one system
+// call; large ones (layer images) are written from where they are.
+constexpr std::size_t kFramesPerWrite = 4096;
+constexpr std::size_t kStagedFrameBytes = 4096;
+constexpr std::size_t kBuffersPerWrite = 32;
 constexpr auto kTick = std::chrono::seconds(1);
 
 std::int64_t unix_now() {
@@ -133,7 +137,12 @@ void Connection::handle(const InboundFrame& frame) {
 void Connection::write_next() {
     {
         const std::lock_guard lock(queue_mutex_);
-        const std::size_t count = std::min(queue_.size(), kFramesPerWrite);
+        std::size_t count = 0;
+        std::size_t large = 0;
+        while (count < queue_.size() && count < kFramesPerWrite && large < kBuffersPerWrite) {
+            if (queue_[count]->size() >= kStagedFrameBytes) ++large;
+            ++count;
+        }
         if (count == 0 || closed_) {
             writing_ = false;
             if (close_after_flush_ && count == 0) {
@@ -147,9 +156,31 @@ void Connection::write_next() {
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
         for (const Frame& frame : batch_) queued_bytes_ -= frame->size();
     }
+    // Runs of small frames become one staged piece; each large frame is a piece of its own.
+    struct Piece {
+        const std::string* frame = nullptr;  // null: staged_[offset, offset + size)
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    std::vector<Piece> pieces;
+    staged_.clear();
+    for (const Frame& frame : batch_) {
+        if (frame->size() >= kStagedFrameBytes) {
+            pieces.push_back({frame.get(), 0, frame->size()});
+        } else {
+            if (pieces.empty() || pieces.back().frame != nullptr) {
+                pieces.push_back({nullptr, staged_.size(), 0});
+            }
+            staged_.append(*frame);
+            pieces.back().size += frame->size();
+        }
+    }
     std::vector<asio::const_buffer> buffers;
-    buffers.reserve(batch_.size());
-    for (const Frame& frame : batch_) buffers.emplace_back(asio::buffer(*frame));
+    buffers.reserve(pieces.size());
+    for (const Piece& piece : pieces) {
+        buffers.emplace_back(piece.frame ? piece.frame->data() : staged_.data() + piece.offset,
+                             piece.size);
+    }
     asio::async_write(socket_, buffers, [self = shared_from_this()](auto ec, std::size_t) {
         self->batch_.clear();
         if (ec) {

@@ -55,6 +55,7 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     bool close_after_flush_ = false;
 
     std::vector<Frame> batch_;  // frames being written (strand only)
+    std::string staged_;        // small frames of the batch, back to back (strand only)
     bool closed_ = false;       // strand only
 };
 
