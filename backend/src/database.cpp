@@ -16,6 +16,9 @@ void bind(sqlite3_stmt* statement, int index, const nlohmann::json& value) {
         sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
     } else if (value.is_number_float()) {
         sqlite3_bind_double(statement, index, value.get<double>());
+    } else if (value.is_binary()) {
+        const auto& bytes = value.get_binary();
+        sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
     } else if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,

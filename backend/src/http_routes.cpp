@@ -4,6 +4,9 @@
 
 #include "quillmoth/backend/auth.hpp"
 #include "quillmoth/backend/rest.hpp"
+#include "quillmoth/backend/update_feed.hpp"
+#include "quillmoth/backend/view_page.hpp"
+#include "quillmoth/backend/web_api.hpp"
 #include "quillmoth/build_config.hpp"
 
 namespace quillmoth::backend {
@@ -39,6 +42,9 @@ HttpResponse answer(const HttpRequest& request, Service& service) {
     }
     if (auto auth = answer_auth(request, service)) return std::move(*auth);
     if (auto rest = answer_rest(request, service)) return std::move(*rest);
+    if (auto api = answer_web_api(request, service)) return std::move(*api);
+    if (auto view = answer_view_page(request, service)) return std::move(*view);
+    if (auto feed = answer_update_feed(request, service.settings.data_dir)) return std::move(*feed);
     return json_response(request, http::status::not_found, {{"error", "Not found"}});
 }
 

@@ -27,6 +27,7 @@ int serve(const quillmoth::backend::Options& options) {
                                            ? std::string(quillmoth::build_config::kPublishableKey)
                                            : options.publishable_key;
     service.settings.confirm_email = options.confirm_email;
+    service.settings.data_dir = options.data_dir;
     service.settings.redirect_origins = options.redirect_origins;
     // Before the gateway: sockets the registry still holds must go while their loop exists.
     boost::asio::io_context io(kIoThreads);

@@ -295,6 +295,28 @@ std::vector<json> write(Service& service, const Table& table, Work&& work) {
     return rows;
 }
 
+json filled(const Column& column, const Caller& caller) {
+    switch (column.fill) {
+        case Fill::Uuid:
+            return crypto::random_uuid();
+        case Fill::Now:
+            return now_iso();
+        case Fill::Caller:
+            return uid_of(caller);
+        case Fill::Zero:
+            return 0;
+        case Fill::False:
+            return false;
+        case Fill::Active:
+            return "active";
+        case Fill::Pending:
+            return "pending";
+        case Fill::Null:
+            break;
+    }
+    return nullptr;
+}
+
 Params with_uid(Params params, const Caller& caller) {
     params.emplace_back("uid", uid_of(caller));
     return params;
@@ -354,48 +376,33 @@ std::vector<json> insert_rows(Service& service, const Table& table, const Caller
             Statement statement;
             std::string names;
             std::string values;
+            std::string as_row;
             for (const Column& column : table.columns) {
                 json value;
                 if (const auto given = body.find(column.name); given != body.end()) {
                     value = stored_value(table, column, *given);
                 } else {
-                    switch (column.fill) {
-                        case Fill::Uuid:
-                            value = crypto::random_uuid();
-                            break;
-                        case Fill::Now:
-                            value = now_iso();
-                            break;
-                        case Fill::Caller:
-                            value = uid_of(caller);
-                            break;
-                        case Fill::Zero:
-                            value = 0;
-                            break;
-                        case Fill::False:
-                            value = false;
-                            break;
-                        case Fill::Active:
-                            value = "active";
-                            break;
-                        case Fill::Pending:
-                            value = "pending";
-                            break;
-                        case Fill::Null:
-                            value = nullptr;
-                            break;
-                    }
-                    value = stored_value(table, column, value);
+                    value = stored_value(table, column, filled(column, caller));
                 }
+                const std::string placeholder = statement.value(value);
                 names += (names.empty() ? "" : ", ") + quoted(column.name);
-                values += (values.empty() ? "" : ", ") + statement.value(value);
+                values += (values.empty() ? "" : ", ") + placeholder;
+                as_row += (as_row.empty() ? "" : ", ") + placeholder + " AS " + quoted(column.name);
+            }
+            // The rule is checked on the new row before it is written, so a refused row never
+            // reaches a uniqueness check that would tell whether someone else's row exists.
+            if (!caller.is_service()) {
+                const Rows allowed =
+                    service.database.query("SELECT 1 AS ok FROM (SELECT " + as_row +
+                                               ") AS r WHERE (" + rules.insert_check + ")",
+                                           with_uid(statement.params, caller));
+                if (allowed.empty()) throw rule_violation(table, caller);
             }
             const Rows inserted =
                 service.database.query("INSERT INTO " + quoted(table.name) + " (" + names +
                                            ") VALUES (" + values + ") RETURNING rowid",
                                        statement.params);
             const std::int64_t rowid = inserted.front()["rowid"].get<std::int64_t>();
-            check_rule(service, table, caller, rowid, rules.insert_check);
             recount(service, table, rowid);
             json row = read_row(service, table, rowid);
             changes.push_back({table.name, "INSERT", row, nullptr});

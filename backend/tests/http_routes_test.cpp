@@ -21,10 +21,11 @@ class HttpRoutesTest : public ::testing::Test {
 
     testing::TempDir dir_;
     Database database_{dir_.path()};
-    Service service_{database_,
-                     {"jwt-secret", "service-key"},
-                     {"publishable", false, {}, "http://127.0.0.1", "stills@example.invalid"},
-                     {}};
+    Service service_{
+        database_,
+        {"jwt-secret", "service-key"},
+        {"publishable", false, {}, "http://127.0.0.1", "stills@example.invalid", dir_.path()},
+        {}};
 };
 
 TEST_F(HttpRoutesTest, HealthReportsVersionAndSchema) {

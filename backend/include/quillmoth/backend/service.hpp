@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -28,6 +29,7 @@ struct ServiceSettings {
     std::vector<std::string> redirect_origins;
     std::string public_url;  // no trailing slash
     std::string service_account_email = "local-share-stills@quillmoth.invalid";
+    std::filesystem::path data_dir;  // releases of the update feed live in its `releases` folder
 };
 
 // What every handler needs: the database, the secrets, the settings and the change listener.

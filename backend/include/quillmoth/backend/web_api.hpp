@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "quillmoth/backend/http_util.hpp"
+#include "quillmoth/backend/service.hpp"
+
+namespace quillmoth::backend {
+
+inline constexpr std::string_view kWebApiPrefix = "/api/desktop/";
+
+// Answers the product's web API (`/api/desktop/account`, `support`, `inbox`, `live-session`,
+// `share-still`) and the stored public files (`/files/...`); none for other paths. Requests carry
+// the user's access token; refusals answer JSON objects with an `error` text.
+std::optional<HttpResponse> answer_web_api(const HttpRequest& request, Service& service);
+
+}  // namespace quillmoth::backend
