@@ -27,12 +27,13 @@ namespace quillmoth::backend::testing {
 
 class InProcessBackend {
   public:
-    InProcessBackend()
+    explicit InProcessBackend(realtime::Limits limits = {})
         : database_(dir_.path()),
           service_{database_, Secrets{"load-test-secret", "load-test-service"}, {}, {}},
           gateway_(
               [](std::string_view) { return realtime::Identity{}; },
-              [](const std::string&, const std::string&, const nlohmann::json&) { return false; }),
+              [](const std::string&, const std::string&, const nlohmann::json&) { return false; },
+              limits),
           server_(io_, service_, gateway_, 0) {
         server_.start();
         for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
@@ -47,6 +48,7 @@ class InProcessBackend {
     InProcessBackend& operator=(const InProcessBackend&) = delete;
 
     std::uint16_t port() const { return server_.port(); }
+    realtime::Gateway& gateway() { return gateway_; }
 
   private:
     TempDir dir_;
