@@ -15,7 +15,7 @@ export default defineConfig({
   },
   test: {
     root: path.resolve(uiDir, '..'),
-    include: ['backend/tests/client/**/*.test.ts'],
+    include: ['backend/tests/client/**/*.test.ts', 'backend/tests/realtime/**/*.test.ts'],
     environment: 'node',
     testTimeout: 60_000,
     hookTimeout: 60_000,

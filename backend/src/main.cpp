@@ -1,6 +1,7 @@
 // quillmoth-backend: serves the local stand-in backend on 127.0.0.1 until SIGINT or SIGTERM.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -8,6 +9,8 @@
 
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
+#include "quillmoth/backend/realtime/gateway.hpp"
+#include "quillmoth/backend/realtime/service_checks.hpp"
 #include "quillmoth/backend/secrets.hpp"
 #include "quillmoth/backend/server.hpp"
 #include "quillmoth/build_config.hpp"
@@ -26,8 +29,16 @@ int serve(const quillmoth::backend::Options& options) {
     service.settings.confirm_email = options.confirm_email;
     service.settings.data_dir = options.data_dir;
     service.settings.redirect_origins = options.redirect_origins;
+    // Before the gateway: sockets the registry still holds must go while their loop exists.
     boost::asio::io_context io(kIoThreads);
-    qb::Server server(io, service, options.port);
+    qb::realtime::Gateway realtime(qb::realtime::service_token_check(service),
+                                   qb::realtime::service_read_check(database));
+    service.on_change = [&realtime](const std::vector<qb::RowChange>& changes) {
+        for (const qb::RowChange& change : changes) {
+            realtime.publish(qb::realtime::change_event(change));
+        }
+    };
+    qb::Server server(io, service, realtime, options.port);
     service.settings.public_url = options.public_url.empty()
                                       ? "http://127.0.0.1:" + std::to_string(server.port())
                                       : options.public_url;
@@ -36,7 +47,14 @@ int serve(const quillmoth::backend::Options& options) {
     server.start();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+    // Realtime sockets get a close frame and a moment to receive it before the loop stops.
+    boost::asio::steady_timer grace(io);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        server.stop();
+        realtime.shutdown();
+        grace.expires_after(std::chrono::milliseconds(200));
+        grace.async_wait([&](const boost::system::error_code&) { io.stop(); });
+    });
 
     // Scripts and tests read the port from this line, so it is printed only once listening.
     std::cout << "quillmoth-backend listening on http://127.0.0.1:" << server.port() << std::endl;

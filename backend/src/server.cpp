@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "quillmoth/backend/http_routes.hpp"
-#include "quillmoth/backend/realtime_messages.hpp"
+#include "quillmoth/backend/realtime/gateway.hpp"
 
 namespace quillmoth::backend {
 namespace asio = boost::asio;
@@ -21,53 +21,18 @@ namespace {
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 constexpr std::uint64_t kBodyLimit = 128ull * 1024 * 1024;  // sketch contents can be large
 
-// One realtime socket: every text frame is answered by one reply frame.
-class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
-  public:
-    explicit RealtimeSession(tcp::socket socket) : socket_(std::move(socket)) {}
-
-    void start(http::request<http::string_body> upgrade) {
-        socket_.set_option(
-            beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
-        socket_.async_accept(upgrade, [self = shared_from_this()](beast::error_code ec) {
-            if (!ec) self->read_next();
-        });
-    }
-
-  private:
-    void read_next() {
-        buffer_.clear();
-        socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (!ec) self->answer();
-        });
-    }
-
-    void answer() {
-        reply_ = answer_realtime_message(beast::buffers_to_string(buffer_.data()));
-        socket_.text(true);
-        socket_.async_write(asio::buffer(reply_),
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                if (!ec) self->read_next();
-                            });
-    }
-
-    beast::websocket::stream<beast::tcp_stream> socket_;
-    beast::flat_buffer buffer_;
-    std::string reply_;
-};
-
 bool is_realtime_upgrade(const http::request<http::string_body>& request) {
     const auto target = request.target();
     const std::string_view path(target.data(), target.size());
     return beast::websocket::is_upgrade(request) &&
-           path.substr(0, path.find('?')) == kRealtimeSocketPath;
+           path.substr(0, path.find('?')) == realtime::kRealtimeSocketPath;
 }
 
 // One HTTP connection: read a request, answer it, repeat while the client keeps it alive.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(tcp::socket socket, Service& service)
-        : stream_(std::move(socket)), service_(service) {}
+    HttpSession(tcp::socket socket, Service& service, realtime::Gateway& realtime)
+        : stream_(std::move(socket)), service_(service), realtime_(realtime) {}
 
     void start() { read_next(); }
 
@@ -92,7 +57,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         }
         if (is_realtime_upgrade(parser_->get())) {
             stream_.expires_never();
-            std::make_shared<RealtimeSession>(stream_.release_socket())->start(parser_->release());
+            realtime_.accept(stream_.release_socket(), parser_->release());
             return;
         }
         response_ = route_request(parser_->get(), service_);
@@ -131,6 +96,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
     beast::tcp_stream stream_;
     Service& service_;
+    realtime::Gateway& realtime_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpResponse response_;
@@ -138,8 +104,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-Server::Server(asio::io_context& io, Service& service, std::uint16_t port)
-    : io_(io), service_(service), acceptor_(asio::make_strand(io)) {
+Server::Server(asio::io_context& io, Service& service, realtime::Gateway& realtime,
+               std::uint16_t port)
+    : io_(io), service_(service), realtime_(realtime), acceptor_(asio::make_strand(io)) {
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -163,7 +130,7 @@ void Server::accept_next() {
     acceptor_.async_accept(
         asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted) return;
-            if (!ec) std::make_shared<HttpSession>(std::move(socket), service_)->start();
+            if (!ec) std::make_shared<HttpSession>(std::move(socket), service_, realtime_)->start();
             accept_next();
         });
 }

@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 
+#include "quillmoth/backend/realtime/gateway.hpp"
 #include "quillmoth/backend/service.hpp"
 
 namespace quillmoth::backend {
@@ -12,7 +13,8 @@ namespace quillmoth::backend {
 // this machine.
 class Server {
   public:
-    Server(boost::asio::io_context& io, Service& service, std::uint16_t port);
+    Server(boost::asio::io_context& io, Service& service, realtime::Gateway& realtime,
+           std::uint16_t port);
 
     std::uint16_t port() const { return port_; }
     void start();
@@ -23,6 +25,7 @@ class Server {
 
     boost::asio::io_context& io_;
     Service& service_;
+    realtime::Gateway& realtime_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "quillmoth/backend/realtime/frames.hpp"
+#include "quillmoth/backend/realtime/hub.hpp"
+#include "quillmoth/backend/realtime/protocol.hpp"
+
+namespace quillmoth::backend::realtime {
+
+// One upgraded realtime socket. Frames for it are queued from any thread and written in batches;
+// a socket whose queue outgrows the limits is dropped rather than allowed to hold memory.
+class Connection : public Peer, public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(boost::asio::ip::tcp::socket socket, WireFormat format, Hub& hub,
+               const TokenCheck& check_token, const Limits& limits);
+
+    void start();
+    void send(Frame frame) override;
+    WireFormat format() const override { return format_; }
+    // Sends a close frame after what is queued, then closes (from any thread).
+    void close_gracefully(std::uint16_t code, std::string reason);
+
+  private:
+    void read_next();
+    void handle(const InboundFrame& frame);
+    void write_next();
+    void schedule_tick();
+    void close_now();
+    void leave_channels();
+
+    boost::asio::ip::tcp::socket socket_;
+    boost::asio::steady_timer timer_;
+    WireFormat format_;
+    Hub& hub_;
+    const TokenCheck& check_token_;
+    const Limits& limits_;
+    FrameReader reader_;
+    std::optional<ChannelProtocol> protocol_;
+    std::array<char, 64 * 1024> read_buffer_{};
+    std::chrono::steady_clock::time_point last_heard_;
+
+    std::mutex queue_mutex_;  // guards the fields below: producers run on any thread
+    std::vector<Frame> queue_;
+    std::size_t queued_bytes_ = 0;
+    bool writing_ = false;
+    bool closing_ = false;  // no more frames are accepted
+    bool close_after_flush_ = false;
+
+    std::vector<Frame> batch_;  // frames being written (strand only)
+    std::string staged_;        // small frames of the batch, back to back (strand only)
+    bool closed_ = false;       // strand only
+};
+
+}  // namespace quillmoth::backend::realtime

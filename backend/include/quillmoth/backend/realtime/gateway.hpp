@@ -1,0 +1,51 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "quillmoth/backend/realtime/access.hpp"
+#include "quillmoth/backend/realtime/hub.hpp"
+
+namespace quillmoth::backend::realtime {
+
+class Connection;
+
+// The path under which clients open the realtime socket.
+inline constexpr std::string_view kRealtimeSocketPath = "/realtime/v1/websocket";
+
+// The realtime service: takes upgraded sockets at the realtime path, owns the channel registry,
+// and receives the row changes of every write.
+class Gateway {
+  public:
+    Gateway(TokenCheck check_token, ReadCheck can_read, Limits limits = {});
+
+    // Completes the WebSocket handshake of `upgrade` and serves the socket.
+    void accept(boost::asio::ip::tcp::socket socket,
+                boost::beast::http::request<boost::beast::http::string_body> upgrade);
+
+    void publish(const ChangeEvent& change) { hub_.publish(change); }
+
+    // Closes every socket with "going away" and refuses new ones.
+    void shutdown();
+
+    Hub& hub() { return hub_; }
+    const Limits& limits() const { return limits_; }
+    const TokenCheck& token_check() const { return check_token_; }
+
+  private:
+    void serve(boost::asio::ip::tcp::socket socket, WireFormat format);
+
+    TokenCheck check_token_;
+    Limits limits_;
+    Hub hub_;
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<std::weak_ptr<Connection>> connections_;
+};
+
+}  // namespace quillmoth::backend::realtime

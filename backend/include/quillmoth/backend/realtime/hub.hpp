@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quillmoth/backend/realtime/access.hpp"
+#include "quillmoth/backend/realtime/wire.hpp"
+
+namespace quillmoth::backend::realtime {
+
+// An encoded WebSocket frame, shared by every subscriber it is delivered to.
+using Frame = std::shared_ptr<const std::string>;
+
+// One client socket as the hub sees it. `send` may be called from any thread; it queues the frame
+// (or drops the socket when its queue is full) and never blocks on the network.
+class Peer {
+  public:
+    virtual ~Peer() = default;
+    virtual void send(Frame frame) = 0;
+    virtual WireFormat format() const = 0;
+};
+
+// A database-change subscription of one channel: schema public, one table, one event kind and
+// an optional "column=eq.value" row filter.
+struct ChangeBinding {
+    std::int64_t id = 0;
+    std::string event;  // INSERT, UPDATE, DELETE or *
+    std::string table;
+    std::optional<std::string> filter_column;
+    std::string filter_value;
+};
+
+struct Membership {
+    std::shared_ptr<Peer> peer;
+    std::optional<std::string> join_ref;
+    std::string user_id;  // empty: anonymous
+    bool receive_own_broadcasts = false;
+    std::string presence_key;
+    std::vector<ChangeBinding> bindings;
+};
+
+// One committed row change as the write path reports it.
+struct ChangeEvent {
+    std::string table;
+    std::string type;           // INSERT, UPDATE or DELETE
+    nlohmann::json record;      // null for DELETE
+    nlohmann::json old_record;  // null for INSERT
+    std::string commit_timestamp;
+};
+
+// The channel registry: who is subscribed to which topic, the presence of each topic, and the
+// fan-out of broadcasts, presence differences and row changes. Thread-safe; a peer's frames are
+// queued in the order the hub produced them, so each sender's messages arrive in order.
+class Hub {
+  public:
+    explicit Hub(ReadCheck can_read) : can_read_(std::move(can_read)) {}
+
+    // Adds (or replaces) the peer's membership of `topic`, queues `reply` to it and then the
+    // topic's presence state.
+    void join(const std::string& topic, Membership member, const Frame& reply);
+    void leave(const std::string& topic, const Peer* peer);
+    void leave_all(const Peer* peer);
+    void set_user(const std::string& topic, const Peer* peer, const std::string& user_id);
+
+    void broadcast(const std::string& topic, const Peer* sender, const UserBroadcast& message);
+
+    // Sets (or replaces) the peer's presence state on the topic; every member gets the difference.
+    void track(const std::string& topic, const Peer* peer, const nlohmann::json& state);
+    void untrack(const std::string& topic, const Peer* peer);
+
+    void publish(const ChangeEvent& change);
+
+    std::size_t member_count(const std::string& topic) const;
+
+  private:
+    struct PresenceEntry {
+        const Peer* peer = nullptr;
+        std::string key;
+        std::string phx_ref;
+        nlohmann::json meta;  // the tracked state with phx_ref
+    };
+    struct Topic {
+        std::vector<Membership> members;
+        std::vector<PresenceEntry> presence;
+    };
+
+    void leave_locked(const std::string& topic, const Peer* peer);
+    void send_presence_diff_locked(const std::string& topic, const Topic& state,
+                                   const nlohmann::json& joins, const nlohmann::json& leaves);
+    std::optional<PresenceEntry> remove_presence_locked(Topic& state, const Peer* peer);
+
+    ReadCheck can_read_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Topic> topics_;
+    std::uint64_t next_presence_ref_ = 1;
+};
+
+}  // namespace quillmoth::backend::realtime

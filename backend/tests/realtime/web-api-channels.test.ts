@@ -1,0 +1,288 @@
+// The inbox and live-session change channels, fed by the web API's writes.
+import type { RealtimeChannel, SupabaseClient } from "@supabase/supabase-js";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import {
+  signedInClient,
+  startBackend,
+  uniqueEmail,
+  type Backend,
+} from "../client/backend";
+
+let backend: Backend;
+beforeAll(async () => {
+  backend = await startBackend();
+});
+afterAll(async () => {
+  await backend.stop();
+});
+
+const clients: SupabaseClient[] = [];
+afterEach(async () => {
+  await Promise.all(
+    clients.splice(0).map((client) => client.removeAllChannels()),
+  );
+});
+
+async function user(email = uniqueEmail()) {
+  const signedIn = await signedInClient(backend, email);
+  clients.push(signedIn.supabase);
+  return signedIn;
+}
+
+type Answer = Record<string, unknown> & { error?: string };
+async function post(
+  token: string,
+  endpoint: string,
+  body: unknown,
+): Promise<Answer> {
+  const response = await fetch(`${backend.url}/api/desktop/${endpoint}`, {
+    method: "POST",
+    headers: {
+      Authorization: `Bearer ${token}`,
+      "Content-Type": "application/json",
+    },
+    body: JSON.stringify(body),
+  });
+  return (await response.json()) as Answer;
+}
+
+interface Change {
+  eventType: string;
+  table: string;
+  new: Record<string, unknown>;
+  old: Record<string, unknown>;
+}
+
+class Inbox<T> {
+  readonly items: T[] = [];
+  private waiters: (() => void)[] = [];
+  push(item: T): void {
+    this.items.push(item);
+    this.waiters.splice(0).forEach((wake) => wake());
+  }
+  async until(done: (items: T[]) => boolean): Promise<T[]> {
+    while (!done(this.items))
+      await new Promise<void>((resolve) => this.waiters.push(resolve));
+    return this.items;
+  }
+}
+
+function subscribed(channel: RealtimeChannel): Promise<RealtimeChannel> {
+  return new Promise((resolve, reject) => {
+    channel.subscribe((status, error) => {
+      if (status === "SUBSCRIBED") resolve(channel);
+      else if (status !== "CLOSED") reject(error ?? new Error(status));
+    });
+  });
+}
+
+// The change channel of the inbox: invites inserted or updated, shares inserted.
+function inboxChannel(
+  supabase: SupabaseClient,
+  userId: string,
+  inbox: Inbox<Change>,
+) {
+  const push = (change: unknown) => inbox.push(change as Change);
+  return subscribed(
+    supabase
+      .channel(`incoming-sketch-db:${userId}`)
+      .on(
+        "postgres_changes",
+        { event: "INSERT", schema: "public", table: "sketch_live_invites" },
+        push,
+      )
+      .on(
+        "postgres_changes",
+        { event: "UPDATE", schema: "public", table: "sketch_live_invites" },
+        push,
+      )
+      .on(
+        "postgres_changes",
+        { event: "INSERT", schema: "public", table: "sketch_shares" },
+        push,
+      )
+      .on(
+        "postgres_changes",
+        { event: "INSERT", schema: "public", table: "sketches" },
+        push,
+      ),
+  );
+}
+
+async function cloudSketch(supabase: SupabaseClient) {
+  const { data } = await supabase
+    .from("sketches")
+    .insert({ title: "Harbour", width: 64, height: 48 })
+    .select("id")
+    .single();
+  return (data as { id: string }).id;
+}
+
+describe("the inbox channels", () => {
+  it("tell the recipient, and nobody else, of invites and shares", async () => {
+    const guestEmail = uniqueEmail("guest");
+    const host = await user();
+    const guest = await user(guestEmail);
+    const outsider = await user();
+    const atGuest = new Inbox<Change>();
+    const atOutsider = new Inbox<Change>();
+    await inboxChannel(guest.supabase, guest.userId, atGuest);
+    await inboxChannel(outsider.supabase, outsider.userId, atOutsider);
+    const notified = new Inbox<string>();
+    await subscribed(
+      guest.supabase
+        .channel(`user-inbox:${guest.userId}`)
+        .on("broadcast", { event: "live-invite" }, () =>
+          notified.push("live-invite"),
+        ),
+    );
+
+    const sketchId = await cloudSketch(host.supabase);
+    const session = await post(host.accessToken, "live-session", {
+      action: "createOrGet",
+      sketchId,
+    });
+    const invite = await post(host.accessToken, "live-session", {
+      action: "invite",
+      sessionId: session.sessionId,
+      email: guestEmail,
+    });
+    expect(invite.error).toBeUndefined();
+    const notify = await subscribed(
+      host.supabase.channel(`user-inbox:${guest.userId}`),
+    );
+    await notify.send({ type: "broadcast", event: "live-invite", payload: {} });
+    await notified.until((events) => events.length === 1);
+
+    const [inserted] = await atGuest.until((items) => items.length >= 1);
+    expect(inserted).toMatchObject({
+      eventType: "INSERT",
+      table: "sketch_live_invites",
+      new: {
+        recipient_id: guest.userId,
+        sender_id: host.userId,
+        status: "pending",
+      },
+    });
+    const list = (await post(guest.accessToken, "inbox", {
+      action: "list",
+    })) as unknown as Answer[];
+    await post(guest.accessToken, "inbox", {
+      action: "respondLive",
+      inviteId: list[0]!.id,
+      accept: false,
+    });
+    const [, updated] = await atGuest.until((items) => items.length >= 2);
+    expect(updated).toMatchObject({
+      eventType: "UPDATE",
+      table: "sketch_live_invites",
+    });
+    expect(updated!.new.status).not.toBe("pending");
+
+    const shared = await post(host.accessToken, "inbox", {
+      action: "share",
+      sketchId,
+      email: guestEmail,
+    });
+    expect(shared.error).toBeUndefined();
+    const [, , share] = await atGuest.until((items) => items.length >= 3);
+    expect(share).toMatchObject({
+      eventType: "INSERT",
+      table: "sketch_shares",
+      new: { recipient_id: guest.userId, sketch_id: sketchId },
+    });
+
+    // The outsider's own new sketch arrives after everything above was written: nothing of the
+    // invite or the share reached it.
+    await cloudSketch(outsider.supabase);
+    await atOutsider.until((items) => items.length >= 1);
+    expect(atOutsider.items.map((c) => c.table)).toEqual(["sketches"]);
+  });
+});
+
+describe("the live-session change channels", () => {
+  it("report participants joining and leaving and the session ending", async () => {
+    const host = await user();
+    const guest = await user();
+    const sketchId = await cloudSketch(host.supabase);
+    const session = await post(host.accessToken, "live-session", {
+      action: "createOrGet",
+      sketchId,
+    });
+    const sessionId = session.sessionId as string;
+
+    const participants = new Inbox<Change>();
+    await subscribed(
+      host.supabase.channel(`live-participants:${sessionId}`).on(
+        "postgres_changes",
+        {
+          event: "*",
+          schema: "public",
+          table: "sketch_live_participants",
+          filter: `session_id=eq.${sessionId}`,
+        },
+        (change) => participants.push(change as unknown as Change),
+      ),
+    );
+    const joined = await post(guest.accessToken, "live-session", {
+      action: "join",
+      token: session.token,
+    });
+    expect(joined.error).toBeUndefined();
+    const statuses = new Inbox<Change>();
+    await subscribed(
+      guest.supabase.channel(`live-session-status:${sessionId}`).on(
+        "postgres_changes",
+        {
+          event: "UPDATE",
+          schema: "public",
+          table: "sketch_live_sessions",
+          filter: `id=eq.${sessionId}`,
+        },
+        (change) => statuses.push(change as unknown as Change),
+      ),
+    );
+
+    await participants.until((items) =>
+      items.some(
+        (c) => c.eventType === "INSERT" && c.new.user_id === guest.userId,
+      ),
+    );
+    await post(host.accessToken, "live-session", {
+      action: "kick",
+      sessionId,
+      participantUserId: guest.userId,
+    });
+    await participants.until((items) =>
+      items.some(
+        (c) => c.eventType === "DELETE" && c.old.user_id === guest.userId,
+      ),
+    );
+
+    // The guest was removed, so it may no longer read the session row; the host still may.
+    const hostStatuses = new Inbox<Change>();
+    await subscribed(
+      host.supabase
+        .channel(`live-session-status:${sessionId}`)
+        .on(
+          "postgres_changes",
+          {
+            event: "UPDATE",
+            schema: "public",
+            table: "sketch_live_sessions",
+            filter: `id=eq.${sessionId}`,
+          },
+          (change) => hostStatuses.push(change as unknown as Change),
+        ),
+    );
+    await post(host.accessToken, "live-session", { action: "end", sessionId });
+    const [ended] = await hostStatuses.until((items) =>
+      items.some((c) => c.new.status === "ended"),
+    );
+    expect(ended).toMatchObject({
+      eventType: "UPDATE",
+      new: { id: sessionId },
+    });
+    expect(statuses.items.filter((c) => c.new.status === "ended")).toEqual([]);
+  });
+});
