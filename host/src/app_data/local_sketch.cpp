@@ -2,10 +2,10 @@
 
 #include <array>
 #include <limits>
-#include <set>
 #include <type_traits>
 
 #include "quillmoth/desktop/command_error.hpp"
+#include "quillmoth/desktop/request_json.hpp"
 
 namespace quillmoth::app_data {
 namespace {
@@ -135,6 +135,10 @@ Json optional_to_json(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
+Json optional_to_json(std::optional<std::string>&& value) {
+    return value ? Json(std::move(*value)) : Json(nullptr);
+}
+
 }  // namespace
 
 LocalSketchFile local_sketch_from_json(const Json& value) {
@@ -146,25 +150,26 @@ LocalSketchFile local_sketch_from_json(Json&& value) {
 }
 
 LocalSketchFile parse_local_sketch(std::string_view text) {
-    // The reader keeps the last of two equal keys silently, so duplicates are caught while parsing.
-    std::set<std::string> top_level_keys;
-    const auto reject_duplicates = [&top_level_keys](int depth, Json::parse_event_t event,
-                                                     Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1) {
-            auto key = parsed.get<std::string>();
-            if (!top_level_keys.insert(key).second) {
-                throw CommandError("duplicate field `" + key + "`");
-            }
-        }
-        return true;
-    };
-    Json value;
-    try {
-        value = Json::parse(text.begin(), text.end(), reject_duplicates);
-    } catch (const Json::exception& error) {
-        throw CommandError(error.what());
+    // Texts are moved out of the reader, so a large content is held once; the library's plain
+    // reader would keep the last of two equal keys silently.
+    desktop::ParsedJson parsed = desktop::parse_request_json(text);
+    if (parsed.duplicate && parsed.duplicate->path.empty()) {
+        throw CommandError("duplicate field `" + parsed.duplicate->key + "`");
     }
-    return local_sketch_from_json(std::move(value));
+    return local_sketch_from_json(std::move(parsed.value));
+}
+
+Json to_json(LocalSketchFile&& sketch) {
+    Json object = Json::object();
+    object["id"] = std::move(sketch.id);
+    object["title"] = std::move(sketch.title);
+    object["width"] = sketch.width;
+    object["height"] = sketch.height;
+    object["updated_at"] = std::move(sketch.updated_at);
+    object["size_bytes"] = sketch.size_bytes;
+    object["thumbnail"] = optional_to_json(std::move(sketch.thumbnail));
+    object["canvas_data"] = optional_to_json(std::move(sketch.canvas_data));
+    return object;
 }
 
 Json to_json(const LocalSketchFile& sketch) {

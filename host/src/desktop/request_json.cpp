@@ -77,7 +77,9 @@ class MovingBuilder final : public nlohmann::json_sax<Json> {
     }
 
     void note_duplicate(const std::string& name) {
-        if (out_.duplicate) return;
+        // The first duplicate is kept, except that one at the top level wins over a nested one.
+        const bool top_level = stack_.size() == 1;
+        if (out_.duplicate && !(top_level && !out_.duplicate->path.empty())) return;
         DuplicateKey duplicate{{}, name};
         for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
             duplicate.path.push_back(stack_[i].value->is_object() ? stack_[i].key

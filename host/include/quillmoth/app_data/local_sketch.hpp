@@ -55,6 +55,8 @@ void write_local_sketch_json(const LocalSketchFile& sketch,
 
 [[nodiscard]] LocalSketchMeta meta_of(const LocalSketchFile& sketch);
 [[nodiscard]] Json to_json(const LocalSketchFile& sketch);
+// Moves the texts into the value.
+[[nodiscard]] Json to_json(LocalSketchFile&& sketch);
 [[nodiscard]] Json to_json(const LocalSketchMeta& meta);
 
 }  // namespace quillmoth::app_data

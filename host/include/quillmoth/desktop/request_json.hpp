@@ -15,7 +15,8 @@ struct DuplicateKey {
     std::string key;
 };
 
-// A parsed request and the first key that any of its objects held twice.
+// A parsed request and the first key that any of its objects held twice (one of the top-level
+// object, when there is one).
 struct ParsedJson {
     Json value;
     std::optional<DuplicateKey> duplicate;
