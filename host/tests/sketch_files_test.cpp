@@ -365,6 +365,7 @@ TEST_F(SketchStore, ListingReadsTheMetadataWithoutTheContent) {
         {"missing metadata", R"({"id":"local-a","canvas_data":"x"})", "missing field `title`"},
         {"fraction", R"({"width":1.5})",
          "invalid type for field `width`: expected an unsigned 32-bit integer"},
+        {"invalid UTF-8", "{\"title\":\"\xC3\"}", "invalid UTF-8 in a string at byte 12"},
         {"trailing text", head + R"("thumbnail":null} x)",
          "unexpected characters after the object at byte 99"},
     };

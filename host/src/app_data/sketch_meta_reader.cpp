@@ -9,6 +9,7 @@
 
 #include "app_data/file_descriptor.hpp"
 #include "quillmoth/desktop/command_error.hpp"
+#include "quillmoth/desktop/utf8.hpp"
 
 namespace quillmoth::app_data {
 namespace {
@@ -25,24 +26,6 @@ constexpr std::size_t kMaxNumberLength = 64;
 
 bool is_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
 }
 
 // Reads the file forward through a small window; can jump ahead without reading what it skips.
@@ -313,7 +296,10 @@ class MetaParser {
         for (;;) {
             const int c = in_.next();
             if (c < 0) in_.fail("unexpected end of file in a string");
-            if (c == '"') return out;
+            if (c == '"') {
+                if (!is_valid_utf8(out)) in_.fail("invalid UTF-8 in a string");
+                return out;
+            }
             if (c < 0x20) in_.fail("control character in a string");
             if (c != '\\') {
                 out.push_back(static_cast<char>(c));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "quillmoth/desktop/command_error.hpp"
+#include "quillmoth/desktop/utf8.hpp"
 
 namespace quillmoth::desktop {
 namespace {
@@ -13,52 +14,6 @@ constexpr int kMaxDepth = 512;
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6U)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3FU)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12U)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6U) & 0x3FU)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3FU)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18U)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12U) & 0x3FU)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6U) & 0x3FU)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3FU)));
-    }
-}
-
-// Length of the UTF-8 sequence starting at `at`, or 0 when it is not well formed.
-std::size_t utf8_sequence(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    std::uint32_t code = lead & (0x7FU >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto trail = static_cast<unsigned char>(text[at + i]);
-        if ((trail & 0xC0U) != 0x80) return 0;
-        code = (code << 6U) | (trail & 0x3FU);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
 }
 
 // A JSON reader for requests and files: texts are sized once and copied once from the input, and
@@ -228,7 +183,7 @@ class Reader {
                 out.append(text_.data() + at_, run - at_);
                 at_ = run;
             } else if (c >= 0x80) {
-                const std::size_t length = utf8_sequence(text_, at_);
+                const std::size_t length = utf8_sequence_length(text_, at_);
                 if (length == 0 || at_ + length > end) fail("invalid UTF-8 in a string");
                 out.append(text_.data() + at_, length);
                 at_ += length;
