@@ -28,6 +28,10 @@ step "page unit tests (Vitest)"
 (cd ui && npx vitest run --config vite.config.ts \
   --reporter=default --reporter=junit --outputFile.junit="../$results/vitest.xml") || status=1
 
+step "backend with the real client library (Vitest)"
+(cd ui && npx vitest run --config vitest.backend.config.ts \
+  --reporter=default --reporter=junit --outputFile.junit="../$results/backend-client.xml") || status=1
+
 step "page in Chromium (Playwright)"
 (cd ui && npx vitest run --config vitest.e2e.config.ts \
   --reporter=default --reporter=junit --outputFile.junit="../$results/e2e.xml") || status=1

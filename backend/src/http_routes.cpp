@@ -2,39 +2,31 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quillmoth/backend/auth.hpp"
 #include "quillmoth/build_config.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
 namespace {
 
-HttpResponse json_response(const HttpRequest& request, http::status status,
-                           const nlohmann::json& body) {
-    HttpResponse response{status, request.version()};
-    response.set(http::field::content_type, "application/json");
-    response.body() = body.dump();
-    return response;
-}
-
 void allow_cross_origin(HttpResponse& response) {
     response.set(http::field::access_control_allow_origin, "*");
     response.set(http::field::access_control_allow_methods,
-                 "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+                 "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS");
     response.set(http::field::access_control_allow_headers,
-                 "authorization, apikey, content-type, prefer, range, x-client-info");
+                 "authorization, apikey, content-type, prefer, range, accept, accept-profile, "
+                 "content-profile, x-client-info, x-supabase-api-version");
+    response.set(http::field::access_control_expose_headers,
+                 "content-range, x-supabase-api-version, x-total-count, location");
     response.set(http::field::access_control_max_age, "86400");
 }
 
-std::string_view path_of(const HttpRequest& request) {
-    const std::string_view target(request.target().data(), request.target().size());
-    return target.substr(0, target.find('?'));
-}
-
-HttpResponse answer(const HttpRequest& request, Database& database) {
+HttpResponse answer(const HttpRequest& request, Service& service) {
     if (request.method() == http::verb::options) {
         return HttpResponse{http::status::no_content, request.version()};
     }
-    if (path_of(request) == "/health") {
+    const std::string_view path = path_of(request);
+    if (path == "/health") {
         if (request.method() != http::verb::get && request.method() != http::verb::head) {
             return json_response(request, http::status::method_not_allowed,
                                  {{"error", "Method not allowed"}});
@@ -42,19 +34,37 @@ HttpResponse answer(const HttpRequest& request, Database& database) {
         return json_response(request, http::status::ok,
                              {{"status", "ok"},
                               {"version", build_config::kVersion},
-                              {"schemaVersion", database.schema_version()}});
+                              {"schemaVersion", service.database.schema_version()}});
     }
+    if (auto auth = answer_auth(request, service)) return std::move(*auth);
     return json_response(request, http::status::not_found, {{"error", "Not found"}});
 }
 
 }  // namespace
 
-HttpResponse route_request(const HttpRequest& request, Database& database) {
-    HttpResponse response = answer(request, database);
+HttpResponse route_request(const HttpRequest& request, Service& service) {
+    HttpResponse response = [&] {
+        try {
+            return answer(request, service);
+        } catch (const std::exception& e) {
+            // The text goes to the log, never to the client: it may name internals.
+            std::fprintf(stderr, "[quillmoth-backend] %s %s failed: %s\n",
+                         std::string(request.method_string()).c_str(),
+                         std::string(path_of(request)).c_str(), e.what());
+            return json_response(request, http::status::internal_server_error,
+                                 {{"error", "Internal error"}, {"message", "Internal error"}});
+        }
+    }();
     allow_cross_origin(response);
     response.set(http::field::server, "quillmoth-backend");
     response.keep_alive(request.keep_alive());
-    response.prepare_payload();
+    if (request.method() == http::verb::head) {
+        const auto size = response.body().size();
+        response.body().clear();
+        response.content_length(size);
+    } else {
+        response.prepare_payload();
+    }
     return response;
 }
 

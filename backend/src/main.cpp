@@ -8,16 +8,28 @@
 
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
+#include "quillmoth/backend/secrets.hpp"
 #include "quillmoth/backend/server.hpp"
+#include "quillmoth/build_config.hpp"
 
 namespace {
 
 constexpr int kIoThreads = 2;
 
 int serve(const quillmoth::backend::Options& options) {
-    quillmoth::backend::Database database(options.data_dir);
+    namespace qb = quillmoth::backend;
+    qb::Database database(options.data_dir);
+    qb::Service service{database, qb::load_or_create_secrets(options.data_dir), {}, {}};
+    service.settings.publishable_key = options.publishable_key.empty()
+                                           ? std::string(quillmoth::build_config::kPublishableKey)
+                                           : options.publishable_key;
+    service.settings.confirm_email = options.confirm_email;
+    service.settings.redirect_origins = options.redirect_origins;
     boost::asio::io_context io(kIoThreads);
-    quillmoth::backend::Server server(io, database, options.port);
+    qb::Server server(io, service, options.port);
+    service.settings.public_url = options.public_url.empty()
+                                      ? "http://127.0.0.1:" + std::to_string(server.port())
+                                      : options.public_url;
     server.start();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);

@@ -14,6 +14,16 @@ std::variant<std::uint16_t, OptionsError> parse_port(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
+bool takes_value(std::string_view arg) {
+    return arg == "--port" || arg == "--data-dir" || arg == "--publishable-key" ||
+           arg == "--redirect-origin" || arg == "--public-url";
+}
+
+std::string without_trailing_slashes(std::string_view text) {
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    return std::string(text);
+}
+
 }  // namespace
 
 std::variant<Options, OptionsError> parse_options(std::span<const std::string_view> args) {
@@ -24,16 +34,25 @@ std::variant<Options, OptionsError> parse_options(std::span<const std::string_vi
             options.show_help = true;
             return options;
         }
-        const bool takes_value = arg == "--port" || arg == "--data-dir";
-        if (!takes_value) return OptionsError{"unknown option '" + std::string(arg) + "'"};
+        if (arg == "--confirm-email") {
+            options.confirm_email = true;
+            continue;
+        }
+        if (!takes_value(arg)) return OptionsError{"unknown option '" + std::string(arg) + "'"};
         if (i + 1 >= args.size()) return OptionsError{std::string(arg) + " needs a value"};
         const std::string_view value = args[++i];
         if (arg == "--port") {
             auto port = parse_port(value);
             if (auto* error = std::get_if<OptionsError>(&port)) return *error;
             options.port = std::get<std::uint16_t>(port);
-        } else {
+        } else if (arg == "--data-dir") {
             options.data_dir = std::filesystem::path(value);
+        } else if (arg == "--publishable-key") {
+            options.publishable_key = std::string(value);
+        } else if (arg == "--redirect-origin") {
+            options.redirect_origins.push_back(without_trailing_slashes(value));
+        } else {
+            options.public_url = without_trailing_slashes(value);
         }
     }
     if (options.data_dir.empty()) return OptionsError{"--data-dir is required"};

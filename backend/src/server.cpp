@@ -19,7 +19,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
-constexpr std::uint64_t kBodyLimit = 256ull * 1024 * 1024;  // sketch contents can be large
+constexpr std::uint64_t kBodyLimit = 128ull * 1024 * 1024;  // sketch contents can be large
 
 // One realtime socket: every text frame is answered by one reply frame.
 class RealtimeSession : public std::enable_shared_from_this<RealtimeSession> {
@@ -66,8 +66,8 @@ bool is_realtime_upgrade(const http::request<http::string_body>& request) {
 // One HTTP connection: read a request, answer it, repeat while the client keeps it alive.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(tcp::socket socket, Database& database)
-        : stream_(std::move(socket)), database_(database) {}
+    HttpSession(tcp::socket socket, Service& service)
+        : stream_(std::move(socket)), service_(service) {}
 
     void start() { read_next(); }
 
@@ -82,6 +82,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     void on_read(beast::error_code ec) {
+        if (ec == http::error::body_limit || ec == http::error::header_limit) {
+            refuse_oversized();
+            return;
+        }
         if (ec) {
             close();
             return;
@@ -91,11 +95,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             std::make_shared<RealtimeSession>(stream_.release_socket())->start(parser_->release());
             return;
         }
-        response_ = route_request(parser_->get(), database_);
+        response_ = route_request(parser_->get(), service_);
         http::async_write(stream_, response_,
                           [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
                               self->on_write(write_ec);
                           });
+    }
+
+    // The request is not read to its end, so the connection closes after the answer.
+    void refuse_oversized() {
+        response_ = HttpResponse{http::status::payload_too_large, 11};
+        response_.set(http::field::content_type, "application/json");
+        response_.set(http::field::access_control_allow_origin, "*");
+        response_.body() =
+            R"({"code":"PGRST413","message":"Request body is too large","error":"Request body is too large"})";
+        response_.keep_alive(false);
+        response_.prepare_payload();
+        http::async_write(
+            stream_, response_,
+            [self = shared_from_this()](beast::error_code, std::size_t) { self->close(); });
     }
 
     void on_write(beast::error_code ec) {
@@ -112,7 +130,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     beast::tcp_stream stream_;
-    Database& database_;
+    Service& service_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpResponse response_;
@@ -120,8 +138,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-Server::Server(asio::io_context& io, Database& database, std::uint16_t port)
-    : io_(io), database_(database), acceptor_(asio::make_strand(io)) {
+Server::Server(asio::io_context& io, Service& service, std::uint16_t port)
+    : io_(io), service_(service), acceptor_(asio::make_strand(io)) {
     const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -145,7 +163,7 @@ void Server::accept_next() {
     acceptor_.async_accept(
         asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted) return;
-            if (!ec) std::make_shared<HttpSession>(std::move(socket), database_)->start();
+            if (!ec) std::make_shared<HttpSession>(std::move(socket), service_)->start();
             accept_next();
         });
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quillmoth/backend/schema.hpp"
 #include "temp_dir.hpp"
 
 namespace quillmoth::backend {
@@ -15,21 +16,25 @@ class HttpRoutesTest : public ::testing::Test {
     HttpResponse send(http::verb method, std::string_view target) {
         HttpRequest request{method, boost::beast::string_view(target.data(), target.size()), 11};
         request.keep_alive(true);
-        return route_request(request, database_);
+        return route_request(request, service_);
     }
 
     testing::TempDir dir_;
     Database database_{dir_.path()};
+    Service service_{database_,
+                     {"jwt-secret", "service-key"},
+                     {"publishable", false, {}, "http://127.0.0.1", "stills@example.invalid"},
+                     {}};
 };
 
 TEST_F(HttpRoutesTest, HealthReportsVersionAndSchema) {
     const auto response = send(http::verb::get, "/health?probe=1");
     EXPECT_EQ(response.result(), http::status::ok);
-    EXPECT_EQ(response[http::field::content_type], "application/json");
+    EXPECT_EQ(response[http::field::content_type], "application/json; charset=utf-8");
     const auto body = nlohmann::json::parse(response.body());
     EXPECT_EQ(body["status"], "ok");
     EXPECT_EQ(body["version"], "0.1.5");
-    EXPECT_EQ(body["schemaVersion"], 1);
+    EXPECT_EQ(body["schemaVersion"], static_cast<int>(schema_migrations().size()));
 }
 
 TEST_F(HttpRoutesTest, EveryAnswerAllowsCrossOriginReads) {

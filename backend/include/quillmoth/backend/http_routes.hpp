@@ -1,16 +1,12 @@
 #pragma once
 
-#include <boost/beast/http.hpp>
-
-#include "quillmoth/backend/database.hpp"
+#include "quillmoth/backend/http_util.hpp"
+#include "quillmoth/backend/service.hpp"
 
 namespace quillmoth::backend {
 
-using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
-using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
-
 // Answers one HTTP request. The page is served from another origin (the program's own assets or
 // the development server), so every answer allows cross-origin reads.
-HttpResponse route_request(const HttpRequest& request, Database& database);
+HttpResponse route_request(const HttpRequest& request, Service& service);
 
 }  // namespace quillmoth::backend

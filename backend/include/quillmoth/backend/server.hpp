@@ -4,7 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 
-#include "quillmoth/backend/database.hpp"
+#include "quillmoth/backend/service.hpp"
 
 namespace quillmoth::backend {
 
@@ -12,7 +12,7 @@ namespace quillmoth::backend {
 // this machine.
 class Server {
   public:
-    Server(boost::asio::io_context& io, Database& database, std::uint16_t port);
+    Server(boost::asio::io_context& io, Service& service, std::uint16_t port);
 
     std::uint16_t port() const { return port_; }
     void start();
@@ -22,7 +22,7 @@ class Server {
     void accept_next();
 
     boost::asio::io_context& io_;
-    Database& database_;
+    Service& service_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "quillmoth/backend/database.hpp"
+#include "quillmoth/backend/secrets.hpp"
+
+namespace quillmoth::backend {
+
+// One committed change of a table row, as database-change subscribers see it.
+struct RowChange {
+    std::string table;
+    std::string type;           // "INSERT", "UPDATE" or "DELETE"
+    nlohmann::json record;      // the new row (null for DELETE)
+    nlohmann::json old_record;  // the old row (null for INSERT)
+};
+
+// Every REST and web-API write reports its committed row changes here, after the commit, so that
+// realtime subscriptions can be fed from one place.
+using ChangeListener = std::function<void(const std::vector<RowChange>&)>;
+
+struct ServiceSettings {
+    std::string publishable_key;
+    bool confirm_email = false;
+    std::vector<std::string> redirect_origins;
+    std::string public_url;  // no trailing slash
+    std::string service_account_email = "local-share-stills@quillmoth.invalid";
+};
+
+// What every handler needs: the database, the secrets, the settings and the change listener.
+struct Service {
+    Database& database;
+    Secrets secrets;
+    ServiceSettings settings;
+    ChangeListener on_change;
+
+    void publish(const std::vector<RowChange>& changes) const {
+        if (on_change && !changes.empty()) on_change(changes);
+    }
+};
+
+}  // namespace quillmoth::backend
