@@ -15,7 +15,7 @@ export function HubPlaceholder({
     <div className="absolute inset-0 flex flex-col bg-white" data-testid="hub-screen">
       <TitleBar />
       <header className="flex items-center justify-between border-b border-neutral-200 px-6 py-3">
-        <button type="button" onClick={onBack} aria-label="Back to library">
+        <button type="button" onClick={onBack}>
           <Wordmark />
         </button>
         <button
