@@ -37,6 +37,7 @@ std::vector<std::uint8_t> fetch_bytes(const std::string& url, std::size_t max_by
         soup_session_send(session.get(), message.get(), nullptr, &error));
     if (!stream) fail_with(error, "Could not reach the update server.");
     const auto status = soup_message_get_status(message.get());
+    if (status == SOUP_STATUS_NO_CONTENT) return {};
     if (status != SOUP_STATUS_OK) {
         throw UpdateError("The update server answered " + std::to_string(status) + ".");
     }

@@ -24,6 +24,8 @@ std::optional<Release> fetch_newer_release(const UpdateSource& source) {
         throw UpdateError("The update feed address is not allowed.");
     }
     const auto feed = fetch_bytes(source.endpoint, kMaxFeedBytes);
+    // No feed (the server answers 204) means no release: none was published or it was withdrawn.
+    if (feed.empty()) return std::nullopt;
     return newer_release(std::string_view(reinterpret_cast<const char*>(feed.data()), feed.size()),
                          source.current_version, platform_key());
 }

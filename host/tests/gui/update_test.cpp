@@ -134,7 +134,7 @@ void press_install(RunningApp& app) {
         ".click(); return true;");
 }
 
-TEST(HostUpdate, InstallsOnlyAReleaseSignedWithTheConfiguredKeyAndRestartsIntoIt) {
+TEST(HostUpdate, InstallsOnlyAnAvailableReleaseSignedWithTheConfiguredKeyAndRestartsIntoIt) {
     const quillmoth::testing::TempDir home;
     const auto keys = home.path() / "keys";
     std::filesystem::create_directories(keys);
@@ -182,6 +182,14 @@ TEST(HostUpdate, InstallsOnlyAReleaseSignedWithTheConfiguredKeyAndRestartsIntoIt
                             std::filesystem::directory_iterator()),
               1);
     EXPECT_FALSE(app.process().exit_status().has_value());
+
+    // Withdrawn (an empty feed): nothing to install.
+    server.set("/update.json", "");
+    press_install(app);
+    ASSERT_TRUE(poll_until([&] {
+        return update_error(app) == "That update is no longer available.";
+    })) << update_error(app);
+    EXPECT_TRUE(read_text(installed) == original);
 
     // Signed with the configured key: installed, and the program starts again as the new one.
     server.set("/update.json", feed(server.url("/release.bin"), read_text(keys / "right.minisig")));
