@@ -1,29 +1,14 @@
 import { useEffect, useState } from 'react';
-import {
-  checkForUpdate,
-  downloadAndInstallUpdate,
-  isDesktopHost,
-  restartApp,
-  type AvailableUpdate,
-} from '../../bridge';
+import { isDesktopHost } from '../../bridge';
 import { ProductMark } from '../common/Brand';
 import { Icon } from '../common/Icon';
-import { isUpdatePostponed, postponeUpdate } from '../shell/preferences';
-
-export const UPDATE_WITHDRAWN = 'That update is no longer available.';
-
-function failureText(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  return typeof failure === 'string' ? failure : String(failure);
-}
-
-/** Installs the offered update: check again, download and install, restart. */
-export async function installOfferedUpdate(): Promise<void> {
-  const update = await checkForUpdate();
-  if (!update) throw new Error(UPDATE_WITHDRAWN);
-  await downloadAndInstallUpdate();
-  await restartApp();
-}
+import { postponeUpdate } from '../shell/preferences';
+import {
+  checkOncePerStart,
+  installOfferedUpdate,
+  updateFailureText,
+  versionToOffer,
+} from './updateOffer';
 
 function Card({ version, onDone }: { version: string; onDone: () => void }) {
   const [busy, setBusy] = useState(false);
@@ -41,7 +26,7 @@ function Card({ version, onDone }: { version: string; onDone: () => void }) {
       await installOfferedUpdate();
     } catch (failure) {
       setBusy(false);
-      setError(failureText(failure));
+      setError(updateFailureText(failure));
     }
   };
 
@@ -92,14 +77,6 @@ function Card({ version, onDone }: { version: string; onDone: () => void }) {
   );
 }
 
-let startupCheck: Promise<AvailableUpdate | null> | null = null;
-
-/** The one check of this start of the page, however often the prompt mounts. */
-function checkOncePerStart(): Promise<AvailableUpdate | null> {
-  startupCheck ??= checkForUpdate();
-  return startupCheck;
-}
-
 /** Once per start, offers a newer signed release unless the user postponed that version. */
 export function UpdatePrompt() {
   const [version, setVersion] = useState('');
@@ -108,7 +85,7 @@ export function UpdatePrompt() {
     let active = true;
     checkOncePerStart()
       .then((update) => {
-        if (active && update && !isUpdatePostponed(update.version)) setVersion(update.version);
+        if (active) setVersion(versionToOffer(update));
       })
       .catch(() => undefined);
     return () => {
