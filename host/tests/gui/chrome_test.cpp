@@ -100,8 +100,11 @@ class WindowChrome : public ::testing::Test {
                          "_NET_WM_STATE_MAXIMIZED_VERT");
     }
 
-    // The screen point at the centre of the element `selector` of the page.
+    // The screen point at the centre of the element `selector` of the page, once the page has
+    // been laid out for the window's present size.
     std::pair<int, int> centre_of(const std::string& selector) {
+        EXPECT_TRUE(poll_until(
+            [&] { return page().execute("return innerWidth;") == Json(geometry().width); }));
         const Json rect = page().execute(
             "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
             "return [r.left + r.width / 2, r.top + r.height / 2];",
@@ -181,11 +184,12 @@ TEST_F(WindowChrome, TheDragAreaMovesTheWindowAndADoubleClickMaximizes) {
     const auto [px, py] = pointer_position();
     for (int step = 1; step <= 10; ++step) pointer().move(px + step * 10, py + step * 5);
     pointer().release();
+    // The window manager may not have caught up with the last nudge when `grabbed` was read.
     ASSERT_TRUE(poll_until([&] {
         const auto now = geometry();
-        return now.x == grabbed.x + 100 && now.y == grabbed.y + 50;
-    })) << geometry().x
-        << "," << geometry().y;
+        return std::abs(now.x - (grabbed.x + 100)) <= 1 && std::abs(now.y - (grabbed.y + 50)) <= 1;
+    })) << grabbed.x
+        << "," << grabbed.y << " -> " << geometry().x << "," << geometry().y;
 
     // A double click: the first press starts a drag that its release ends; the second press is
     // the second of a multi-click and maximises.
