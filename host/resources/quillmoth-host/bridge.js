@@ -39,7 +39,8 @@
     return parts.join('');
   };
 
-  // The message: the JSON envelope first, then one text per byte list named in its "binary".
+  // The message: the JSON envelope alone, or an array of the envelope and one text per byte list
+  // named in its "binary".
   const toMessage = (name, args) => {
     const plain = {};
     const binary = [];
@@ -59,7 +60,7 @@
       args: binary.length === 0 ? (args === undefined ? {} : args) : plain,
       binary,
     });
-    return [envelope, ...byteTexts];
+    return byteTexts.length === 0 ? envelope : [envelope, ...byteTexts];
   };
 
   // Answers a promise of the command's JSON result; rejects with the error text.

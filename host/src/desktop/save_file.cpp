@@ -23,7 +23,8 @@ std::filesystem::path resolve_link(const std::filesystem::path& path) {
 
 void save_file(const std::string& path, std::string_view data) {
     const auto target = resolve_link(path);
-    // A replaced file keeps its permissions; a new one gets those of a plainly created file.
+    // A replaced file keeps its permissions (as far as the umask allows); a new one gets those of a
+    // plainly created file.
     mode_t mode = 0666;
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) mode = info.st_mode & 07777;

@@ -39,28 +39,6 @@ bool is_application_page(WebKitWebView* web_view, const Shell& shell) {
     return origin_of(uri) == origin_of(shell.config().start_url);
 }
 
-// Reads the message on the main thread (the script engine's values live there) without parsing it:
-// the envelope text and, beside it, the byte texts of large byte lists.
-PendingCall receive(JSCValue* message, BridgeReply reply) {
-    PendingCall call{nullptr, {}, std::move(reply)};
-    if (!jsc_value_is_array(message)) {
-        call.envelope.reset(jsc_value_to_string_as_bytes(message));
-        return call;
-    }
-    const GObjectPtr<JSCValue> length(jsc_value_object_get_property(message, "length"));
-    const auto count = static_cast<guint>(std::max(0, jsc_value_to_int32(length.get())));
-    for (guint i = 0; i < count; ++i) {
-        const GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(message, i));
-        GBytesPtr text(jsc_value_to_string_as_bytes(item.get()));
-        if (i == 0) {
-            call.envelope = std::move(text);
-        } else {
-            call.byte_texts.push_back(std::move(text));
-        }
-    }
-    return call;
-}
-
 gboolean handle_message(WebKitUserContentManager*, JSCValue* message,
                         WebKitScriptMessageReply* raw_reply, gpointer data) {
     const auto& state = *static_cast<BridgeState*>(data);
@@ -71,12 +49,8 @@ gboolean handle_message(WebKitUserContentManager*, JSCValue* message,
         reply.reject("invoke is only available to the application's own page");
         return TRUE;
     }
-    PendingCall call = receive(message, std::move(reply));
-    if (!call.envelope) {
-        call.reply.reject("invoke needs a command name");
-        return TRUE;
-    }
-    shell->calls().push(std::move(call));
+    shell->calls().push(
+        PendingCall{GObjectPtr<JSCValue>(JSC_VALUE(g_object_ref(message))), std::move(reply)});
     return TRUE;
 }
 

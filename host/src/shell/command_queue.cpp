@@ -6,16 +6,9 @@
 #include <memory>
 #include <string_view>
 
+#include "quillmoth/desktop/command_error.hpp"
+
 namespace quillmoth::shell {
-namespace {
-
-std::string_view view_of(const GBytesPtr& bytes) {
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    return {data == nullptr ? "" : data, size};
-}
-
-}  // namespace
 
 CommandQueue::CommandQueue(MainThreadRoute route)
     : route_(std::move(route)),
@@ -41,21 +34,27 @@ void CommandQueue::pump() {
     PendingCall call = std::move(waiting_.front());
     waiting_.pop_front();
     running_.emplace(std::move(call.reply));
+    reader_ = std::make_unique<MessageReader>(
+        std::move(call.message),
+        [this](std::vector<std::string> texts) { hand_to_worker(std::move(texts)); });
+    reader_->start();
+}
+
+void CommandQueue::hand_to_worker(std::vector<std::string> texts) {
     {
         const std::lock_guard lock(mutex_);
-        job_ = Job{std::move(call.envelope), std::move(call.byte_texts)};
+        job_ = Job{std::move(texts)};
     }
     wake_.notify_all();
 }
 
-CommandQueue::Outcome CommandQueue::prepare(GBytesPtr envelope, std::vector<GBytesPtr> byte_texts) {
+CommandQueue::Outcome CommandQueue::prepare(std::vector<std::string> texts) {
     try {
-        std::vector<std::string_view> texts;
-        for (const auto& text : byte_texts) texts.push_back(view_of(text));
-        BridgeCall call = parse_bridge_call(view_of(envelope), texts);
+        if (texts.empty()) throw CommandError("invoke needs a command name");
+        const std::vector<std::string_view> byte_texts(texts.begin() + 1, texts.end());
+        BridgeCall call = parse_bridge_call(texts.front(), byte_texts);
         // The received texts are not needed any more: the payload is held once from here on.
-        envelope.reset();
-        byte_texts.clear();
+        std::vector<std::string>().swap(texts);
         if (runs_on_main_thread(call)) return Outcome{std::nullopt, std::move(call)};
         return Outcome{answer_off_main_thread(std::move(call)), std::nullopt};
     } catch (const std::exception& error) {
@@ -64,6 +63,7 @@ CommandQueue::Outcome CommandQueue::prepare(GBytesPtr envelope, std::vector<GByt
 }
 
 void CommandQueue::finish(Outcome outcome) {
+    reader_.reset();
     BridgeReply reply = std::move(*running_);
     running_.reset();
     if (outcome.answer) {
@@ -89,8 +89,7 @@ void CommandQueue::worker_loop() {
             job = std::move(*job_);
             job_.reset();
         }
-        auto outcome =
-            std::make_shared<Outcome>(prepare(std::move(job.envelope), std::move(job.byte_texts)));
+        auto outcome = std::make_shared<Outcome>(prepare(std::move(job.texts)));
         run_on_main_thread([alive, outcome] {
             if (const auto queue = alive.lock()) (*queue)->finish(std::move(*outcome));
         });

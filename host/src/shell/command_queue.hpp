@@ -12,17 +12,18 @@
 #include "shell/bridge_call.hpp"
 #include "shell/bridge_reply.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/message_reader.hpp"
 
 namespace quillmoth::shell {
 
-// One invoke as it left the page: the envelope and byte texts still in the web view's UTF-8.
+// One invoke as it left the page: the message still in the script engine.
 struct PendingCall {
-    GBytesPtr envelope;
-    std::vector<GBytesPtr> byte_texts;
+    GObjectPtr<JSCValue> message;
     BridgeReply reply;
 };
 
-// Runs the page's calls one at a time, each to completion, in the order they arrived. Reading the
+// Runs the page's calls one at a time, each to completion, in the order they arrived. The message's
+// texts are taken from the script engine in pieces between the main loop's other work; parsing the
 // call and running a file or network command happen on one worker thread, so the window keeps
 // painting and answering input meanwhile; window and "shell:" calls run on the main thread when
 // their turn comes. Main thread only, except where said.
@@ -44,13 +45,13 @@ class CommandQueue {
         std::optional<std::string> answer;
         std::optional<BridgeCall> main_thread_call;
     };
-    // The texts of the running call, handed to the worker.
+    // The texts of the running call (the envelope, then the byte texts), handed to the worker.
     struct Job {
-        GBytesPtr envelope;
-        std::vector<GBytesPtr> byte_texts;
+        std::vector<std::string> texts;
     };
 
-    static Outcome prepare(GBytesPtr envelope, std::vector<GBytesPtr> byte_texts);
+    static Outcome prepare(std::vector<std::string> texts);
+    void hand_to_worker(std::vector<std::string> texts);
     void pump();
     void finish(Outcome outcome);
     void worker_loop();
@@ -58,6 +59,7 @@ class CommandQueue {
     MainThreadRoute route_;
     std::deque<PendingCall> waiting_;
     std::optional<BridgeReply> running_;
+    std::unique_ptr<MessageReader> reader_;
     // Lets answers posted by the worker find the queue only while it exists.
     std::shared_ptr<CommandQueue*> alive_;
 

@@ -50,6 +50,20 @@ TEST(HostSmoke, LoadsThePageAnswersTheBridgeAndExitsWhenTheWindowCloses) {
         expected[i] = static_cast<char>((i * 7) % 256);
     EXPECT_EQ(quillmoth::testing::read_text(exported), expected);
 
+    // Large messages are taken from the page in pieces; a piece never splits a surrogate pair
+    // (one of the two contents, shifted by one unit, puts a pair across a piece boundary).
+    const Json emoji = app.page().execute_async(
+        R"(const done = arguments[0];
+        const invoke = window.__QUILLMOTH_INTERNALS__.invoke;
+        const contents = ['\u{1F600}'.repeat(600000), 'a' + '\u{1F600}'.repeat(600000)];
+        Promise.all(contents.map((content, i) => invoke('write_local_sketch', { sketch: {
+            id: 'local-emoji' + i, title: 'E', width: 1, height: 1, updated_at: 'u', size_bytes: 1,
+            canvas_data: content } })
+          .then(() => invoke('read_local_sketch', { id: 'local-emoji' + i }))
+          .then((read) => read.canvas_data === content)))
+          .then((same) => done(same), (error) => done(String(error)));)");
+    EXPECT_EQ(emoji, Json::array({true, true}));
+
     X11Inspector screen(desktop.display());
     ASSERT_TRUE(
         poll_until([&] { return screen.client_window_of(app.process().pid()).has_value(); }));
