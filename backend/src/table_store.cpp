@@ -322,7 +322,37 @@ Params with_uid(Params params, const Caller& caller) {
     return params;
 }
 
+void collect_removed(Service& service, std::string_view parent, const std::string& id,
+                     std::vector<RowChange>& changes, int depth) {
+    if (depth > 8) return;  // the reference graph is shallow; this only guards against cycles
+    for (const Table& child : rest_tables()) {
+        for (const ForeignKey& key : child.references) {
+            if (key.table != parent) continue;
+            const Rows rows = service.database.query(
+                "SELECT * FROM " + quoted(child.name) + " WHERE " + quoted(key.column) + " = :id",
+                {{"id", id}});
+            for (const json& raw : rows) {
+                const json row = typed_row(child, raw);
+                collect_removed(service, child.name, row["id"].get<std::string>(), changes,
+                                depth + 1);
+                if (std::none_of(changes.begin(), changes.end(), [&](const RowChange& c) {
+                        return c.table == child.name && c.old_record["id"] == row["id"];
+                    })) {
+                    changes.push_back({child.name, "DELETE", nullptr, row});
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<RowChange> rows_removed_with(Service& service, std::string_view table,
+                                         const std::string& id) {
+    std::vector<RowChange> changes;
+    collect_removed(service, table, id, changes, 0);
+    return changes;
+}
 
 Caller service_caller() {
     return Caller{Caller::Role::Service, {}, {}, {}};
@@ -473,6 +503,11 @@ std::vector<json> delete_rows(Service& service, const Table& table, const Caller
         for (const json& m : matched) {
             const std::int64_t rowid = m["rid"].get<std::int64_t>();
             json old_row = read_row(service, table, rowid);
+            // Rows that reference this one go with it; subscribers hear of them too.
+            for (RowChange& removed :
+                 rows_removed_with(service, table.name, old_row["id"].get<std::string>())) {
+                changes.push_back(std::move(removed));
+            }
             service.database.query("DELETE FROM " + quoted(table.name) + " WHERE rowid = :rid",
                                    {{"rid", rowid}});
             changes.push_back({table.name, "DELETE", nullptr, old_row});

@@ -133,8 +133,13 @@ json account(Service& service, const Caller& caller, const json& body) {
     }
     if (action == "deleteAccount") {
         // Every row and file of the user references the account and goes with it.
-        service.database.query("DELETE FROM auth_users WHERE id = :id", {{"id", caller.user_id}});
-        service.publish({{"users", "DELETE", nullptr, {{"id", caller.user_id}}}});
+        const auto removed = service.database.transaction([&] {
+            auto changes = rows_removed_with(service, "auth_users", caller.user_id);
+            service.database.query("DELETE FROM auth_users WHERE id = :id",
+                                   {{"id", caller.user_id}});
+            return changes;
+        });
+        service.publish(removed);
         return {{"ok", true}};
     }
     throw Refusal{Status::bad_request, "Unknown action."};

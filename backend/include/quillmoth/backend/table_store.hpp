@@ -55,6 +55,11 @@ std::vector<nlohmann::json> delete_rows(Service& service, const Table& table, co
                                         const std::vector<Filter>& filters,
                                         const BeforeCommit& before_commit = {});
 
+// The rows that go with the row `id` of `table` (a REST table or "auth_users") when it is deleted,
+// found through the tables' references, as DELETE changes. Call before deleting.
+std::vector<RowChange> rows_removed_with(Service& service, std::string_view table,
+                                         const std::string& id);
+
 // A caller that passes every rule, for the web API's own statements.
 Caller service_caller();
 // Shorthand for one equality filter.
