@@ -17,3 +17,11 @@ for benchmark in "${benchmarks[@]}"; do
   printf '\n== %s\n' "$(basename "$benchmark")"
   "$benchmark"
 done
+
+# The WebAssembly build in Node against the native build, where both are built.
+shopt -s nullglob
+for benchmark in core/wasm/bench/*.bench.mjs; do
+  [ -f build/wasm/out/core.wasm ] && [ -x build/bin/quillmoth-cli ] || break
+  printf '\n== %s\n' "$(basename "$benchmark")"
+  node --no-experimental-fetch "$benchmark"
+done

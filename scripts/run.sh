@@ -32,7 +32,10 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-build/bin/quillmoth-backend --port "$port" --data-dir "$data_dir" &
+# The backend writes the publishing fallback's settings (its URL and service credential, owner-only)
+# into its data folder; the program finds them through this variable.
+export QUILLMOTH_PUBLISHING_ENV="$data_dir/publishing.env"
+build/bin/quillmoth-backend --port "$port" --data-dir "$data_dir" --public-url "http://127.0.0.1:$port" &
 backend=$!
 trap 'kill "$backend" 2>/dev/null; wait "$backend" 2>/dev/null || true' EXIT
 build/bin/quillmoth

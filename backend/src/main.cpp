@@ -47,6 +47,8 @@ int serve(const quillmoth::backend::Options& options) {
     service.settings.public_url = options.public_url.empty()
                                       ? "http://127.0.0.1:" + std::to_string(server.port())
                                       : options.public_url;
+    qb::write_publishing_settings(
+        options.data_dir, "http://127.0.0.1:" + std::to_string(server.port()), service.secrets);
     server.start();
 
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);

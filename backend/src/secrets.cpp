@@ -41,7 +41,30 @@ void write_new(const std::filesystem::path& file, const Secrets& secrets) {
     if (!ok) throw std::runtime_error("cannot write " + file.string());
 }
 
+void replace_owner_only(const std::filesystem::path& file, const std::string& text) {
+    const auto temporary = std::filesystem::path(file.string() + ".tmp");
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + temporary.string());
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                    ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
 }  // namespace
+
+void write_publishing_settings(const std::filesystem::path& data_dir,
+                               const std::string& backend_url, const Secrets& secrets) {
+    replace_owner_only(data_dir / kPublishingSettingsFileName,
+                       "# Written by quillmoth-backend at start; read by the publishing fallback.\n"
+                       "NEXT_PUBLIC_SUPABASE_URL=" +
+                           backend_url + "\nSUPABASE_SERVICE_ROLE_KEY=" + secrets.service_key +
+                           "\n");
+}
 
 Secrets load_or_create_secrets(const std::filesystem::path& data_dir) {
     const auto file = data_dir / kSecretsFileName;

@@ -1,11 +1,14 @@
 #include "quillmoth/desktop/commands.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <sstream>
 
 #include "quillmoth/desktop/command_error.hpp"
 #include "quillmoth/desktop/headless.hpp"
+#include "quillmoth/desktop/save_file.hpp"
 #include "temp_dir.hpp"
 
 namespace quillmoth::desktop {
@@ -167,6 +170,70 @@ TEST_F(Commands, SaveFileCreatesOrReplacesTheFile) {
               "No such file or directory");
 }
 
+// The export fails half-way ("File too large" once the size limit is reached): the file the user
+// had keeps its old content and no temporary file stays beside it.
+TEST_F(Commands, AnInterruptedExportLeavesTheOldFileIntact) {
+    const auto path = root.path() / "export.png";
+    save_file(path.string(), "old content");
+    const auto export_under_a_size_limit = [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            save_file(path.string(), std::string(64 * 1024, 'x'));
+        } catch (const CommandError& error) {
+            std::exit(std::string(error.what()) == "File too large" ? 0 : 2);
+        }
+        std::exit(1);
+    };
+    EXPECT_EXIT(export_under_a_size_limit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_text(path), "old content");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"export.png"});
+}
+
+TEST_F(Commands, ArgumentsWithAKeyGivenTwiceAreRefused) {
+    struct Case {
+        std::string command;
+        std::string args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"read_local_sketch", R"({"id":"local-a","id":"local-b"})",
+         "invalid argument `id` of command `read_local_sketch`: duplicate key `id`"},
+        {"write_local_sketch",
+         R"({"sketch":{"id":"local-a","title":"t","width":3,"height":4,"updated_at":"u","size_bytes":5,"title":"u"}})",
+         "invalid argument `sketch` of command `write_local_sketch`: duplicate key `title`"},
+    };
+    for (const auto& [command, args, error] : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(run_headless_invoke(command, args, out, err), 1);
+        EXPECT_EQ(err.str(), error + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "sketches" / "local-a.json"));
+}
+
+TEST_F(Commands, ByteListsThatArriveAsRawBytesAreReadLikeListsOfNumbers) {
+    const auto path = root.path() / "raw.bin";
+    Json args{{"path", path.string()}};
+    EXPECT_EQ(dispatch_command("save_file", args, context,
+                               BinaryArguments{{"data", std::string("\x00\xFF\n", 3)}}),
+              nullptr);
+    EXPECT_EQ(read_text(path), std::string("\x00\xFF\n", 3));
+    try {
+        (void)dispatch_command("save_oauth_pkce", Json::object(), context,
+                               BinaryArguments{{"verifier", "abc"}});
+        ADD_FAILURE();
+    } catch (const CommandError& error) {
+        EXPECT_STREQ(error.what(),
+                     "invalid argument `verifier` of command `save_oauth_pkce`: expected a string");
+    }
+}
+
 TEST_F(Commands, PkceStoreRoundTrip) {
     EXPECT_EQ(call("load_oauth_pkce"), nullptr);
     const std::string verifier(43, 'v');
@@ -220,6 +287,9 @@ TEST(HeadlessInvoke, PrintsTheResultOrTheErrorText) {
     err.str("");
     EXPECT_EQ(run_headless_invoke("list_local_sketches", "{not json", out, err), 1);
     EXPECT_NE(err.str().find("parse error"), std::string::npos);
+    err.str("");
+    EXPECT_NE(print_invoke_usage(err), 0);
+    EXPECT_EQ(err.str(), "usage: quillmoth --invoke COMMAND [JSON-ARGUMENTS]\n");
     ::unsetenv("XDG_DATA_HOME");
 }
 

@@ -45,6 +45,10 @@ TEST(PkceStore, SavesTheTextUnchangedAndClearsIdempotently) {
     EXPECT_EQ(load_oauth_pkce(paths), std::nullopt);
     save_oauth_pkce(paths, " not validated ");
     EXPECT_EQ(read_text(root.path() / "nested" / "app" / "oauth-pkce.json"), " not validated ");
+    // A sign-in secret: no other user of the machine may read it.
+    EXPECT_EQ(
+        std::filesystem::status(root.path() / "nested" / "app" / "oauth-pkce.json").permissions(),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     clear_oauth_pkce(paths);
     clear_oauth_pkce(paths);
     EXPECT_FALSE(std::filesystem::exists(root.path() / "nested" / "app" / "oauth-pkce.json"));

@@ -58,9 +58,15 @@ TEST(LaunchOptions, SeparatesHeadlessCallsAutomationAndDeepLinks) {
     EXPECT_EQ(headless.invoke_command, "read_local_sketch");
     EXPECT_EQ(headless.invoke_args, R"({"id":"local-a"})");
 
+    // Without a name the call is a usage error, not a start of the program.
+    const auto nameless = parse_launch_options(std::vector<std::string>{"--invoke"});
+    EXPECT_TRUE(nameless.invoke);
+    EXPECT_FALSE(nameless.invoke_command);
+
     const std::vector<std::string> desktop{"--automation", "QuillMoth://callback?code=1",
                                            "https://x", "--unknown"};
     const auto options = parse_launch_options(desktop);
+    EXPECT_FALSE(options.invoke);
     EXPECT_FALSE(options.invoke_command);
     EXPECT_TRUE(options.automation);
     EXPECT_EQ(options.deep_links, std::vector<std::string>{"QuillMoth://callback?code=1"});

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
+#include "quillmoth/app_data/atomic_file.hpp"
 #include "quillmoth/app_data/local_sketch.hpp"
 #include "quillmoth/app_data/local_sketch_store.hpp"
 #include "quillmoth/app_data/paths.hpp"
 #include "quillmoth/app_data/sketch_id.hpp"
+#include "quillmoth/app_data/sketch_meta_reader.hpp"
 #include "quillmoth/desktop/command_error.hpp"
 #include "temp_dir.hpp"
 
@@ -200,10 +204,7 @@ TEST_F(SketchStore, ListsNewestFirstStablyAndSkipsWhatItCannotRead) {
     EXPECT_EQ(listing[1], meta_of(sample("local-second", "2024-05-02T00:00:00.000Z")));
 
     EXPECT_EQ(log, "[quillmoth] Skipping unreadable local sketch " +
-                       (dir() / "broken.json").string() +
-                       ": [json.exception.parse_error.101] parse error at line 1, column 2: "
-                       "syntax error while parsing object key - unexpected end of input; "
-                       "expected string literal\n");
+                       (dir() / "broken.json").string() + ": unexpected end of file at byte 1\n");
 }
 
 TEST_F(SketchStore, DeletesInOrderAndStopsAtTheFirstInvalidId) {
@@ -277,6 +278,126 @@ TEST_F(SketchStore, AWriterKilledMidWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(listing.size(), 1U);
     EXPECT_EQ(listing[0], meta_of(sample()));
+}
+
+struct OddFile {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string reason;
+};
+
+// Nothing but regular files is opened for reading, and nothing so large that it would exhaust
+// memory: a FIFO would block every later command, a link to a device would never end.
+TEST_F(SketchStore, OddFilesAreSkippedAndLoggedWhileTheOthersList) {
+    const OddFile odd[] = {
+        {"local-fifo.json", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"local-zero.json",
+         [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        {"x.json", [](const auto& path) { std::filesystem::create_directory(path); },
+         "not a regular file"},
+        {"local-huge.json",
+         [](const auto& path) {
+             write_text(path, "{");
+             std::filesystem::resize_file(path, kMaxLocalSketchBytes + 1);  // sparse
+         },
+         "file too large (1073741825 bytes; the limit is 1073741824)"},
+    };
+    write_local_sketch(paths, sample("local-good"));
+    for (const auto& file : odd) file.make(dir() / file.name);
+
+    ::testing::internal::CaptureStderr();
+    const auto listing = list_local_sketches(paths);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(listing.size(), 1U);
+    EXPECT_EQ(listing[0].id, "local-good");
+    for (const auto& file : odd) {
+        const std::string line = "[quillmoth] Skipping unreadable local sketch " +
+                                 (dir() / file.name).string() + ": " + file.reason + "\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        const auto id = file.name.substr(0, file.name.size() - 5);
+        if (!is_valid_sketch_id(id)) continue;
+        try {
+            (void)read_local_sketch(paths, id);
+            ADD_FAILURE() << "read " << file.name;
+        } catch (const CommandError& error) {
+            EXPECT_EQ(error.what(), file.reason);
+        }
+    }
+}
+
+struct MetaCase {
+    std::string name;
+    std::string text;
+    std::string error;  // empty: reads as `meta`
+};
+
+TEST_F(SketchStore, ListingReadsTheMetadataWithoutTheContent) {
+    LocalSketchFile big = sample("local-big");
+    big.canvas_data = std::string(8U << 20U, 'x') + "\"\\\n\\\"}";
+    write_local_sketch(paths, big);
+    MetaReadStats stats;
+    EXPECT_EQ(read_local_sketch_meta(dir() / "local-big.json", kMaxLocalSketchBytes, &stats),
+              meta_of(big));
+    EXPECT_LT(stats.bytes_read, 64U * 1024U);
+    EXPECT_EQ(read_local_sketch(paths, "local-big"), big);
+
+    const std::string head =
+        R"({"id":"local-a","title":"t","width":1,"height":2,"updated_at":"u","size_bytes":3,)";
+    const LocalSketchMeta meta{"local-a", "t", 1, 2, "u", 3, std::nullopt};
+    LocalSketchMeta with_thumb = meta;
+    with_thumb.thumbnail = "th";
+    const MetaCase cases[] = {
+        {"content last", head + R"("thumbnail":null,"canvas_data":"a\\\"b"})", ""},
+        {"content first",
+         R"({"canvas_data":"}\"","thumbnail":"th",)" + head.substr(1, head.size() - 2) + "}", ""},
+        {"thumbnail after the content", head + R"("canvas_data":"c","thumbnail":"th"})", ""},
+        {"unknown member after the content",
+         head + R"("thumbnail":null,"canvas_data":"c","x":[1,{"y":"z"}]})", ""},
+        {"cut inside the content", head + R"("thumbnail":null,"canvas_data":"abc)",
+         "unexpected end of file in a string at byte 116"},
+        {"cut after an escaped quote", head + R"("thumbnail":null,"canvas_data":"a\"})",
+         "unexpected end of file in a string at byte 117"},
+        {"content of the wrong type", head + R"("thumbnail":null,"canvas_data":5})",
+         "invalid type for field `canvas_data`: expected a string or null"},
+        {"duplicate metadata", head + R"("id":"local-b"})", "duplicate field `id`"},
+        {"missing metadata", R"({"id":"local-a","canvas_data":"x"})", "missing field `title`"},
+        {"fraction", R"({"width":1.5})",
+         "invalid type for field `width`: expected an unsigned 32-bit integer"},
+        {"invalid UTF-8", "{\"title\":\"\xC3\"}", "invalid UTF-8 in a string at byte 12"},
+        {"trailing text", head + R"("thumbnail":null} x)",
+         "unexpected characters after the object at byte 99"},
+    };
+    for (const auto& [name, text, error] : cases) {
+        write_text(dir() / "case.json", text);
+        try {
+            const auto read = read_local_sketch_meta(dir() / "case.json", kMaxLocalSketchBytes);
+            EXPECT_EQ(error, "") << name;
+            EXPECT_EQ(read, name == "content first" || name == "thumbnail after the content"
+                                ? with_thumb
+                                : meta)
+                << name;
+        } catch (const CommandError& failure) {
+            EXPECT_EQ(failure.what(), error) << name;
+        }
+    }
+}
+
+TEST_F(SketchStore, StartUpRemovesTemporaryFilesOfInterruptedWrites) {
+    const auto app = root.path() / "com.quillmoth.desktop";
+    write_local_sketch(paths, sample());
+    const std::vector<std::filesystem::path> stale{dir() / ".local-a.json.0123456789ab.tmp",
+                                                   app / ".oauth-pkce.json.abcdefabcdef.tmp"};
+    const std::vector<std::filesystem::path> kept{dir() / ".notes.tmp",
+                                                  dir() / ".local-a.json.0123456789aZ.tmp",
+                                                  dir() / "local-a.json.0123456789ab.tmp"};
+    for (const auto& path : stale) write_text(path, "partial");
+    for (const auto& path : kept) write_text(path, "mine");
+    ensure_dirs(paths);
+    for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(read_local_sketch(paths, "local-a"), sample());
 }
 
 }  // namespace

@@ -27,12 +27,15 @@ function waitForExit(child: ChildProcess): Promise<void> {
   return new Promise((resolve) => child.once('exit', () => resolve()));
 }
 
-/** Starts build/bin/quillmoth-backend on a free port with its data in a fresh folder. */
-export async function startBackend(): Promise<RunningBackend> {
+/**
+ * Starts build/bin/quillmoth-backend on a free port with its data in a fresh folder, with any
+ * extra options (e.g. --confirm-email).
+ */
+export async function startBackend(extraArgs: readonly string[] = []): Promise<RunningBackend> {
   const dataDir = makeTempDir('backend');
   const child = spawn(
     path.join(binDir, 'quillmoth-backend'),
-    ['--port', '0', '--data-dir', dataDir],
+    ['--port', '0', '--data-dir', dataDir, ...extraArgs],
     {
       stdio: ['ignore', 'pipe', 'inherit'],
     },

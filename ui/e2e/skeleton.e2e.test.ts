@@ -30,25 +30,30 @@ describe('the built page in Chromium', () => {
     if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
   });
 
-  it('loads the drawing core and reaches the backend', async () => {
+  it('starts on the sign-in screen with its fonts and without errors', async () => {
     const page = await browser.newPage();
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
 
     await page.goto(server.url);
-    await expect(page.getByTestId('title-bar').textContent()).resolves.toBe('Quillmoth');
-    await page.getByTestId('placeholder-home').waitFor();
-
-    expect(await page.getByTestId('core-status').textContent()).toBe('Drawing core 0.1.5');
-    expect(await page.getByTestId('backend-status').textContent()).toBe(
-      'Backend 0.1.5 is reachable',
-    );
+    await page.getByTestId('sign-in-screen').waitFor();
+    await page.getByTestId('title-bar').waitFor();
+    expect(await page.getByRole('heading').textContent()).toBe('Welcome back');
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      return ['16px "Geist Variable"', '16px kindergarten', '16px uicons-regular-rounded'].map(
+        (font) => document.fonts.check(font),
+      );
+    });
+    expect(fonts).toEqual([true, true, true]);
+    // Outside the program the title bar is drawn but no update check is made.
+    expect(await page.getByRole('dialog', { name: 'Desktop update available' }).count()).toBe(0);
     expect(errors).toEqual([]);
   });
 
   it('answers unknown paths with the page itself', async () => {
     const page = await browser.newPage();
     await page.goto(`${server.url}/library/some/deep/link`);
-    await page.getByTestId('placeholder-home').waitFor();
+    await page.getByTestId('sign-in-screen').waitFor();
   });
 });

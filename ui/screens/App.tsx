@@ -1,19 +1,16 @@
-import { PlaceholderHome } from './PlaceholderHome';
-import { TitleBar } from './TitleBar';
-import { useStartupChecks } from './useStartupChecks';
+import { ResizeHandles } from './chrome/ResizeHandles';
+import { UpdatePrompt } from './chrome/UpdatePrompt';
+import { ScreenSwitcher } from './shell/ScreenSwitcher';
+import { ThemeSync } from './shell/ThemeSync';
 
+/** The root: theme, the one visible screen, then the overlays above it. */
 export function App() {
-  const checks = useStartupChecks();
   return (
-    <div className="app-frame">
-      <TitleBar />
-      {checks ? (
-        <PlaceholderHome checks={checks} />
-      ) : (
-        <main className="screen">
-          <p className="status-line">Loading Quillmoth…</p>
-        </main>
-      )}
-    </div>
+    <>
+      <ThemeSync />
+      <ScreenSwitcher />
+      <ResizeHandles />
+      <UpdatePrompt />
+    </>
   );
 }

@@ -1,5 +1,5 @@
 import { createHash, randomBytes } from 'node:crypto';
-import { statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
@@ -135,8 +135,12 @@ describe('e-mail and password', () => {
   });
 
   it('keeps its secrets in a file only its owner can read', () => {
-    const mode = statSync(path.join(backend.dataDir, 'secrets.json')).mode & 0o777;
-    expect(mode).toBe(0o600);
+    for (const file of ['secrets.json', 'publishing.env']) {
+      expect(statSync(path.join(backend.dataDir, file)).mode & 0o777, file).toBe(0o600);
+    }
+    const settings = readFileSync(path.join(backend.dataDir, 'publishing.env'), 'utf8');
+    expect(settings).toContain(`NEXT_PUBLIC_SUPABASE_URL=${backend.url}\n`);
+    expect(settings).toContain(`SUPABASE_SERVICE_ROLE_KEY=${backend.serviceKey}\n`);
   });
 });
 

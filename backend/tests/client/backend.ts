@@ -5,11 +5,21 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import {
+  createClient,
+  type SupabaseClient,
+  type SupabaseClientOptions,
+} from '@supabase/supabase-js';
 import ws from 'ws';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const backendBinary = path.join(repoRoot, 'build/bin/quillmoth-backend');
+type RealtimeTransport = NonNullable<
+  NonNullable<SupabaseClientOptions<'public'>['realtime']>['transport']
+>;
+// Node 20 has no WebSocket; `ws` speaks the same interface, its typings differ only in overloads.
+const transport = ws as unknown as RealtimeTransport;
+
 export const publishableKey = 'sb_publishable_test_0123456789abcdefghijklmnopqrs';
 
 export interface Backend {
@@ -69,7 +79,7 @@ export function client(backend: Backend): SupabaseClient {
       autoRefreshToken: false,
       detectSessionInUrl: false,
     },
-    realtime: { transport: ws },
+    realtime: { transport },
   });
 }
 
@@ -80,7 +90,7 @@ export function serviceClient(backend: Backend): SupabaseClient {
       autoRefreshToken: false,
       detectSessionInUrl: false,
     },
-    realtime: { transport: ws },
+    realtime: { transport },
   });
 }
 

@@ -15,11 +15,58 @@
     return String(reason);
   };
 
+  // Byte lists at least this long travel as one text of characters 0 to 255 beside the JSON
+  // arguments instead of as JSON numbers (a 20 MB export would otherwise be 80 MB of text and
+  // millions of values on the native side).
+  const BYTE_TEXT_MIN_LENGTH = 1024;
+  const BYTE_TEXT_CHUNK = 8192;
+
+  const isByteList = (value) => {
+    if (value instanceof Uint8Array) return true;
+    if (!Array.isArray(value) || value.length < BYTE_TEXT_MIN_LENGTH) return false;
+    for (let i = 0; i < value.length; i += 1) {
+      const byte = value[i];
+      if (!Number.isInteger(byte) || byte < 0 || byte > 255) return false;
+    }
+    return true;
+  };
+
+  const toByteText = (bytes) => {
+    const parts = [];
+    for (let i = 0; i < bytes.length; i += BYTE_TEXT_CHUNK) {
+      parts.push(String.fromCharCode.apply(null, bytes.slice(i, i + BYTE_TEXT_CHUNK)));
+    }
+    return parts.join('');
+  };
+
+  // The message: the JSON envelope first, then one text per byte list named in its "binary".
+  const toMessage = (name, args) => {
+    const plain = {};
+    const binary = [];
+    const byteTexts = [];
+    if (args !== null && typeof args === 'object' && !Array.isArray(args)) {
+      for (const key of Object.keys(args)) {
+        if (isByteList(args[key])) {
+          binary.push(key);
+          byteTexts.push(toByteText(args[key]));
+        } else {
+          plain[key] = args[key];
+        }
+      }
+    }
+    const envelope = JSON.stringify({
+      cmd: String(name),
+      args: binary.length === 0 ? (args === undefined ? {} : args) : plain,
+      binary,
+    });
+    return [envelope, ...byteTexts];
+  };
+
   // Answers a promise of the command's JSON result; rejects with the error text.
   const invoke = (name, args) => {
     let message;
     try {
-      message = JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args });
+      message = toMessage(name, args);
     } catch (error) {
       return Promise.reject(toErrorText(error));
     }

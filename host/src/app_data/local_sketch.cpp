@@ -1,9 +1,11 @@
 #include "quillmoth/app_data/local_sketch.hpp"
 
+#include <array>
 #include <limits>
-#include <set>
+#include <type_traits>
 
 #include "quillmoth/desktop/command_error.hpp"
+#include "quillmoth/desktop/request_json.hpp"
 
 namespace quillmoth::app_data {
 namespace {
@@ -13,16 +15,28 @@ namespace {
                        std::string(expected));
 }
 
-const Json& required(const Json& object, std::string_view key) {
+// `Object` is `Json` (texts are moved out) or `const Json` (texts are copied).
+template <typename Object>
+Object& required(Object& object, std::string_view key) {
     const auto found = object.find(key);
     if (found == object.end()) throw CommandError("missing field `" + std::string(key) + "`");
     return *found;
 }
 
-std::string text_field(const Json& object, std::string_view key) {
-    const Json& value = required(object, key);
+template <typename Object>
+std::string take_text(Object& value) {
+    if constexpr (std::is_const_v<Object>) {
+        return value.template get_ref<const std::string&>();
+    } else {
+        return std::move(value.template get_ref<std::string&>());
+    }
+}
+
+template <typename Object>
+std::string text_field(Object& object, std::string_view key) {
+    Object& value = required(object, key);
     if (!value.is_string()) invalid_type(key, "a string");
-    return value.get<std::string>();
+    return take_text(value);
 }
 
 template <typename Unsigned>
@@ -41,20 +55,16 @@ Unsigned unsigned_field(const Json& object, std::string_view key, std::string_vi
     invalid_type(key, expected);
 }
 
-std::optional<std::string> optional_text_field(const Json& object, std::string_view key) {
+template <typename Object>
+std::optional<std::string> optional_text_field(Object& object, std::string_view key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return std::nullopt;
     if (!found->is_string()) invalid_type(key, "a string or null");
-    return found->get<std::string>();
+    return take_text(*found);
 }
 
-Json optional_to_json(const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-}  // namespace
-
-LocalSketchFile local_sketch_from_json(const Json& value) {
+template <typename Object>
+LocalSketchFile read_record(Object& value) {
     if (!value.is_object()) throw CommandError("invalid type: expected a local sketch object");
     LocalSketchFile sketch;
     sketch.id = text_field(value, "id");
@@ -69,26 +79,97 @@ LocalSketchFile local_sketch_from_json(const Json& value) {
     return sketch;
 }
 
-LocalSketchFile parse_local_sketch(std::string_view text) {
-    // The reader keeps the last of two equal keys silently, so duplicates are caught while parsing.
-    std::set<std::string> top_level_keys;
-    const auto reject_duplicates = [&top_level_keys](int depth, Json::parse_event_t event,
-                                                     Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1) {
-            auto key = parsed.get<std::string>();
-            if (!top_level_keys.insert(key).second) {
-                throw CommandError("duplicate field `" + key + "`");
+using Emit = std::function<void(std::string_view)>;
+
+void write_json_string(std::string_view text, const Emit& emit) {
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    emit("\"");
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        emit(text.substr(run, i - run));
+        run = i + 1;
+        switch (c) {
+            case '"':
+                emit("\\\"");
+                break;
+            case '\\':
+                emit("\\\\");
+                break;
+            case '\b':
+                emit("\\b");
+                break;
+            case '\f':
+                emit("\\f");
+                break;
+            case '\n':
+                emit("\\n");
+                break;
+            case '\r':
+                emit("\\r");
+                break;
+            case '\t':
+                emit("\\t");
+                break;
+            default: {
+                const std::array<char, 6> escape{'\\', 'u',           '0',
+                                                 '0',  kHex[c >> 4U], kHex[c & 0xFU]};
+                emit(std::string_view(escape.data(), escape.size()));
             }
         }
-        return true;
-    };
-    Json value;
-    try {
-        value = Json::parse(text.begin(), text.end(), reject_duplicates);
-    } catch (const Json::exception& error) {
-        throw CommandError(error.what());
     }
-    return local_sketch_from_json(value);
+    emit(text.substr(run));
+    emit("\"");
+}
+
+void write_optional_string(const std::optional<std::string>& text, const Emit& emit) {
+    if (text) {
+        write_json_string(*text, emit);
+    } else {
+        emit("null");
+    }
+}
+
+Json optional_to_json(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json optional_to_json(std::optional<std::string>&& value) {
+    return value ? Json(std::move(*value)) : Json(nullptr);
+}
+
+}  // namespace
+
+LocalSketchFile local_sketch_from_json(const Json& value) {
+    return read_record(value);
+}
+
+LocalSketchFile local_sketch_from_json(Json&& value) {
+    return read_record(value);
+}
+
+LocalSketchFile parse_local_sketch(std::string_view text) {
+    // Texts are moved out of the reader, so a large content is held once; the library's plain
+    // reader would keep the last of two equal keys silently.
+    desktop::ParsedJson parsed = desktop::parse_request_json(text);
+    if (parsed.duplicate && parsed.duplicate->path.empty()) {
+        throw CommandError("duplicate field `" + parsed.duplicate->key + "`");
+    }
+    return local_sketch_from_json(std::move(parsed.value));
+}
+
+Json to_json(LocalSketchFile&& sketch) {
+    Json object = Json::object();
+    object["id"] = std::move(sketch.id);
+    object["title"] = std::move(sketch.title);
+    object["width"] = sketch.width;
+    object["height"] = sketch.height;
+    object["updated_at"] = std::move(sketch.updated_at);
+    object["size_bytes"] = sketch.size_bytes;
+    object["thumbnail"] = optional_to_json(std::move(sketch.thumbnail));
+    object["canvas_data"] = optional_to_json(std::move(sketch.canvas_data));
+    return object;
 }
 
 Json to_json(const LocalSketchFile& sketch) {
@@ -116,8 +197,30 @@ Json to_json(const LocalSketchMeta& meta) {
     return object;
 }
 
+void write_local_sketch_json(const LocalSketchFile& sketch, const Emit& emit) {
+    emit("{\"id\":");
+    write_json_string(sketch.id, emit);
+    emit(",\"title\":");
+    write_json_string(sketch.title, emit);
+    emit(",\"width\":");
+    emit(std::to_string(sketch.width));
+    emit(",\"height\":");
+    emit(std::to_string(sketch.height));
+    emit(",\"updated_at\":");
+    write_json_string(sketch.updated_at, emit);
+    emit(",\"size_bytes\":");
+    emit(std::to_string(sketch.size_bytes));
+    emit(",\"thumbnail\":");
+    write_optional_string(sketch.thumbnail, emit);
+    emit(",\"canvas_data\":");
+    write_optional_string(sketch.canvas_data, emit);
+    emit("}");
+}
+
 std::string serialize_local_sketch(const LocalSketchFile& sketch) {
-    return to_json(sketch).dump();
+    std::string text;
+    write_local_sketch_json(sketch, [&text](std::string_view piece) { text.append(piece); });
+    return text;
 }
 
 LocalSketchMeta meta_of(const LocalSketchFile& sketch) {

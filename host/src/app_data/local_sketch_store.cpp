@@ -8,6 +8,7 @@
 
 #include "quillmoth/app_data/atomic_file.hpp"
 #include "quillmoth/app_data/sketch_id.hpp"
+#include "quillmoth/app_data/sketch_meta_reader.hpp"
 #include "quillmoth/desktop/command_error.hpp"
 #include "quillmoth/desktop/log.hpp"
 
@@ -15,7 +16,10 @@ namespace quillmoth::app_data {
 namespace {
 
 void write_sketch(const std::filesystem::path& path, const LocalSketchFile& sketch) {
-    write_file_atomically(path, serialize_local_sketch(sketch));
+    // Streamed to the file: the content is never held twice.
+    write_file_atomically(path, [&sketch](FileWriter& writer) {
+        write_local_sketch_json(sketch, [&writer](std::string_view piece) { writer.write(piece); });
+    });
 }
 
 bool has_json_extension(const std::filesystem::path& name) {
@@ -26,7 +30,7 @@ bool has_json_extension(const std::filesystem::path& name) {
 }  // namespace
 
 LocalSketchFile read_file(const std::filesystem::path& path) {
-    return parse_local_sketch(read_whole_file(path));
+    return parse_local_sketch(read_whole_file(path, kMaxLocalSketchBytes));
 }
 
 std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths) {
@@ -43,7 +47,7 @@ std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths) {
         const auto& path = entries->path();
         if (!has_json_extension(path.filename())) continue;
         try {
-            listing.push_back(meta_of(read_file(path)));
+            listing.push_back(read_local_sketch_meta(path, kMaxLocalSketchBytes));
         } catch (const CommandError& failure) {
             log_line("Skipping unreadable local sketch " + path.string() + ": " + failure.what());
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "quillmoth/app_data/atomic_file.hpp"
 #include "quillmoth/build_config.hpp"
 #include "quillmoth/desktop/command_error.hpp"
 #include "quillmoth/desktop/log.hpp"
@@ -57,7 +58,11 @@ void ensure_dirs(const PathService& paths) {
             // remove() only succeeds on an empty folder; a non-empty one stays.
             std::filesystem::remove(legacy, ignored);
         }
-        (void)sketches_dir(paths);
+        const auto sketches = sketches_dir(paths);
+        // Only one copy of the program runs per data folder, so no write is in flight now: any
+        // temporary file is what a killed write left behind.
+        remove_stale_temporary_files(sketches);
+        remove_stale_temporary_files(root);
     } catch (const CommandError& error) {
         log_line(std::string("Could not create app data folders: ") + error.what());
     }

@@ -7,11 +7,6 @@
 namespace quillmoth::desktop {
 namespace {
 
-const Json& empty_object() {
-    static const Json kEmpty = Json::object();
-    return kEmpty;
-}
-
 // Integers only: a fraction or a negative number is refused.
 bool is_whole_number_in(const Json& value, std::uint64_t max) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= max;
@@ -22,8 +17,10 @@ bool is_whole_number_in(const Json& value, std::uint64_t max) {
 
 }  // namespace
 
-Arguments::Arguments(std::string_view command, const Json& args)
-    : command_(command), args_(args.is_object() ? args : empty_object()) {}
+Arguments::Arguments(std::string_view command, Json args, BinaryArguments binary)
+    : command_(command),
+      args_(args.is_object() ? std::move(args) : Json::object()),
+      binary_(std::move(binary)) {}
 
 void Arguments::fail(std::string_view key, std::string_view reason) const {
     throw CommandError("invalid argument `" + std::string(key) + "` of command `" + command_ +
@@ -31,6 +28,22 @@ void Arguments::fail(std::string_view key, std::string_view reason) const {
 }
 
 const Json& Arguments::required(std::string_view key) const {
+    // A byte list that came as raw bytes answers the other readers as a list of numbers does,
+    // so a mistyped argument gets the same error however it travelled.
+    static const Json kByteList = Json::array({0});
+    if (binary_.find(key) != binary_.end()) return kByteList;
+    const auto found = args_.find(key);
+    if (found == args_.end()) fail(key, "missing required key");
+    return *found;
+}
+
+Json& Arguments::take(std::string_view key) {
+    if (const auto raw = binary_.find(key); raw != binary_.end()) {
+        Json list = Json::array();
+        for (const char byte : raw->second) list.push_back(static_cast<unsigned char>(byte));
+        args_[std::string(key)] = std::move(list);
+        binary_.erase(raw);
+    }
     const auto found = args_.find(key);
     if (found == args_.end()) fail(key, "missing required key");
     return *found;
@@ -39,7 +52,7 @@ const Json& Arguments::required(std::string_view key) const {
 std::string Arguments::text(std::string_view key) const {
     const Json& value = required(key);
     if (!value.is_string()) fail(key, "expected a string");
-    return value.get<std::string>();
+    return value.get_ref<const std::string&>();
 }
 
 std::uint32_t Arguments::u32(std::string_view key) const {
@@ -56,7 +69,8 @@ bool Arguments::boolean(std::string_view key) const {
     return value.get<bool>();
 }
 
-std::string Arguments::bytes(std::string_view key) const {
+std::string Arguments::bytes(std::string_view key) {
+    if (const auto raw = binary_.find(key); raw != binary_.end()) return std::move(raw->second);
     const Json& value = required(key);
     if (!value.is_array()) fail(key, "expected a list of bytes");
     std::string out;
@@ -77,7 +91,7 @@ std::vector<std::string> Arguments::text_list(std::string_view key) const {
     out.reserve(value.size());
     for (const Json& item : value) {
         if (!item.is_string()) fail(key, "expected a list of strings");
-        out.push_back(item.get<std::string>());
+        out.push_back(item.get_ref<const std::string&>());
     }
     return out;
 }

@@ -36,8 +36,9 @@ LaunchOptions parse_launch_options(std::span<const std::string> arguments) {
     const std::vector<std::string> schemes(kDeepLinkSchemes.begin(), kDeepLinkSchemes.end());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--invoke" && i + 1 < arguments.size()) {
-            options.invoke_command = arguments[++i];
+        if (argument == "--invoke") {
+            options.invoke = true;
+            if (i + 1 < arguments.size()) options.invoke_command = arguments[++i];
             if (i + 1 < arguments.size()) options.invoke_args = arguments[++i];
         } else if (argument == "--automation") {
             options.automation = true;

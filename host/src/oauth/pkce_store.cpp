@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::size_t kMinVerifierLength = 43;
 constexpr std::size_t kMaxVerifierLength = 128;
+// Far above any valid verifier with white space around it; more is not read.
+constexpr std::uint64_t kMaxStoreBytes = 1U << 16U;
 
 bool is_verifier_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -41,14 +43,16 @@ std::filesystem::path pkce_store_path(const app_data::PathService& paths) {
 }
 
 void save_oauth_pkce(const app_data::PathService& paths, std::string_view verifier) {
-    app_data::write_file_atomically(pkce_store_path(paths), verifier);
+    // A sign-in secret: readable by its owner only, from the first byte on (the temporary file
+    // too).
+    app_data::write_file_atomically(pkce_store_path(paths), verifier, 0600);
 }
 
 std::optional<std::string> load_oauth_pkce(const app_data::PathService& paths) {
     const auto path = pkce_store_path(paths);
     std::string stored;
     try {
-        stored = app_data::read_whole_file(path);
+        stored = app_data::read_whole_file(path, kMaxStoreBytes);
     } catch (const CommandError&) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,9 @@
 #include "quillmoth/desktop/commands.hpp"
 #include "quillmoth/desktop/json.hpp"
 #include "quillmoth/desktop/permissions.hpp"
+#include "shell/bridge_call.hpp"
 #include "shell/bridge_reply.hpp"
+#include "shell/command_queue.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_calls.hpp"
@@ -36,16 +39,26 @@ bool is_application_page(WebKitWebView* web_view, const Shell& shell) {
     return origin_of(uri) == origin_of(shell.config().start_url);
 }
 
-// Throws CommandError before answering, so that the caller can still reject with the text.
-void route(Shell& shell, const std::string& name, const Json& args, BridgeReply& reply) {
-    if (name.rfind(desktop::kShellCallPrefix, 0) == 0) {
-        const std::string call = name.substr(desktop::kShellCallPrefix.size());
-        desktop::check_shell_call_permitted(call);
-        run_shell_call(shell, call, args, reply);
-        return;
+// Reads the message on the main thread (the script engine's values live there) without parsing it:
+// the envelope text and, beside it, the byte texts of large byte lists.
+PendingCall receive(JSCValue* message, BridgeReply reply) {
+    PendingCall call{nullptr, {}, std::move(reply)};
+    if (!jsc_value_is_array(message)) {
+        call.envelope.reset(jsc_value_to_string_as_bytes(message));
+        return call;
     }
-    if (desktop::is_command(name)) desktop::check_command_permitted(name);
-    reply.resolve(shell.run_command(name, args));
+    const GObjectPtr<JSCValue> length(jsc_value_object_get_property(message, "length"));
+    const auto count = static_cast<guint>(std::max(0, jsc_value_to_int32(length.get())));
+    for (guint i = 0; i < count; ++i) {
+        const GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(message, i));
+        GBytesPtr text(jsc_value_to_string_as_bytes(item.get()));
+        if (i == 0) {
+            call.envelope = std::move(text);
+        } else {
+            call.byte_texts.push_back(std::move(text));
+        }
+    }
+    return call;
 }
 
 gboolean handle_message(WebKitUserContentManager*, JSCValue* message,
@@ -58,22 +71,27 @@ gboolean handle_message(WebKitUserContentManager*, JSCValue* message,
         reply.reject("invoke is only available to the application's own page");
         return TRUE;
     }
-    try {
-        const GCharPtr text(jsc_value_to_string(message));
-        const Json request = Json::parse(text.get());
-        const Json& name = request.at("cmd");
-        if (!name.is_string()) throw CommandError("invoke needs a command name");
-        const auto args = request.contains("args") ? request.at("args") : Json::object();
-        route(*shell, name.get<std::string>(), args, reply);
-    } catch (const CommandError& error) {
-        reply.reject(error.what());
-    } catch (const Json::exception& error) {
-        reply.reject(error.what());
+    PendingCall call = receive(message, std::move(reply));
+    if (!call.envelope) {
+        call.reply.reject("invoke needs a command name");
+        return TRUE;
     }
+    shell->calls().push(std::move(call));
     return TRUE;
 }
 
 }  // namespace
+
+void route_on_main_thread(Shell& shell, BridgeCall call, BridgeReply& reply) {
+    if (call.name.rfind(desktop::kShellCallPrefix, 0) == 0) {
+        const std::string name = call.name.substr(desktop::kShellCallPrefix.size());
+        desktop::check_shell_call_permitted(name);
+        run_shell_call(shell, name, call.args, reply);
+        return;
+    }
+    if (desktop::is_command(call.name)) desktop::check_command_permitted(call.name);
+    reply.resolve(shell.run_command(call.name, std::move(call.args), std::move(call.binary)));
+}
 
 void attach_bridge(WebKitWebView* web_view, std::weak_ptr<Shell> shell) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(web_view);

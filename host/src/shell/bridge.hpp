@@ -7,6 +7,12 @@
 namespace quillmoth::shell {
 
 class Shell;
+class BridgeReply;
+struct BridgeCall;
+
+// Runs a call that belongs to the main thread (window commands, "shell:" calls); throws
+// CommandError before answering on failure.
+void route_on_main_thread(Shell& shell, BridgeCall call, BridgeReply& reply);
 
 // Connects the page's invoke calls to the shell: native commands run through the one command
 // dispatcher, "shell:" calls through the shell's own table, each subject to the window's

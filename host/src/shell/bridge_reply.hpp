@@ -10,6 +10,10 @@
 
 namespace quillmoth::shell {
 
+// The answer texts the page's bridge understands; safe to build on any thread.
+[[nodiscard]] std::string resolved_answer_text(Json value);
+[[nodiscard]] std::string rejected_answer_text(const std::string& message);
+
 // The answer to one invoke from the page: resolves its promise with a JSON value or rejects it
 // with an error text. Answers exactly once; one dropped unanswered rejects the call.
 class BridgeReply {
@@ -23,6 +27,8 @@ class BridgeReply {
 
     void resolve(const Json& value);
     void reject(const std::string& message);
+    // Answers with a text made by `answer_text` (on any thread).
+    void send_text(const std::string& text);
 
   private:
     struct ReplyUnref {
@@ -30,8 +36,6 @@ class BridgeReply {
             webkit_script_message_reply_unref(reply);
         }
     };
-    void send(const Json& answer);
-
     std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply_;
     GObjectPtr<JSCContext> context_;
 };

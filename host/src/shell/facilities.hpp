@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillmoth/desktop/json.hpp"
@@ -24,8 +25,8 @@ void show_message_dialog(Shell& shell, const Json& options, BridgeReply& reply);
 // CommandError when that is impossible.
 [[noreturn]] void restart_process(const std::vector<std::string>& arguments);
 
-// Self-update. This build has no update channel: a check always reports that there is none.
-[[nodiscard]] Json check_for_update();
-[[noreturn]] void install_update();
+// Self-update: "updater.check" answers a newer signed release or null; "updater.download",
+// "updater.install" and "updater.download_and_install" install it. Answered asynchronously.
+void run_updater_call(Shell& shell, std::string_view name, BridgeReply& reply);
 
 }  // namespace quillmoth::shell

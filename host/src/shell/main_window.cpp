@@ -27,6 +27,29 @@ std::pair<int, int> pointer_root_position(GtkWindow* window) {
     return {x, y};
 }
 
+// The window manager takes the pointer for a move or resize, so the web view never sees the
+// button come up and would take the next press for a move with the button held. It is told
+// of the release when the window manager takes over.
+void release_button_in(GtkWidget* widget, guint button) {
+    GdkWindow* native = gtk_widget_get_window(widget);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (native == nullptr || pointer == nullptr) return;
+    double x = 0;
+    double y = 0;
+    gdk_window_get_device_position_double(native, pointer, &x, &y, nullptr);
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+    event->button.window = GDK_WINDOW(g_object_ref(native));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = button;
+    gdk_event_set_device(event, pointer);
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const WindowConfig& config, WebKitWebView* web_view)
@@ -152,12 +175,14 @@ void MainWindow::set_decorations(bool decorations) {
 void MainWindow::start_dragging() {
     const auto [x, y] = pointer_root_position(window_);
     gtk_window_begin_move_drag(window_, static_cast<gint>(last_button_), x, y, last_button_time_);
+    release_button_in(GTK_WIDGET(web_view_), last_button_);
 }
 
 void MainWindow::start_resize_dragging(GdkWindowEdge edge) {
     const auto [x, y] = pointer_root_position(window_);
     gtk_window_begin_resize_drag(window_, edge, static_cast<gint>(last_button_), x, y,
                                  last_button_time_);
+    release_button_in(GTK_WIDGET(web_view_), last_button_);
 }
 
 void MainWindow::raise() {

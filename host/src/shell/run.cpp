@@ -52,6 +52,7 @@ int run_desktop(int argc, char** argv, const LaunchOptions& options) {
 int run(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const LaunchOptions options = parse_launch_options(arguments);
+    if (options.invoke && !options.invoke_command) return print_invoke_usage(std::cerr);
     if (options.invoke_command) {
         return run_headless_invoke(*options.invoke_command, options.invoke_args, std::cout,
                                    std::cerr);

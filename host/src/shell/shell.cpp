@@ -45,6 +45,9 @@ Shell::Shell(AppConfig config, desktop::LaunchOptions options)
 Shell::~Shell() = default;
 
 void Shell::create_main_window() {
+    calls_ = std::make_unique<CommandQueue>([this](BridgeCall call, BridgeReply& reply) {
+        route_on_main_thread(*this, std::move(call), reply);
+    });
     WebKitWebView* web_view = create_web_view(config_, paths_);
     window_ = std::make_unique<MainWindow>(config_.main_window, web_view);
     attach_bridge(web_view, weak_from_this());
@@ -84,9 +87,9 @@ desktop::WindowControl* Shell::main_window() {
     return window_.get();
 }
 
-Json Shell::run_command(std::string_view name, const Json& args) {
+Json Shell::run_command(std::string_view name, Json args, desktop::BinaryArguments binary) {
     desktop::CommandContext context{paths_, *this};
-    return desktop::dispatch_command(name, args, context);
+    return desktop::dispatch_command(name, std::move(args), context, std::move(binary));
 }
 
 void Shell::emit(std::string_view event, const Json& payload) {

@@ -10,6 +10,7 @@
 #include "quillmoth/desktop/json.hpp"
 #include "quillmoth/desktop/launch_options.hpp"
 #include "shell/app_config.hpp"
+#include "shell/command_queue.hpp"
 #include "shell/main_window.hpp"
 
 namespace quillmoth::shell {
@@ -32,8 +33,11 @@ class Shell final : public desktop::MainWindowLookup, public std::enable_shared_
     [[nodiscard]] desktop::WindowControl* main_window() override;
     [[nodiscard]] MainWindow* find_main_window() { return window_.get(); }
 
-    // Runs a native command for the page or a headless caller.
-    [[nodiscard]] Json run_command(std::string_view name, const Json& args);
+    // Runs a native command on the main thread.
+    [[nodiscard]] Json run_command(std::string_view name, Json args,
+                                   desktop::BinaryArguments binary = {});
+    // The page's calls, run one at a time in order.
+    [[nodiscard]] CommandQueue& calls() { return *calls_; }
 
     // Delivers an event to every listener in the page.
     void emit(std::string_view event, const Json& payload);
@@ -56,6 +60,7 @@ class Shell final : public desktop::MainWindowLookup, public std::enable_shared_
     desktop::LaunchOptions options_;
     app_data::PlatformPathService paths_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<CommandQueue> calls_;
 };
 
 }  // namespace quillmoth::shell

@@ -82,11 +82,6 @@ std::optional<Json> run_app_or_event_call(Shell& shell, std::string_view name,
         const auto& links = shell.launch_deep_links();
         return links.empty() ? Json(nullptr) : Json(links);
     }
-    if (name == "updater.check") return check_for_update();
-    if (name == "updater.download" || name == "updater.install" ||
-        name == "updater.download_and_install") {
-        install_update();
-    }
     if (name == "opener.open_url") {
         open_url(args.text("url"));
         return Json(nullptr);
@@ -151,6 +146,7 @@ void run_shell_call(Shell& shell, std::string_view name, const Json& args, Bridg
     if (name == "dialog.save") return show_save_dialog(shell, args, reply);
     if (name == "dialog.open") return show_open_dialog(shell, args, reply);
     if (name == "dialog.message") return show_message_dialog(shell, args, reply);
+    if (name.substr(0, 8) == "updater.") return run_updater_call(shell, name, reply);
     if (auto answer = run_app_or_event_call(shell, name, arguments, args)) {
         return reply.resolve(*answer);
     }

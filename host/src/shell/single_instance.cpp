@@ -41,7 +41,13 @@ std::string fnv1a_hex(const std::string& text) {
 // The lock and socket name without extension, in a folder only this user can write to.
 std::optional<std::filesystem::path> instance_base(const app_data::PathService& paths,
                                                    const std::string& identifier) {
-    const auto data_dir = paths.app_data_dir();
+    // The folder's real path names the lock: every spelling of one folder ("//", ".", "..",
+    // links) must meet the same running copy.
+    auto data_dir = paths.app_data_dir();
+    app_data::create_dir_all(data_dir);
+    std::error_code error;
+    data_dir = std::filesystem::canonical(data_dir, error);
+    if (error) throw CommandError(error);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::filesystem::path base;
     if (runtime != nullptr && std::filesystem::path(runtime).is_absolute() &&
@@ -49,7 +55,6 @@ std::optional<std::filesystem::path> instance_base(const app_data::PathService& 
         // One running copy per data folder: the folder's path names the socket.
         base = std::filesystem::path(runtime) / (identifier + "-" + fnv1a_hex(data_dir.string()));
     } else {
-        app_data::create_dir_all(data_dir);
         base = data_dir / ".instance";
     }
     if (base.string().size() + 6 > sizeof(sockaddr_un::sun_path)) return std::nullopt;

@@ -29,6 +29,12 @@ class RunningApp {
   public:
     RunningApp(const VirtualDesktop& desktop, const std::filesystem::path& home,
                const std::string& log_name)
+        : RunningApp(desktop, home, log_name, binary(), {}) {}
+
+    // The program at `program` (a copy, for tests that replace it) with `extra_env` added.
+    RunningApp(const VirtualDesktop& desktop, const std::filesystem::path& home,
+               const std::string& log_name, const std::string& program,
+               const std::map<std::string, std::string>& extra_env)
         : callback_port_(free_port()),
           env_(environment_with(
               {{"DISPLAY", desktop.display_name()},
@@ -44,8 +50,9 @@ class RunningApp {
         ::chmod((home / "runtime").c_str(), 0700);
         const std::uint16_t inspector_port = free_port();
         auto app_env = env_;
+        for (const auto& [name, value] : extra_env) app_env[name] = value;
         app_env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port);
-        process_.emplace(std::vector<std::string>{binary(), "--automation"}, app_env,
+        process_.emplace(std::vector<std::string>{program, "--automation"}, app_env,
                          artifacts_dir() / log_name);
         driver_.emplace(inspector_port, env_);
         const bool loaded = poll_until([this] {

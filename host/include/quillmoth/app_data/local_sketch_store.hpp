@@ -13,6 +13,10 @@ namespace quillmoth::app_data {
 
 // Every operation throws CommandError with the text the caller receives.
 
+// The largest sketch file that is read: far above a 4K sketch of many layers, far below what
+// would exhaust memory. Larger files are skipped by listings and refused by reads.
+inline constexpr std::uint64_t kMaxLocalSketchBytes = std::uint64_t{1} << 30U;
+
 [[nodiscard]] LocalSketchFile read_file(const std::filesystem::path& path);
 
 [[nodiscard]] std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths);

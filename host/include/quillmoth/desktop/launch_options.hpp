@@ -9,7 +9,9 @@ namespace quillmoth::desktop {
 
 // What the command line asks for.
 struct LaunchOptions {
-    // `--invoke NAME [JSON-ARGS]`: run one command headless and exit.
+    // `--invoke NAME [JSON-ARGS]`: run one command headless and exit (`invoke` without
+    // `invoke_command` when the name is missing).
+    bool invoke = false;
     std::optional<std::string> invoke_command;
     std::optional<std::string> invoke_args;
     // `--automation`: let a WebDriver session (started by WebKitWebDriver) drive the web view.

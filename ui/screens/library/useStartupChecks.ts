@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
-import { buildSettings } from '../cloud/buildSettings';
-import { checkBackendHealth, type BackendHealth } from '../cloud/health';
-import { loadCore } from '../engine/loadCore';
+import { buildSettings } from '../../cloud/buildSettings';
+import { checkBackendHealth, type BackendHealth } from '../../cloud/health';
+import { loadCore } from '../../engine/loadCore';
 
 export type CoreStatus = { loaded: true; version: string } | { loaded: false; reason: string };
 

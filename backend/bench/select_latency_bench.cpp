@@ -1,0 +1,169 @@
+// Select-by-id latency of the table interface against GET /health on the same server (the
+// floor): one keep-alive connection over loopback, 10,000 rows, as a signed-in user (token check,
+// access rule and all). Prints p50, p99, throughput and the ratio of the p50s.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using nlohmann::json;
+
+constexpr int kRows = 10000;
+constexpr int kSamples = 20000;
+constexpr const char* kKey = "bench-publishable-key";
+
+class Backend {
+  public:
+    explicit Backend(const std::filesystem::path& dir) {
+        int fds[2];
+        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execl(QM_BACKEND_BINARY, QM_BACKEND_BINARY, "--port", "0", "--data-dir", dir.c_str(),
+                  "--publishable-key", kKey, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        FILE* out = fdopen(fds[0], "r");
+        char line[256] = {};
+        if (!fgets(line, sizeof line, out)) throw std::runtime_error("backend did not start");
+        fclose(out);
+        const std::string text(line);
+        port_ = static_cast<unsigned short>(std::stoi(text.substr(text.rfind(':') + 1)));
+    }
+    ~Backend() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    unsigned short port() const { return port_; }
+
+  private:
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+};
+
+class Connection {
+  public:
+    explicit Connection(unsigned short port) : stream_(io_) {
+        stream_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        stream_.socket().set_option(asio::ip::tcp::no_delay(true));
+    }
+    http::response<http::string_body> send(http::verb method, const std::string& target,
+                                           const std::string& token, const std::string& body = {}) {
+        http::request<http::string_body> request{method, target, 11};
+        request.set(http::field::host, "127.0.0.1");
+        request.set("apikey", kKey);
+        request.set(http::field::authorization, "Bearer " + token);
+        request.set(http::field::content_type, "application/json");
+        request.set("prefer", "return=representation");
+        request.keep_alive(true);
+        request.body() = body;
+        request.prepare_payload();
+        http::write(stream_, request);
+        http::response<http::string_body> response;
+        http::read(stream_, buffer_, response);
+        return response;
+    }
+
+  private:
+    asio::io_context io_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+};
+
+struct Stats {
+    double p50_us;
+    double p99_us;
+    double per_second;
+};
+
+template <typename Request>
+Stats measure(Request&& request) {
+    std::vector<double> samples;
+    samples.reserve(kSamples);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSamples; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        request(i);
+        samples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[samples.size() * 99 / 100], kSamples / seconds};
+}
+
+}  // namespace
+
+int main() {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("qm-bench-" + std::to_string(getpid()));
+    int status = 0;
+    {
+        Backend backend(dir);
+        Connection connection(backend.port());
+        const auto signup =
+            connection.send(http::verb::post, "/auth/v1/signup", kKey,
+                            R"({"email":"bench@example.com","password":"bench-password"})");
+        const std::string token = json::parse(signup.body())["access_token"];
+        std::vector<std::string> ids;
+        for (int batch = 0; batch < kRows / 1000; ++batch) {
+            json rows = json::array();
+            for (int i = 0; i < 1000; ++i) {
+                rows.push_back({{"title", "Sketch " + std::to_string(batch * 1000 + i)},
+                                {"width", 800},
+                                {"height", 600},
+                                {"canvas_data", "{\"__v\":1,\"layers\":[]}"}});
+            }
+            const auto inserted = connection.send(http::verb::post, "/rest/v1/sketches?select=id",
+                                                  token, rows.dump());
+            for (const auto& row : json::parse(inserted.body())) ids.push_back(row["id"]);
+        }
+        if (ids.size() != kRows) throw std::runtime_error("rows were not inserted");
+        std::mt19937 random(7);
+        std::vector<std::string> targets;
+        for (int i = 0; i < kSamples; ++i) {
+            targets.push_back("/rest/v1/sketches?select=id,title,width,height,updated_at&id=eq." +
+                              ids[random() % ids.size()]);
+        }
+        const Stats floor = measure([&](int) {
+            if (connection.send(http::verb::get, "/health", token).result() != http::status::ok)
+                throw std::runtime_error("health failed");
+        });
+        const Stats select = measure([&](int i) {
+            if (connection.send(http::verb::get, targets[i], token).body().size() < 10)
+                throw std::runtime_error("select failed");
+        });
+        std::printf("%-24s %10s %10s %12s\n", "request", "p50 (us)", "p99 (us)", "requests/s");
+        std::printf("%-24s %10.1f %10.1f %12.0f\n", "GET /health (floor)", floor.p50_us,
+                    floor.p99_us, floor.per_second);
+        std::printf("%-24s %10.1f %10.1f %12.0f\n", "select by id (10k rows)", select.p50_us,
+                    select.p99_us, select.per_second);
+        const double ratio = select.p50_us / floor.p50_us;
+        std::printf("select-by-id p50 / health p50 = %.2fx (goal <= 2x)\n", ratio);
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}

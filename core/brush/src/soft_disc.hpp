@@ -1,0 +1,37 @@
+#pragma once
+
+// A blurred round dab drawn straight from its radial profile: the exact convolution of a disc
+// with a Gaussian is radially symmetric, so one table of coverage by distance serves every pixel
+// instead of a blur pass per dab.
+#include <cstdint>
+#include <vector>
+
+#include "quillmoth/raster/blend_mode.hpp"
+#include "quillmoth/raster/canvas.hpp"
+#include "quillmoth/raster/pixel.hpp"
+
+namespace quillmoth::brush {
+
+class SoftDiscCache {
+  public:
+    // Draws a disc of `radius` blurred with deviation `sigma` at (x, y) onto the canvas target.
+    // Returns false (drawing nothing) where the fast path does not apply: a canvas transform
+    // other than a translation, a clip, or a mode other than source-over and multiply.
+    bool draw(raster::Canvas& canvas, double x, double y, double radius, double sigma,
+              raster::Rgb8 color, double alpha, raster::BlendMode mode);
+
+  private:
+    struct Profile {
+        double radius = -1;
+        double sigma = -1;
+        double reach = 0;
+        std::vector<float> coverage;  // by distance, kStep apart
+        std::vector<float> bySquare;  // by squared distance, kSquareStep apart
+    };
+    const Profile& profile(double radius, double sigma);
+    static constexpr int kSlots = 8;
+    Profile slots_[kSlots];
+    int next_ = 0;
+};
+
+}  // namespace quillmoth::brush

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "quillmoth/build_config.hpp"
+#include "running_app.hpp"
+
+namespace quillmoth::gui_testing {
+namespace {
+
+using quillmoth::testing::read_text;
+using quillmoth::testing::write_text;
+
+// The backend port the page was built for: the page cannot be pointed elsewhere at run time.
+std::uint16_t built_backend_port() {
+    const std::string_view url = build_config::kBackendUrl;
+    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
+}
+
+// Makes a stand-in the user's default browser: it notes the address it was asked to open.
+void install_test_browser(const std::filesystem::path& home, const std::filesystem::path& noted) {
+    const auto script = home / "browser.sh";
+    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + noted.string() + "'\n");
+    ::chmod(script.c_str(), 0755);
+    write_text(home / "data" / "applications" / "qm-test-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
+                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    write_text(home / "config" / "mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/http=qm-test-browser.desktop\n"
+               "x-scheme-handler/https=qm-test-browser.desktop\n");
+}
+
+std::string header_value(const std::string& headers, const std::string& name) {
+    const auto at = headers.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "";
+    const auto start = at + name.size() + 4;
+    return headers.substr(start, headers.find("\r\n", start) - start);
+}
+
+bool page_has(RunningApp& app, const std::string& selector) {
+    return app.page().execute("return !!document.querySelector(arguments[0]);",
+                              Json::array({selector})) == true;
+}
+
+TEST(HostSignIn, GoogleSignInThroughTheBrowserAndTheLoopbackListenerEndsSignedIn) {
+    const quillmoth::testing::TempDir home;
+    const std::uint16_t port = built_backend_port();
+    Process backend({required_env("QM_BACKEND_BIN"), "--port", std::to_string(port), "--data-dir",
+                     (home.path() / "backend").string()},
+                    environment_with({}), artifacts_dir() / "quillmoth-signin-backend.log");
+    const bool up = poll_until([&] {
+        try {
+            return http_request(port, "GET", "/health").status == 200;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+    if (!up) GTEST_SKIP() << "the backend cannot listen on the page's port " << port;
+
+    const auto opened = home.path() / "opened-url";
+    install_test_browser(home.path(), opened);
+    const VirtualDesktop desktop(1440, 900, home.path());
+    RunningApp app(desktop, home.path(), "quillmoth-signin.log");
+
+    ASSERT_TRUE(poll_until([&] { return page_has(app, "[data-testid=sign-in-screen]"); }));
+    (void)app.page().execute(
+        "[...document.querySelectorAll('button')].find((b) => b.textContent === 'Log in with "
+        "Google').click(); return true;");
+
+    // The browser: the authorize URL leads to the consent page, whose form sends it back to the
+    // loopback callback with a code.
+    ASSERT_TRUE(poll_until([&] { return std::filesystem::exists(opened); }));
+    const std::string authorize = read_text(opened);
+    const auto query_at = authorize.find('?');
+    ASSERT_NE(query_at, std::string::npos) << authorize;
+    EXPECT_EQ(authorize.substr(0, query_at),
+              std::string(build_config::kBackendUrl) + "/auth/v1/authorize");
+    const auto consent =
+        http_request(port, "POST", "/auth/v1/authorize/consent",
+                     authorize.substr(query_at + 1) + "&name=Ada+Lovelace&email=ada%40example.com");
+    const std::string location = header_value(consent.headers, "Location");
+    const std::string prefix = "http://127.0.0.1:19847";
+    ASSERT_EQ(location.substr(0, prefix.size()), prefix) << consent.status << consent.headers;
+    // The program listens on its own port in tests; the path and query are what the browser sends.
+    const auto callback = http_request(app.callback_port(), "GET", location.substr(prefix.size()));
+    EXPECT_EQ(callback.status, 200);
+
+    ASSERT_TRUE(poll_until([&] { return page_has(app, "[data-testid=library-screen]"); }));
+    EXPECT_EQ(app.page().execute(
+                  "return document.querySelector('[data-testid=signed-in-user]').textContent;"),
+              "ada@example.com");
+    // The sign-in finished: no verifier is kept.
+    EXPECT_EQ(app.page().invoke("load_oauth_pkce"), (Json{{"ok", nullptr}}));
+
+    app.close_window();
+    EXPECT_EQ(app.process().wait_for_exit(), 0);
+}
+
+}  // namespace
+}  // namespace quillmoth::gui_testing

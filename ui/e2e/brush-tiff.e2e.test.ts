@@ -1,0 +1,164 @@
+// TIFF stamps in Chromium: the decoder module loads on the first TIFF only, and the stamp comes
+// out as a PNG data URL of the first image, turned a quarter turn when imported.
+import fs from 'node:fs';
+import path from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  launchChromium,
+  makeTempDir,
+  repoRoot,
+  serveDirectory,
+  type StaticServer,
+} from './harness';
+
+type BrushModule = typeof import('../engine/brush');
+
+interface BrushTestWindow {
+  quillmothBrush: BrushModule;
+  quillmothBrushCore: import('../engine/brushTypes').BrushCoreModule;
+}
+
+const entry = `import * as brush from ${JSON.stringify(path.join(repoRoot, 'ui', 'engine', 'brush.ts'))};
+import { loadCore } from ${JSON.stringify(path.join(repoRoot, 'ui', 'engine', 'loadCore.ts'))};
+window.quillmothBrush = brush;
+window.quillmothBrushCore = brush.brushCore(await loadCore());
+document.body.dataset.ready = 'true';
+`;
+
+/** A 4 × 2 uncompressed RGB TIFF: the left half red, the right half blue. */
+function tiffFile(): number[] {
+  const width = 4;
+  const height = 2;
+  const entries: [number, number, number][] = [
+    [256, 4, width],
+    [257, 4, height],
+    [258, 3, 8],
+    [259, 3, 1],
+    [262, 3, 2],
+    [273, 4, 0],
+    [277, 3, 3],
+    [278, 4, height],
+    [279, 4, width * height * 3],
+  ];
+  const dataOffset = 8 + 2 + entries.length * 12 + 4;
+  const view = new DataView(new ArrayBuffer(dataOffset + width * height * 3));
+  view.setUint16(0, 0x4949, true);
+  view.setUint16(2, 42, true);
+  view.setUint32(4, 8, true);
+  view.setUint16(8, entries.length, true);
+  entries.forEach(([tag, type, value], i) => {
+    const at = 10 + i * 12;
+    view.setUint16(at, tag, true);
+    view.setUint16(at + 2, type, true);
+    view.setUint32(at + 4, 1, true);
+    const v = tag === 273 ? dataOffset : value;
+    if (type === 3) view.setUint16(at + 8, v, true);
+    else view.setUint32(at + 8, v, true);
+  });
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const at = dataOffset + (y * width + x) * 3;
+      view.setUint8(at, x < 2 ? 255 : 0);
+      view.setUint8(at + 2, x < 2 ? 0 : 255);
+    }
+  }
+  return Array.from(new Uint8Array(view.buffer));
+}
+
+describe('TIFF stamps in Chromium', () => {
+  let pageDir: string;
+  let server: StaticServer;
+  let browser: Browser;
+  let page: Page;
+  const scripts: string[] = [];
+
+  beforeAll(async () => {
+    const sourceDir = makeTempDir('brush-page-src');
+    pageDir = makeTempDir('brush-page');
+    try {
+      fs.writeFileSync(
+        path.join(sourceDir, 'index.html'),
+        '<!doctype html><html lang="en"><head><meta charset="utf-8" /><title>brush</title></head>' +
+          '<body><script type="module" src="./main.js"></script></body></html>',
+      );
+      fs.writeFileSync(path.join(sourceDir, 'main.js'), entry);
+      await build({
+        root: sourceDir,
+        configFile: false,
+        logLevel: 'error',
+        base: '/',
+        resolve: { alias: { '@core-wasm': path.join(repoRoot, 'build', 'wasm', 'out') } },
+        build: { outDir: pageDir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+      });
+    } finally {
+      fs.rmSync(sourceDir, { recursive: true, force: true });
+    }
+    server = await serveDirectory(pageDir);
+    browser = await launchChromium();
+    page = await browser.newPage();
+    page.on('request', (request) => {
+      if (request.resourceType() === 'script') scripts.push(request.url());
+    });
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+  }, 120_000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
+  });
+
+  it('loads the decoder on the first TIFF and imports the stamp turned', async () => {
+    const before = scripts.length;
+    const pngFirst = await page.evaluate(async () => {
+      const w = window as unknown as BrushTestWindow;
+      const png = w.quillmothBrushCore.rasterEncodePng(1, 1, new Uint8Array([1, 2, 3, 255]));
+      return w.quillmothBrush.readStampImage(w.quillmothBrushCore, { name: 'a.png', bytes: png });
+    });
+    expect(pngFirst.startsWith('data:image/png;base64,')).toBe(true);
+    expect(scripts.length).toBe(before);
+
+    const result = await page.evaluate(async (bytes) => {
+      const w = window as unknown as BrushTestWindow;
+      const core = w.quillmothBrushCore;
+      const definition = w.quillmothBrush.normalizeBrushDefinition(core, {});
+      const imported = await w.quillmothBrush.importStampImage(core, definition, {
+        name: 'Scan.TIFF',
+        bytes: new Uint8Array(bytes),
+      });
+      const source = core.brushLoadImage(imported.source);
+      const turned = core.brushLoadImage(imported.inUse);
+      return {
+        rotate: imported.definition.rotateStamp90,
+        tip: imported.definition.tipShape,
+        sourceSize: [source.width, source.height],
+        sourceCorners: [
+          Array.from(source.pixels.slice(0, 4)),
+          Array.from(source.pixels.slice(12, 16)),
+        ],
+        turnedSize: [turned.width, turned.height],
+        // Turned clockwise on the 4 × 2 canvas: columns 1 and 2 hold it; the left (red) half
+        // went to the top, so the first row shows red.
+        turnedRow: Array.from({ length: 4 }, (_, x) =>
+          Array.from(turned.pixels.slice(x * 4, x * 4 + 4)),
+        ),
+      };
+    }, tiffFile());
+    expect(scripts.length).toBeGreaterThan(before);
+    expect(result.rotate).toBe(true);
+    expect(result.tip).toBe('image');
+    expect(result.sourceSize).toEqual([4, 2]);
+    expect(result.sourceCorners).toEqual([
+      [255, 0, 0, 255],
+      [0, 0, 255, 255],
+    ]);
+    expect(result.turnedSize).toEqual([4, 2]);
+    expect(result.turnedRow[0]?.[3]).toBe(0);
+    expect(result.turnedRow[3]?.[3]).toBe(0);
+    expect(result.turnedRow[1]).toEqual([255, 0, 0, 255]);
+    expect(result.turnedRow[2]).toEqual([255, 0, 0, 255]);
+  });
+});

@@ -1,0 +1,131 @@
+import fs from 'node:fs';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  buildPage,
+  launchChromium,
+  serveDirectory,
+  startBackend,
+  type RunningBackend,
+  type StaticServer,
+} from './harness';
+
+async function fillForm(page: Page, email: string, password: string) {
+  await page.getByLabel('Email').fill(email);
+  await page.getByLabel('Password').fill(password);
+}
+
+describe('signing in against the real backend', () => {
+  let backend: RunningBackend;
+  let confirming: RunningBackend;
+  let pageDir: string;
+  let confirmingPageDir: string;
+  let server: StaticServer;
+  let confirmingServer: StaticServer;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    [backend, confirming] = await Promise.all([startBackend(), startBackend(['--confirm-email'])]);
+    pageDir = buildPage(backend.url);
+    confirmingPageDir = buildPage(confirming.url);
+    server = await serveDirectory(pageDir);
+    confirmingServer = await serveDirectory(confirmingPageDir);
+    browser = await launchChromium();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await Promise.all([server?.close(), confirmingServer?.close()]);
+    await Promise.all([backend?.stop(), confirming?.stop()]);
+    for (const dir of [pageDir, confirmingPageDir]) {
+      if (dir) fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  it('signs up, keeps the session over a reload, signs out and signs in again', async () => {
+    const page = await browser.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(server.url);
+
+    await page.getByRole('button', { name: 'Sign up', exact: true }).click();
+    expect(await page.getByRole('heading').textContent()).toBe('Create your account');
+    await fillForm(page, 'ada@example.com', 'secret-password');
+    await page.getByRole('button', { name: 'Create account' }).click();
+    await page.getByTestId('library-screen').waitFor();
+    expect(await page.getByTestId('signed-in-user').textContent()).toBe('ada@example.com');
+    // The drawing core loads and the backend answers on the signed-in screen.
+    await page.getByTestId('core-status').waitFor();
+    expect(await page.getByTestId('core-status').textContent()).toMatch(/^Drawing core /);
+
+    await page.reload();
+    await page.getByTestId('library-screen').waitFor();
+
+    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByTestId('sign-in-screen').waitFor();
+
+    await fillForm(page, 'ada@example.com', 'wrong-password');
+    await page.getByRole('button', { name: 'Log in', exact: true }).click();
+    await expect(page.getByTestId('sign-in-error').textContent()).resolves.toBe(
+      'Invalid login credentials',
+    );
+    await fillForm(page, 'ada@example.com', 'secret-password');
+    await page.getByRole('button', { name: 'Log in', exact: true }).click();
+    await page.getByTestId('library-screen').waitFor();
+    expect(errors).toEqual([]);
+  });
+
+  it('opens a hub over the hidden library and returns to it', async () => {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await fillForm(page, 'ada@example.com', 'secret-password');
+    await page.getByRole('button', { name: 'Log in', exact: true }).click();
+    await page.getByTestId('library-screen').waitFor();
+    await page.getByRole('button', { name: 'Vovoz Ede' }).click();
+    await page.getByTestId('hub-screen').waitFor();
+    expect(await page.getByTestId('library-screen').isVisible()).toBe(false);
+    await page.getByRole('button', { name: 'Back to library', exact: true }).click();
+    await page.getByTestId('library-screen').waitFor();
+    expect(await page.getByTestId('hub-screen').count()).toBe(0);
+  });
+
+  it('applies the dark theme before the page runs and follows other views', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.evaluate(() => localStorage.setItem('global:theme', 'dark'));
+    await page.reload();
+    await page.getByTestId('sign-in-screen').waitFor();
+    const look = await page.evaluate(() => ({
+      dark: document.documentElement.classList.contains('dark'),
+      scheme: document.documentElement.style.colorScheme,
+      card: getComputedStyle(document.querySelector('main > div') as Element).backgroundColor,
+      cookie: document.cookie,
+    }));
+    expect(look).toEqual({
+      dark: true,
+      scheme: 'dark',
+      card: 'rgb(18, 18, 18)',
+      cookie: 'quillmoth-theme=dark',
+    });
+
+    // A second view of the same storage changes the theme; this one follows.
+    const other = await context.newPage();
+    await other.goto(server.url);
+    await other.evaluate(() => localStorage.setItem('global:theme', 'blue'));
+    await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
+    await context.close();
+  });
+
+  it('asks a new account to confirm its address when the backend requires it', async () => {
+    const page = await browser.newPage();
+    await page.goto(confirmingServer.url);
+    await page.getByRole('button', { name: 'Sign up', exact: true }).click();
+    await fillForm(page, 'new@example.com', 'secret-password');
+    await page.getByRole('button', { name: 'Create account' }).click();
+    await expect(page.getByTestId('sign-in-info').textContent()).resolves.toBe(
+      'Check your email to confirm your account, then sign in.',
+    );
+    expect(await page.getByTestId('sign-in-error').count()).toBe(0);
+  });
+});
