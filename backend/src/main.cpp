@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "quillmoth/backend/crypto.hpp"
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
 #include "quillmoth/backend/realtime/gateway.hpp"
@@ -33,6 +34,10 @@ int serve(const quillmoth::backend::Options& options) {
     boost::asio::io_context io(kIoThreads);
     qb::realtime::Gateway realtime(qb::realtime::service_token_check(service),
                                    qb::realtime::service_read_check(database));
+    realtime.require_api_key([&service](std::string_view key) {
+        return qb::crypto::equal_constant_time(key, service.settings.publishable_key) ||
+               qb::crypto::equal_constant_time(key, service.secrets.service_key);
+    });
     service.on_change = [&realtime](const std::vector<qb::RowChange>& changes) {
         for (const qb::RowChange& change : changes) {
             realtime.publish(qb::realtime::change_event(change));

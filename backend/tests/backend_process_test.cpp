@@ -14,6 +14,7 @@
 #include <string>
 
 #include "quillmoth/backend/database.hpp"
+#include "quillmoth/build_config.hpp"
 #include "temp_dir.hpp"
 
 namespace quillmoth::backend {
@@ -104,7 +105,12 @@ TEST(BackendProcess, ServesHealthAndTheRealtimeSocketOnItsAnnouncedPortAndStopsC
     asio::io_context io;
     beast::websocket::stream<asio::ip::tcp::socket> socket(io);
     socket.next_layer().connect({asio::ip::make_address_v4("127.0.0.1"), port});
-    socket.handshake("127.0.0.1", "/realtime/v1/websocket?vsn=1.0.0");
+    beast::websocket::stream<asio::ip::tcp::socket> keyless(io);
+    keyless.next_layer().connect({asio::ip::make_address_v4("127.0.0.1"), port});
+    EXPECT_THROW(keyless.handshake("127.0.0.1", "/realtime/v1/websocket?vsn=1.0.0"),
+                 boost::system::system_error);
+    socket.handshake("127.0.0.1", "/realtime/v1/websocket?apikey=" +
+                                      std::string(build_config::kPublishableKey) + "&vsn=1.0.0");
     socket.text(true);
     socket.write(asio::buffer(
         std::string(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})")));

@@ -3,6 +3,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -30,6 +31,12 @@ class Gateway {
 
     void publish(const ChangeEvent& change) { hub_.publish(change); }
 
+    // Sockets must name an accepted key in their URL's `apikey` (as the client library does);
+    // without a check set, every socket is taken.
+    void require_api_key(std::function<bool(std::string_view)> accepted) {
+        accept_key_ = std::move(accepted);
+    }
+
     // Closes every socket with "going away" and refuses new ones.
     void shutdown();
 
@@ -41,6 +48,7 @@ class Gateway {
     void serve(boost::asio::ip::tcp::socket socket, WireFormat format);
 
     TokenCheck check_token_;
+    std::function<bool(std::string_view)> accept_key_;
     Limits limits_;
     Hub hub_;
     std::mutex mutex_;
