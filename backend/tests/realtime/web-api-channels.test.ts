@@ -262,18 +262,16 @@ describe("the live-session change channels", () => {
     // The guest was removed, so it may no longer read the session row; the host still may.
     const hostStatuses = new Inbox<Change>();
     await subscribed(
-      host.supabase
-        .channel(`live-session-status:${sessionId}`)
-        .on(
-          "postgres_changes",
-          {
-            event: "UPDATE",
-            schema: "public",
-            table: "sketch_live_sessions",
-            filter: `id=eq.${sessionId}`,
-          },
-          (change) => hostStatuses.push(change as unknown as Change),
-        ),
+      host.supabase.channel(`live-session-status:${sessionId}`).on(
+        "postgres_changes",
+        {
+          event: "UPDATE",
+          schema: "public",
+          table: "sketch_live_sessions",
+          filter: `id=eq.${sessionId}`,
+        },
+        (change) => hostStatuses.push(change as unknown as Change),
+      ),
     );
     await post(host.accessToken, "live-session", { action: "end", sessionId });
     const [ended] = await hostStatuses.until((items) =>
