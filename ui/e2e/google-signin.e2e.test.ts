@@ -125,6 +125,22 @@ describe('Google sign-in through the loopback callback', () => {
     ).toBeNull();
   });
 
+  it('gives up waiting after 180 seconds with the redirect hint', async () => {
+    const page = await browser.newPage();
+    await page.clock.install();
+    await page.addInitScript(standInHost);
+    await page.goto(server.url);
+    await page.getByRole('button', { name: 'Log in with Google' }).click();
+    await page.getByTestId('sign-in-info').waitFor();
+    await page.clock.fastForward(179_000);
+    expect(await page.getByTestId('sign-in-error').count()).toBe(0);
+    await page.clock.fastForward(1_000);
+    await expect(page.getByTestId('sign-in-error').textContent()).resolves.toBe(
+      'Sign-in timed out. Add http://127.0.0.1:19847/callback to Supabase → Authentication → URL Configuration → Additional Redirect URLs, then try again.',
+    );
+    expect(await page.getByRole('button', { name: 'Log in with Google' }).isEnabled()).toBe(true);
+  });
+
   it('shows the error of a refused callback and stops waiting', async () => {
     const page = await browser.newPage();
     await page.addInitScript(standInHost);
