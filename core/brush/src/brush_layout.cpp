@@ -15,7 +15,7 @@ double pressureTerm(const BrushDefinition& d, double pressure) {
 
 double dabDiameter(const ResolvedBrushSettings& s, double pressure, double sizeScale) {
     const double p = pressureTerm(s.definition(), pressure);
-    return std::max(1.0, s.tool().size * (0.05 + 0.95 * p) * sizeScale);
+    return std::max(1.0, s.derived().size * (0.05 + 0.95 * p) * sizeScale);
 }
 
 double pathDiameter(const ResolvedBrushSettings& s, double pressure, double sizeScale) {
@@ -26,7 +26,7 @@ double pathDiameter(const ResolvedBrushSettings& s, double pressure, double size
                          : k <= 0.2  ? 0.9
                                      : 1;
     const double p = pressureTerm(s.definition(), pressure);
-    return std::max(floor, s.tool().size * (0.05 + 0.95 * p) * sizeScale);
+    return std::max(floor, s.derived().size * (0.05 + 0.95 * p) * sizeScale);
 }
 
 double spacingFraction(const ResolvedBrushSettings& s, bool grainImage) {
@@ -44,7 +44,7 @@ double spacingAt(const ResolvedBrushSettings& s, const DabPoint& p, double pathD
 }
 
 double baseSpacing(const ResolvedBrushSettings& s, bool grainImage) {
-    return std::max(1.0, s.tool().size * spacingFraction(s, grainImage));
+    return std::max(1.0, s.derived().size * spacingFraction(s, grainImage));
 }
 
 double dabBlur(const ResolvedBrushSettings& s, double diameter) {

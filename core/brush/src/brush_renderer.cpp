@@ -24,6 +24,8 @@ using raster::Transform;
 namespace {
 
 constexpr double kPi = math::kPi;
+// The largest scratch picture a stamp may need (pixels); beyond it a stamp is drawn plainly.
+constexpr double kMaxScratchPixels = 4096.0 * 4096.0;
 
 // One stamp, fully worked out.
 struct Dab {
@@ -132,8 +134,36 @@ raster::Surface makeProceduralGrain(double textureAmount) {
     return grain;
 }
 
+// A drawing context kept for a scratch surface and made again only when the surface's pixels move,
+// so grain stamps and masks reuse its buffers instead of allocating per dab.
+class ReusableCanvas {
+  public:
+    Canvas& on(Surface& surface) {
+        const raster::SurfaceView view = surface.view();
+        if (!canvas_ || data_ != view.row(0) || width_ != view.width() ||
+            height_ != view.height()) {
+            canvas_.emplace(view);
+            data_ = view.row(0);
+            width_ = view.width();
+            height_ = view.height();
+        }
+        canvas_->set_transform(Transform::identity());
+        canvas_->reset_clip();
+        return *canvas_;
+    }
+
+  private:
+    std::optional<Canvas> canvas_;
+    const std::uint8_t* data_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
 struct BrushRenderer::Impl {
     raster::Path path;
+    ReusableCanvas grainCanvas;
+    ReusableCanvas bandCanvas;
+    ReusableCanvas maskCanvas;
     std::vector<DabPoint> places;
     std::vector<StrokePoint> scratchPoints;
     Surface tintedStamp;
@@ -367,7 +397,7 @@ struct BrushRenderer::Impl {
                                       .pre_rotate(angleDeg * kPi / 180)
                                       .pre_translate(-cx - ou, -cy - ov)
                                       .pre_scale(g, g);
-        Canvas gc(grainLayer.view());
+        Canvas& gc = grainCanvas.on(grainLayer);
         raster::Paint paint = raster::Paint::pattern({grain.view(), pattern, true});
         paint.filter = grainFilter(d);
         gc.paint(paint);
@@ -401,9 +431,9 @@ struct BrushRenderer::Impl {
         const double j = d.grainDepthJitter / 100;
         const double depth = std::clamp(d.grainDepth / 100, 0.0, 1.0);
         const double mn = std::min(std::clamp(d.grainDepthMinimum / 100, 0.0, 1.0), depth);
-        const double bandWidth = std::max(6.0, std::max(36.0, 2 * s.tool().size));
+        const double bandWidth = std::max(6.0, std::max(36.0, 2 * s.derived().size));
         ensureSize(bands, mask.width(), mask.height());
-        Canvas bc(bands.view());
+        Canvas& bc = bandCanvas.on(bands);
         const double angle = math::atan2(dab.ty, dab.tx);
         bc.concat(Transform::translation(dab.origin.x - origin.x, dab.origin.y - origin.y)
                       .pre_rotate(angle));
@@ -488,7 +518,7 @@ struct BrushRenderer::Impl {
         const int side = static_cast<int>(std::ceil(2 * (dab.diameter / 2 + b + 2)));
         const Point origin{std::floor(dab.x - side / 2.0), std::floor(dab.y - side / 2.0)};
         ensureSize(mask, side, side);
-        Canvas mc(mask.view());
+        Canvas& mc = maskCanvas.on(mask);
         Dab local = dab;
         local.x -= origin.x;
         local.y -= origin.y;
@@ -527,7 +557,8 @@ struct BrushRenderer::Impl {
         const bool grainImage = images.grain != nullptr;
         const bool moving = v.movingGrain(grainImage);
         const bool texturized = v.texturizedGrain(grainImage);
-        if (moving || texturized) {
+        const double side = 2 * (dab.diameter / 2 + std::max(dab.blur, 0.02 * dab.diameter) + 2);
+        if ((moving || texturized) && side * side <= kMaxScratchPixels) {
             const Surface* grain = grainSource(s, images);
             if (grain != nullptr && !grain->empty()) {
                 const Point origin = dabMask(s, dab, images.stamp);
@@ -549,7 +580,7 @@ struct BrushRenderer::Impl {
         const BrushDefinition& d = s.definition();
         const DerivedBrushValues& v = s.derived();
         const bool grainImage = images.grain != nullptr;
-        const double size = s.tool().size;
+        const double size = s.derived().size;
         const double base = layout::baseSpacing(s, grainImage);
         std::optional<Point> prevTangent;
         const Point origin = places.empty() ? Point{} : Point{places[0].x, places[0].y};
@@ -746,13 +777,30 @@ struct BrushRenderer::Impl {
 
     // The white mask of a run of points (continuous grain and size-taper modes) in `mask`;
     // returns its origin on the canvas.
-    Point pieceMask(const ResolvedBrushSettings& s, std::span<const StrokePoint> points,
-                    std::size_t first, bool withTaper) {
+    Point pieceMask(const Canvas& target, const ResolvedBrushSettings& s,
+                    std::span<const StrokePoint> points, std::size_t first, bool withTaper) {
         const std::span<const StrokePoint> run = points.subspan(first);
-        const double blur = layout::dabBlur(s, std::max(1.0, s.tool().size));
-        const raster::PixelRect box = brushStrokeBounds(run, s, blur + 2).pixels();
-        ensureSize(mask, std::max(1, box.width), std::max(1, box.height));
-        Canvas mc(mask.view());
+        const double blur = layout::dabBlur(s, std::max(1.0, s.derived().size));
+        raster::PixelRect box = brushStrokeBounds(run, s, blur + 2).pixels();
+        if (static_cast<double>(box.width) * box.height > kMaxScratchPixels) {
+            // A mask this large only happens for absurd sizes: keep the part over the target
+            // (plus a margin) so memory stays bounded.
+            const Transform& t = target.transform();
+            const raster::SurfaceView v = target.target();
+            const raster::PixelRect visible =
+                t.is_translation() ? raster::PixelRect{static_cast<int>(std::floor(-t.e)) - 64,
+                                                       static_cast<int>(std::floor(-t.f)) - 64,
+                                                       v.width() + 128, v.height() + 128}
+                                   : raster::PixelRect{0, 0, 0, 0};
+            box = raster::intersect(box, visible);
+            if (static_cast<double>(box.width) * box.height > kMaxScratchPixels) box = {};
+        }
+        if (box.empty()) {
+            mask = Surface();
+            return {};
+        }
+        ensureSize(mask, box.width, box.height);
+        Canvas& mc = maskCanvas.on(mask);
         mc.concat(Transform::translation(-box.x, -box.y));
         forEachPiece(s, points, first, withTaper, std::nullopt, [&](const Piece& piece) {
             Piece white = piece;
@@ -794,7 +842,8 @@ struct BrushRenderer::Impl {
                              const std::optional<Point>& strokeColorSeed, bool withTaper) {
         const std::span<const StrokePoint> run = points.subspan(first);
         if (run.size() < 2) return;
-        const Point origin = pieceMask(s, points, first, withTaper);
+        const Point origin = pieceMask(c, s, points, first, withTaper);
+        if (mask.empty()) return;
         const RunMeans m = means(s, run, withTaper);
         Dab dab;
         const StrokePoint& mid0 = run[(run.size() - 1) / 2];
@@ -820,7 +869,8 @@ struct BrushRenderer::Impl {
     void drawSizeTaper(Canvas& c, const ResolvedBrushSettings& s,
                        std::span<const StrokePoint> points,
                        const std::optional<Point>& strokeColorSeed) {
-        const Point origin = pieceMask(s, points, 0, true);
+        const Point origin = pieceMask(c, s, points, 0, true);
+        if (mask.empty()) return;
         const RunMeans m = means(s, points, true);
         const Rgb8 color = brushColor(
             s, {strokeColorSeed

@@ -66,6 +66,9 @@ raster::BlendMode brushBlendOperator(std::string_view name) {
 
 DerivedBrushValues deriveBrushValues(const BrushDefinition& d, const ToolValues& tool) {
     DerivedBrushValues v;
+    constexpr double kMaxDrawnSize = 1024;
+    v.size = std::isfinite(tool.size) ? std::clamp(tool.size, 0.0, kMaxDrawnSize)
+                                      : (tool.size > 0 ? kMaxDrawnSize : 0.0);
     v.color = parse_hex_color(tool.color).value_or(raster::Rgb8{0, 0, 0});
     v.tip = tipOf(d.tipShape);
     v.renderMode = renderModeOf(d.renderMode);

@@ -29,7 +29,7 @@ BrushStrokeState createBrushStrokeState(const ResolvedBrushSettings* settings,
     if (d.grainOffsetJitter) {
         const double w = grainImageSize ? grainImageSize->width : 256;
         const double h = grainImageSize ? grainImageSize->height : 256;
-        const double g = grainScaleFactor(d, settings->tool().size);
+        const double g = grainScaleFactor(d, settings->derived().size);
         state.grainOffset = raster::Point{
             random::seededHash(seed, 0, 0, random::kGrainOffsetU) * std::max(1.0, w * g),
             random::seededHash(seed, 0, 0, random::kGrainOffsetV) * std::max(1.0, h * g)};
@@ -75,7 +75,7 @@ BrushBounds brushStrokeBounds(std::span<const StrokePoint> points, const Resolve
     if (points.empty()) return {};
     const BrushDefinition& d = s.definition();
     const DerivedBrushValues& v = s.derived();
-    const double size = s.tool().size;
+    const double size = s.derived().size;
     double margin = 3 * layout::dabBlur(s, std::max(1.0, size)) + 2 + 0.25 * size + extraMargin;
     if (d.jitter > 0) margin += size * d.jitter / 100;
     if (v.tip == TipShape::flat || v.tip == TipShape::square) margin += 0.75 * size;

@@ -69,7 +69,9 @@ const SoftDiscCache::Profile& SoftDiscCache::profile(double radius, double sigma
 bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radius, double sigma,
                          raster::Rgb8 color, double alpha, raster::BlendMode mode) {
     const raster::Transform& t = canvas.transform();
-    if (!t.is_translation() || canvas.clip_mask() ||
+    // The profile tables grow with the square of the reach: huge dabs take the canvas path.
+    constexpr double kMaxReach = 1024;
+    if (!(radius + 3 * sigma < kMaxReach) || !t.is_translation() || canvas.clip_mask() ||
         (mode != raster::BlendMode::source_over && mode != raster::BlendMode::multiply)) {
         return false;
     }

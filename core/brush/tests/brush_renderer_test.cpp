@@ -328,6 +328,25 @@ TEST(BrushRenderer, EveryModeDrawsInsideItsBounds) {
     }
 }
 
+// Sizes far beyond the toolbar (records from outside) must not allocate pictures of that size.
+TEST(BrushRenderer, AbsurdSizesStayBounded) {
+    const char* records[] = {
+        R"({"spacing":0,"size":1e6,"texture":"grain","grainMode":"moving"})",
+        R"({"spacing":50,"size":1e6,"tipShape":"square","stampRows":3})",
+        R"({"spacing":50,"size":1e6,"texture":"grain","grainMode":"texturized"})"};
+    qb::BrushRenderer renderer;
+    for (const char* record : records) {
+        const auto s = settings(record);
+        const auto points = line(10, 10, 30, 20, 3, s.definition());
+        qr::Surface surface(32, 32);
+        qr::Canvas canvas(surface.view());
+        renderer.renderBrushStroke(&canvas, points, s, {}, {std::nullopt, std::nullopt, 1U});
+        qb::BrushStrokeState state = qb::createBrushStrokeState(&s, std::nullopt, 1);
+        state = renderer.renderBrushIncrement(&canvas, points, state, s);
+        EXPECT_EQ(state.segmentEndIndex, 2) << record;
+    }
+}
+
 TEST(BrushRenderer, PreviewAndProceduralGrain) {
     qb::BrushRenderer renderer;
     const qr::Surface& grain = renderer.proceduralGrain(qb::BrushDefinition{});

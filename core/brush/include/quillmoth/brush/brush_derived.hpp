@@ -26,6 +26,9 @@ struct TaperSet {
 
 // What the renderer reads from resolved settings again and again, worked out once.
 struct DerivedBrushValues {
+    // The brush diameter strokes are drawn with: the tool size, limited to what a picture can
+    // hold (records from outside may carry any number).
+    double size = 16;
     raster::Rgb8 color;
     TipShape tip = TipShape::round;
     RenderMode renderMode = RenderMode::uniform_glaze;
