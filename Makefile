@@ -1,5 +1,5 @@
 # The only commands a person needs. Each installs what is missing first.
-.PHONY: setup build run test bench format clean
+.PHONY: setup build run test bench fuzz format clean
 
 setup:
 	scripts/setup.sh
@@ -15,6 +15,10 @@ test: build
 
 bench: build
 	scripts/bench.sh
+
+# libFuzzer runs of the content parser and the PNG decoder (clang, sanitizers); not part of test.
+fuzz: setup
+	scripts/fuzz.sh
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -89,7 +90,8 @@ std::uint64_t parseNumber(const Options& options, const std::string& name, std::
 }
 
 int dimension(const Options& options, const std::string& name) {
-    const auto value = parseNumber(options, name, 65535);
+    // Any size is passed on: the engine refuses one that is too large in its own words.
+    const auto value = parseNumber(options, name, std::numeric_limits<int>::max());
     if (value == 0) throw UsageError(name + " must be at least 1");
     return static_cast<int>(value);
 }

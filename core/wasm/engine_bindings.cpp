@@ -27,6 +27,7 @@
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
+#include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
 
@@ -436,6 +437,11 @@ class WasmSketchEngine {
         return bytes ? bytesToJs(*bytes) : val::null();
     }
     std::string layerPixelsDataUrl(std::string id) const { return engine_->layerPixelsDataUrl(id); }
+    // The JPEG data URL a save stores beside the content.
+    std::string sketchThumbnail() const {
+        return quillmoth::engine::sketchThumbnail(engine_->compositeCanvas());
+    }
+    double decodedImageCount() const { return static_cast<double>(engine_->decodedImageCount()); }
     val layerPixels(std::string id) const {
         const auto* layer = engine_->findLayer(id);
         if (layer == nullptr) return val::null();
@@ -479,9 +485,14 @@ class WasmSketchEngine {
     void runSoonTasks() { scheduler_.runSoonTasks(); }
     void runFrameTasks() { scheduler_.runFrameTasks(); }
     void imageDecoded(std::uint32_t id, int width, int height, val rgba) {
+        // The size is checked before the pixels are copied into wasm memory.
+        if (!quillmoth::raster::image_size_allowed(width, height) ||
+            rgba["length"].as<double>() != 4.0 * width * height) {
+            decoder_.resolve(id, std::nullopt);
+            return;
+        }
         DecodedImage image{width, height, bytesFromJs(rgba)};
-        if (width <= 0 || height <= 0 ||
-            image.rgba.size() != static_cast<std::size_t>(width) * height * 4) {
+        if (image.rgba.size() != static_cast<std::size_t>(width) * height * 4) {
             decoder_.resolve(id, std::nullopt);
             return;
         }
@@ -602,6 +613,8 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("exportBlob", &WasmSketchEngine::exportBlob)
         .function("layerPixelsDataUrl", &WasmSketchEngine::layerPixelsDataUrl)
         .function("layerPixels", &WasmSketchEngine::layerPixels)
+        .function("sketchThumbnail", &WasmSketchEngine::sketchThumbnail)
+        .property("decodedImageCount", &WasmSketchEngine::decodedImageCount)
         .function("readDisplayPixels", &WasmSketchEngine::readDisplayPixels)
         .function("requestRender", &WasmSketchEngine::requestRender)
         .function("destroy", &WasmSketchEngine::destroy)
@@ -612,4 +625,7 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("imageDecoded", &WasmSketchEngine::imageDecoded)
         .function("imageDecodeFailed", &WasmSketchEngine::imageDecodeFailed);
     function("replayScript", &replayScript);
+    // Limits the page checks before it allocates for a document or a decoded image.
+    emscripten::constant("maxDocumentSide", quillmoth::engine::kMaxDocumentSide);
+    emscripten::constant("maxImagePixels", static_cast<double>(quillmoth::raster::kMaxImagePixels));
 }

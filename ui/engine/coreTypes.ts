@@ -17,6 +17,10 @@ export interface CoreModule {
    * the command-line renderer). Throws `Error("line N: …")` on a bad line.
    */
   replayScript(script: string, width: number, height: number): ReplayResult;
+  /** The largest width and height of a document; a larger engine is refused. */
+  readonly maxDocumentSide: number;
+  /** The most pixels an image from outside may have (every decoder checks it). */
+  readonly maxImagePixels: number;
 }
 
 export interface ReplayResult {
@@ -245,7 +249,10 @@ export type CollabBroadcast =
 // ---- The engine object of the binding ----
 
 export interface SketchEngineConstructor {
-  /** Throws `Error` with the compositor's message when the GPU canvas cannot start. */
+  /**
+   * Throws `Error` with the compositor's message when the GPU canvas cannot start, and with "This
+   * sketch is too large to open: width and height can be at most 8192 pixels." for a larger size.
+   */
   new (width: number, height: number, ports: SketchEnginePorts): SketchEngineBinding;
 }
 
@@ -309,6 +316,12 @@ export interface SketchEngineBinding {
   /** Encoded bytes for "png" and "jpeg", null for "webp"; other words give PNG. */
   exportBlob(type: string): Uint8Array<ArrayBuffer> | null;
   layerPixelsDataUrl(layerId: string): string;
+  /**
+   * The save thumbnail as a JPEG data URL: 320 wide, as high as the aspect asks but at most 3200.
+   */
+  sketchThumbnail(): string;
+  /** Decoded reference images still held by a layer or a history entry. */
+  readonly decodedImageCount: number;
   /** A view over wasm memory (premultiplied RGBA), valid until the next call into the engine. */
   layerPixels(layerId: string): Uint8Array<ArrayBuffer> | null;
   /** A copy of the last displayed frame: premultiplied RGBA, row 0 at the top. */

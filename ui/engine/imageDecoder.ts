@@ -53,8 +53,20 @@ async function decodeToBitmapSource(blob: Blob, dataUrl: string): Promise<ImageB
   }
 }
 
-/** Decodes an image data URL with the browser's image decoders. */
-export async function decodeImageInBrowser(dataUrl: string): Promise<DecodedImage> {
+/** The image limit of the core (`core.maxImagePixels`): 8192 × 8192 pixels. */
+export const MAX_IMAGE_PIXELS = 8192 * 8192;
+/** The longest side any decoder of the core takes. */
+export const MAX_IMAGE_SIDE = 65536;
+
+/**
+ * Decodes an image data URL with the browser's image decoders. An image of more than `maxPixels`
+ * pixels is refused before its pixels are drawn out of the browser, as the core's decoders refuse
+ * it.
+ */
+export async function decodeImageInBrowser(
+  dataUrl: string,
+  maxPixels: number = MAX_IMAGE_PIXELS,
+): Promise<DecodedImage> {
   const parsed = parseDataUrl(dataUrl);
   if (!parsed) throw new Error('Not an image data URL');
   const blob = new Blob([parsed.bytes], { type: parsed.type });
@@ -62,6 +74,9 @@ export async function decodeImageInBrowser(dataUrl: string): Promise<DecodedImag
   try {
     const { width, height } = bitmap;
     if (width === 0 || height === 0) throw new Error('The image is empty');
+    if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE || width * height > maxPixels) {
+      throw new Error('The image is too large');
+    }
     const canvas = new OffscreenCanvas(width, height);
     const context = canvas.getContext('2d', { willReadFrequently: true });
     if (!context) throw new Error('No 2D context to read the image');

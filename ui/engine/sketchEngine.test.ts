@@ -131,6 +131,29 @@ describe('the page engine on the CPU compositor', () => {
     failing.destroy();
   });
 
+  it('never hands a PNG the core refused to the page decoder', async () => {
+    // A 1 × 1 PNG whose image data chunk has a wrong CRC.
+    const damaged =
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR4nGNgAAIAAAUAAXpeqz4AAAAASUVORK5CYII=';
+    const { engine, decoded } = makeEngine(async () => ({
+      width: 1,
+      height: 1,
+      rgba: new Uint8ClampedArray([1, 2, 3, 255]),
+    }));
+    await expect(
+      engine.addReference({ imageDataUrl: damaged, imageWidth: 1, imageHeight: 1 }),
+    ).rejects.toThrow(FAILED_IMAGE);
+    expect(decoded).toEqual([]);
+    engine.destroy();
+  });
+
+  it('refuses a document beyond the largest size before making anything', () => {
+    expect(() =>
+      createSketchEngine(core, { canvas: null, width: core.maxDocumentSide + 1, height: 1 }),
+    ).toThrow('This sketch is too large to open: width and height can be at most 8192 pixels.');
+    expect(core.maxImagePixels).toBe(8192 * 8192);
+  });
+
   it('is destroyed once, and nothing reaches it afterwards', async () => {
     let answer: (image: DecodedImage) => void = () => {};
     const { engine, timing } = makeEngine(

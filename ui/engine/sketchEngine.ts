@@ -75,12 +75,15 @@ function settle(resolve: () => void, reject: (error: Error) => void): DoneCallba
 /**
  * Makes the engine for a display canvas (or none) and wires its ports: frames on microtasks and
  * animation frames, image decoding, text drawing and WebP encoding by the browser. Throws the
- * compositor's error ("WebGL2 is not available — GPU canvas cannot start.", a shader or link
- * failure) when the GPU canvas cannot start.
+ * engine's size error ("This sketch is too large to open: width and height can be at most 8192
+ * pixels.") before anything is allocated, and the compositor's error ("WebGL2 is not available —
+ * GPU canvas cannot start.", a shader or link failure) when the GPU canvas cannot start.
  */
 export function createSketchEngine(core: CoreModule, options: SketchEngineOptions): SketchEngine {
   const scheduler = new PageFrameScheduler(options.timing ?? browserTiming());
-  const decoder = new PageImageDecoder(options.decodeImage ?? decodeImageInBrowser);
+  const decoder = new PageImageDecoder(
+    options.decodeImage ?? ((dataUrl) => decodeImageInBrowser(dataUrl, core.maxImagePixels)),
+  );
   const ports: SketchEnginePorts = {
     canvas: options.canvas ? canvasSelector(options.canvas) : null,
     scheduler,

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/data_url.hpp"
 
 #define STB_IMAGE_STATIC
@@ -21,11 +22,16 @@ std::optional<DecodedImage> decodeBytes(const std::vector<std::uint8_t>& bytes) 
     int width = 0;
     int height = 0;
     int channels = 0;
+    const auto length = static_cast<int>(bytes.size());
+    // The size from the header first, so that no pixel memory is taken for a refused image.
+    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0 ||
+        !raster::image_size_allowed(width, height)) {
+        return std::nullopt;
+    }
     const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                              &channels, 4),
+        stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4),
         stbi_image_free);
-    if (!pixels || width <= 0 || height <= 0) return std::nullopt;
+    if (!pixels || !raster::image_size_allowed(width, height)) return std::nullopt;
     DecodedImage image{width, height, {}};
     image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
     std::memcpy(image.rgba.data(), pixels.get(), image.rgba.size());

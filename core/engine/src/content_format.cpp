@@ -1,5 +1,6 @@
 #include "quillmoth/engine/content_format.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -12,9 +13,11 @@ namespace {
 
 constexpr double kMaxSafeInteger = 9007199254740991.0;
 
+// Only finite numbers are taken: JSON text such as 1e999 reads as infinity, which would be saved
+// as null and come back as something else.
 double numberOr(const nlohmann::json& json, const char* key, double fallback) {
     const auto it = json.find(key);
-    return it != json.end() && it->is_number() ? it->get<double>() : fallback;
+    return it != json.end() ? finiteNumberOr(*it, fallback) : fallback;
 }
 
 std::string stringOr(const nlohmann::json& json, const char* key, std::string fallback) {
@@ -22,11 +25,60 @@ std::string stringOr(const nlohmann::json& json, const char* key, std::string fa
     return it != json.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
+}  // namespace
+
+double finiteNumberOr(const nlohmann::json& value, double fallback) {
+    if (!value.is_number()) return fallback;
+    const double number = value.get<double>();
+    return std::isfinite(number) ? number : fallback;
+}
+
+namespace {
+
 std::optional<bool> optionalBool(const nlohmann::json& json, const char* key) {
     const auto it = json.find(key);
     if (it == json.end() || it->is_null()) return std::nullopt;
     return truthy(*it);
 }
+
+// Builds the JSON tree like the library's own parser, but gives up on nesting deeper than
+// kMaxContentDepth, so no later step (copies, comparisons, writing) walks an unbounded depth.
+class DepthLimitedBuilder {
+  public:
+    using Json = nlohmann::json;
+    explicit DepthLimitedBuilder(Json& result) : dom_(result, false) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) {
+        return dom_.number_float(v, s);
+    }
+    bool string(Json::string_t& v) { return dom_.string(v); }
+    bool binary(Json::binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t n) { return deeper() && dom_.start_object(n); }
+    bool key(Json::string_t& v) { return dom_.key(v); }
+    bool end_object() {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) { return deeper() && dom_.start_array(n); }
+    bool end_array() {
+        --depth_;
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string& token,
+                     const nlohmann::detail::exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+  private:
+    bool deeper() { return ++depth_ <= kMaxContentDepth; }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::size_t depth_ = 0;
+};
 
 std::string dumpJson(const OrderedJson& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -135,8 +187,8 @@ OrderedJson layerMetaJson(const LayerMeta& layer) {
 
 ReferencePlacement referenceFromJson(const nlohmann::json& json) {
     if (!json.is_object()) return {};
-    return {stringOr(json, "dataUrl", ""), numberOr(json, "x", 0), numberOr(json, "y", 0),
-            numberOr(json, "width", 0), numberOr(json, "height", 0)};
+    return {stringOr(json, "dataUrl", ""), numberOr(json, "x", 0),      numberOr(json, "y", 0),
+            numberOr(json, "width", 0),    numberOr(json, "height", 0), nullptr};
 }
 
 TextRecord textRecordFromJson(const nlohmann::json& json) {
@@ -214,8 +266,13 @@ std::string serializeLayers(const std::vector<LayerRecord>& layers) {
 std::optional<nlohmann::json> parseContent(std::string_view content) {
     const auto begin = content.find_first_not_of(" \t\n\r\f\v");
     if (begin == std::string_view::npos || content[begin] != '{') return std::nullopt;
-    nlohmann::json parsed = nlohmann::json::parse(content, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    nlohmann::json parsed;
+    DepthLimitedBuilder builder(parsed);
+    if (!nlohmann::json::sax_parse(content.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   content.end(), &builder)) {
+        return std::nullopt;
+    }
+    if (!parsed.is_object()) return std::nullopt;
     const auto version = parsed.find("__v");
     if (version == parsed.end() || !version->is_number() || version->get<double>() != 1) {
         return std::nullopt;
@@ -231,15 +288,16 @@ std::size_t contentSizeBytes(std::string_view content) {
 
 int sketchThumbnailHeight(int width, int height) {
     if (width <= 0) return 1;
-    const double h = std::round(320.0 * height / width);
-    return std::max(1, static_cast<int>(h));
+    const double h = std::round(double(kSketchThumbnailWidth) * height / width);
+    return static_cast<int>(std::clamp(h, 1.0, double(kMaxSketchThumbnailHeight)));
 }
 
 std::string sketchThumbnail(raster::ConstSurfaceView composite) {
     const int height = sketchThumbnailHeight(composite.width(), composite.height());
-    raster::Surface thumbnail(320, height, raster::Rgba8{255, 255, 255, 255});
+    raster::Surface thumbnail(kSketchThumbnailWidth, height, raster::Rgba8{255, 255, 255, 255});
     if (!composite.empty()) {
-        const raster::Surface scaled = raster::resize_image(composite, 320, height);
+        const raster::Surface scaled =
+            raster::resize_image(composite, kSketchThumbnailWidth, height);
         raster::draw_image(thumbnail, scaled, raster::Transform::identity());
     }
     return raster::jpeg_data_url(thumbnail, 0.6);

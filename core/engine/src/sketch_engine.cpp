@@ -14,12 +14,15 @@ namespace {
 
 constexpr raster::Rgba8 kWhite{255, 255, 255, 255};
 constexpr int kLayerThumbnailWidth = 72;
+// Ten times the width, as for the save thumbnail: a tall document's layer thumbnails would
+// otherwise grow to hundreds of thousands of rows, made again after every change.
+constexpr int kMaxLayerThumbnailHeight = 720;
 
 }  // namespace
 
 SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
-    : width_(std::max(1, width)),
-      height_(std::max(1, height)),
+    : width_(std::max(1, checkedDocumentSide(width))),
+      height_(std::max(1, checkedDocumentSide(height))),
       compositor_(std::move(ports.compositor)),
       scheduler_(ports.scheduler),
       imageDecoder_(ports.imageDecoder),
@@ -73,8 +76,12 @@ const LayerRecord* SketchEngine::selectedShapeLayer() const {
 
 // ---- layers, textures, thumbnails ----
 
-std::string SketchEngine::newLayerId() {
-    return "layer-" + randomUuidV4(random_);
+std::string SketchEngine::newLayerId(const std::set<std::string>& taken) {
+    // A document may hold any id (loaded content, other clients), so a fresh one is checked.
+    for (;;) {
+        std::string id = "layer-" + randomUuidV4(random_);
+        if (indexOf(id) < 0 && !taken.contains(id)) return id;
+    }
 }
 
 LayerRecord SketchEngine::makeLayer(std::string id, std::string name, raster::Rgba8 fill) {
@@ -127,7 +134,8 @@ void SketchEngine::uploadLayer(const LayerRecord& layer) {
 
 void SketchEngine::refreshThumbnail(LayerRecord& layer) {
     const int height =
-        std::max(1, static_cast<int>(std::round(double(kLayerThumbnailWidth) * height_ / width_)));
+        static_cast<int>(std::clamp(std::round(double(kLayerThumbnailWidth) * height_ / width_),
+                                    1.0, double(kMaxLayerThumbnailHeight)));
     const raster::Surface thumbnail =
         raster::resize_image(*layer.canvas, kLayerThumbnailWidth, height);
     layer.thumbnailUrl = raster::png_data_url(thumbnail);

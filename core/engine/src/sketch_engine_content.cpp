@@ -1,6 +1,7 @@
 // Saving and loading the stack as sketch content.
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
@@ -15,7 +16,7 @@ constexpr raster::Rgba8 kWhite{255, 255, 255, 255};
 std::string textOf(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return {};
-    return jsonNumber(value.is_number() ? value.get<double>() : 0).dump();
+    return jsonNumber(finiteNumberOr(value, 0)).dump();
 }
 
 // Shared by the asynchronous decodes of one load: when the last one has finished, the stack is
@@ -81,19 +82,28 @@ void SketchEngine::loadDocument(const std::string& content, Completion done) {
     load->waiting = 1;  // held until every decode has been asked for
     if (stored != nullptr && !stored->empty()) {
         const bool hasReference = std::any_of(stored->begin(), stored->end(), [](const auto& l) {
-            return l.is_object() && truthy(l.value("isReference", nlohmann::json()));
+            if (!l.is_object()) return false;
+            const auto flag = l.find("isReference");
+            return flag != l.end() && truthy(*flag);
         });
+        std::set<std::string> ids;
         for (const auto& entry : *stored) {
-            const nlohmann::json item = entry.is_object() ? entry : nlohmann::json::object();
-            const auto field = [&item](const char* key) {
-                const auto it = item.find(key);
-                return it == item.end() ? nlohmann::json() : *it;
+            // Members are looked up where they lie: a layer entry is never copied, since other
+            // clients may have nested anything in it.
+            const auto field = [&entry](const char* key) -> const nlohmann::json& {
+                static const nlohmann::json kAbsent;
+                if (!entry.is_object()) return kAbsent;
+                const auto it = entry.find(key);
+                return it == entry.end() ? kAbsent : *it;
             };
             std::string id = textOf(field("id"));
-            if (id.empty()) id = newLayerId();
+            // A layer id stays unique in a document: a repeated or missing one gets a fresh id.
+            if (id.empty() || ids.contains(id)) id = newLayerId(ids);
+            ids.insert(id);
             LayerRecord layer = makeLayer(std::move(id), textOf(field("name")));
-            layer.visible = item.contains("visible") ? truthy(field("visible")) : true;
-            layer.opacity = field("opacity").is_number() ? field("opacity").get<double>() : 100;
+            layer.visible =
+                entry.is_object() && entry.contains("visible") ? truthy(field("visible")) : true;
+            layer.opacity = finiteNumberOr(field("opacity"), 100);
             layer.isBackground = truthy(field("isBackground"));
             layer.isReference = truthy(field("isReference"));
             layer.isText = truthy(field("isText"));
@@ -119,7 +129,9 @@ void SketchEngine::loadDocument(const std::string& content, Completion done) {
                 decodeImage(
                     layer.referenceImage->dataUrl, true,
                     [this, load, i, finishOne](std::shared_ptr<const raster::Surface> image) {
-                        if (image) drawReference(load->layers[i], *image);
+                        LayerRecord& loaded = load->layers[i];
+                        loaded.referenceImage->picture = image;
+                        if (image) drawReference(loaded, *image);
                         finishOne();
                     });
                 continue;

@@ -23,7 +23,8 @@ ReferencePlacement coverPlacement(const std::string& dataUrl, double imageWidth,
     const double scale = std::max(width / imageWidth, height / imageHeight);
     const double drawnWidth = imageWidth * scale;
     const double drawnHeight = imageHeight * scale;
-    return {dataUrl, (width - drawnWidth) / 2, (height - drawnHeight) / 2, drawnWidth, drawnHeight};
+    return {dataUrl, (width - drawnWidth) / 2, (height - drawnHeight) / 2, drawnWidth, drawnHeight,
+            nullptr};
 }
 
 // Turns white paper transparent and keeps what is darker than it, in straight colour: with
@@ -54,6 +55,11 @@ void makePaperTransparent(raster::Surface& surface) {
     }
 }
 
+bool isFinite(const ReferencePlacement& place) {
+    return std::isfinite(place.x) && std::isfinite(place.y) && std::isfinite(place.width) &&
+           std::isfinite(place.height);
+}
+
 bool samePlacement(const std::optional<ReferencePlacement>& a,
                    const std::optional<ReferencePlacement>& b) {
     if (!a || !b) return a.has_value() == b.has_value();
@@ -62,23 +68,42 @@ bool samePlacement(const std::optional<ReferencePlacement>& a,
 
 }  // namespace
 
+std::shared_ptr<const raster::Surface> SketchEngine::cachedImage(const std::string& dataUrl) {
+    std::erase_if(decodedImages_, [](const auto& entry) { return entry.second.expired(); });
+    const auto cached = decodedImages_.find(dataUrl);
+    return cached == decodedImages_.end() ? nullptr : cached->second.lock();
+}
+
+std::size_t SketchEngine::decodedImageCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(decodedImages_.begin(), decodedImages_.end(),
+                      [](const auto& entry) { return !entry.second.expired(); }));
+}
+
 void SketchEngine::decodeImage(const std::string& dataUrl, bool cache,
                                std::function<void(std::shared_ptr<const raster::Surface>)> done) {
-    if (const auto cached = decodedImages_.find(dataUrl); cached != decodedImages_.end()) {
-        done(cached->second);
+    if (auto cached = cachedImage(dataUrl)) {
+        done(std::move(cached));
         return;
     }
-    if (auto decoded = raster::decode_data_url(dataUrl)) {
-        auto image = std::make_shared<const raster::Surface>(std::move(*decoded));
-        if (cache) decodedImages_[dataUrl] = image;
-        done(std::move(image));
+    const auto keep = [this, cache, &dataUrl](std::shared_ptr<const raster::Surface> image) {
+        if (cache && image) decodedImages_[dataUrl] = image;
+        return image;
+    };
+    const auto parsed = raster::parse_data_url(dataUrl);
+    if (parsed && (raster::is_png(parsed->bytes) || raster::is_jpeg(parsed->bytes))) {
+        // The core's own decoders have the last word on these formats: a file they refuse
+        // (damaged, or too large) is not handed to a decoder that might read it anyway.
+        auto decoded = raster::decode_image(parsed->bytes);
+        done(decoded ? keep(std::make_shared<const raster::Surface>(std::move(*decoded)))
+                     : nullptr);
         return;
     }
     imageDecoder_.decode(dataUrl, [this, alive = std::weak_ptr<bool>(alive_), dataUrl, cache,
                                    done = std::move(done)](std::optional<DecodedImage> decoded) {
         const auto token = alive.lock();
         if (!token || !*token) return;
-        if (!decoded || decoded->width <= 0 || decoded->height <= 0) {
+        if (!decoded || !raster::image_size_allowed(decoded->width, decoded->height)) {
             done(nullptr);
             return;
         }
@@ -146,20 +171,26 @@ void SketchEngine::decodeImportedImage(const ImportedImage& image, Completion do
                         if (done) done(kImageLoadFailed);
                         return;
                     }
-                    use(*decoded, done);
+                    use(std::move(decoded), done);
                 });
 }
 
 LayerRecord SketchEngine::makeReferenceLayer(std::string id, std::string name,
                                              const ImportedImage& image,
-                                             const raster::Surface& decoded) {
-    const double imageWidth = image.imageWidth > 0 ? image.imageWidth : decoded.width();
-    const double imageHeight = image.imageHeight > 0 ? image.imageHeight : decoded.height();
+                                             std::shared_ptr<const raster::Surface> decoded) {
     LayerRecord layer = makeLayerForOverwrite(std::move(id), std::move(name));
     layer.isReference = true;
-    layer.referenceImage =
-        coverPlacement(image.imageDataUrl, imageWidth, imageHeight, width_, height_);
-    drawReference(layer, decoded);
+    // The size the import gave, unless it is no size or so small or large that the placement
+    // would not be a finite number (it is saved and must read back the same).
+    ReferencePlacement place =
+        coverPlacement(image.imageDataUrl, image.imageWidth, image.imageHeight, width_, height_);
+    if (!(image.imageWidth > 0 && image.imageHeight > 0) || !isFinite(place)) {
+        place = coverPlacement(image.imageDataUrl, decoded->width(), decoded->height(), width_,
+                               height_);
+    }
+    place.picture = std::move(decoded);
+    layer.referenceImage = std::move(place);
+    drawReference(layer, *layer.referenceImage->picture);
     uploadLayer(layer);
     return layer;
 }
@@ -167,7 +198,7 @@ LayerRecord SketchEngine::makeReferenceLayer(std::string id, std::string name,
 void SketchEngine::addReference(const ImportedImage& image, Completion done) {
     decodeImportedImage(
         image, std::move(done),
-        [this, image](const raster::Surface& decoded, const Completion& finish) {
+        [this, image](std::shared_ptr<const raster::Surface> decoded, const Completion& finish) {
             const bool first = std::none_of(layers_.begin(), layers_.end(),
                                             [](const LayerRecord& l) { return l.isReference; });
             const auto background =
@@ -177,7 +208,8 @@ void SketchEngine::addReference(const ImportedImage& image, Completion done) {
             const StackCapture capture =
                 clearsPaper ? captureStack({background->id}) : captureStack();
 
-            LayerRecord layer = makeReferenceLayer(newLayerId(), referenceName(), image, decoded);
+            LayerRecord layer =
+                makeReferenceLayer(newLayerId(), referenceName(), image, std::move(decoded));
             refreshThumbnail(layer);
 
             if (clearsPaper) {
@@ -209,15 +241,17 @@ void SketchEngine::beginReferenceTransform(std::string_view layerId) {
 void SketchEngine::updateReferencePlacement(std::string_view layerId, const PlacementBox& box) {
     LayerRecord* layer = mutableLayer(layerId);
     if (layer == nullptr || !layer->isReference || !layer->referenceImage) return;
+    ReferencePlacement moved = *layer->referenceImage;
+    moved.x = std::min(box.x1, box.x2);
+    moved.y = std::min(box.y1, box.y2);
+    moved.width = std::max(8.0, std::fabs(box.x2 - box.x1));
+    moved.height = std::max(8.0, std::fabs(box.y2 - box.y1));
+    // A box whose size overflows (or that holds no number) cannot be saved as it is: ignored.
+    if (!isFinite(moved)) return;
     if (!pendingReferenceBase_) pendingReferenceBase_ = captureStack({layer->id});
-    ReferencePlacement& place = *layer->referenceImage;
-    place.x = std::min(box.x1, box.x2);
-    place.y = std::min(box.y1, box.y2);
-    place.width = std::max(8.0, std::fabs(box.x2 - box.x1));
-    place.height = std::max(8.0, std::fabs(box.y2 - box.y1));
-    const auto cached = decodedImages_.find(place.dataUrl);
-    if (cached != decodedImages_.end()) {
-        drawReference(*layer, *cached->second);
+    *layer->referenceImage = std::move(moved);
+    if (layer->referenceImage->picture) {
+        drawReference(*layer, *layer->referenceImage->picture);
     } else {
         layer->canvas->clear();
     }
@@ -245,10 +279,10 @@ void SketchEngine::commitReferenceTransform() {
 void SketchEngine::applyReference(const ImportedImage& image, Completion done) {
     decodeImportedImage(
         image, std::move(done),
-        [this, image](const raster::Surface& decoded, const Completion& finish) {
+        [this, image](std::shared_ptr<const raster::Surface> decoded, const Completion& finish) {
             emptyStackForLoad();
             std::vector<LayerRecord> stack;
-            stack.push_back(makeReferenceLayer("layer-1", "Reference", image, decoded));
+            stack.push_back(makeReferenceLayer("layer-1", "Reference", image, std::move(decoded)));
             LayerRecord background = makeLayer("layer-2", "Background");
             background.isBackground = true;
             uploadLayer(background);

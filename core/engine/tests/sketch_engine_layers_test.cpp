@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "engine_harness.hpp"
 
 namespace quillmoth::engine::testing {
@@ -21,6 +24,17 @@ TEST(SketchEngineLayers, ANewEngineHoldsOneWhiteActiveBackground) {
     EXPECT_FALSE(h.engine->canUndo());
     EXPECT_EQ(h.compositor->displayWidth(), 5);
     EXPECT_EQ(h.compositor->texturePixels(layers[0].handle)[0], 255);  // uploaded
+}
+
+TEST(SketchEngineLayers, LayerThumbnailsAre72WideAndAtMostTenTimesAsHigh) {
+    for (const auto& [w, h, expected] :
+         std::vector<std::tuple<int, int, int>>{{100, 50, 36}, {2000, 1, 1}, {1, 8192, 720}}) {
+        EngineHarness harness(w, h);
+        const auto thumbnail = raster::decode_data_url(harness.engine->layers()[0].thumbnailUrl);
+        ASSERT_TRUE(thumbnail.has_value());
+        EXPECT_EQ(thumbnail->width(), 72);
+        EXPECT_EQ(thumbnail->height(), expected) << w << " x " << h;
+    }
 }
 
 TEST(SketchEngineLayers, AddedLayersCountUpAndTakeRandomIds) {

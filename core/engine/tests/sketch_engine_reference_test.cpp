@@ -90,3 +90,24 @@ TEST(ReferenceImages, ApplyReferenceStartsANewDocument) {
 
 }  // namespace
 }  // namespace quillmoth::engine::testing
+
+namespace quillmoth::engine::testing {
+namespace {
+
+// A decoded reference image lives while a layer or an undo step can still draw it, and no longer.
+TEST(ReferenceImages, DecodedImagesAreHeldOnlyWhileARecordCanDrawThem) {
+    EngineHarness h(20, 20);
+    h.engine->addReference({solidPng(2, 2, {255, 0, 0, 255}), 2, 2});
+    const std::string id = h.ids()[0];
+    EXPECT_EQ(h.engine->decodedImageCount(), 1U);
+    h.engine->removeLayer(id);
+    EXPECT_EQ(h.engine->decodedImageCount(), 1U);  // undo can bring it back
+    h.engine->undo();
+    h.engine->updateReferencePlacement(id, {0, 0, 10, 10});
+    EXPECT_EQ(h.pixel(id, 5, 5), (raster::Rgba8{255, 0, 0, 255}));  // moved and drawn again
+    h.engine->loadDocument(R"({"__v":1,"layers":[]})");
+    EXPECT_EQ(h.engine->decodedImageCount(), 0U);
+}
+
+}  // namespace
+}  // namespace quillmoth::engine::testing

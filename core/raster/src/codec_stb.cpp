@@ -11,9 +11,6 @@
 namespace quillmoth::raster {
 namespace {
 
-// Large enough for any document; keeps a hostile header from asking for gigabytes.
-constexpr long long kMaxDecodedPixels = 1LL << 28;
-
 struct StbFree {
     void operator()(void* p) const { stbi_image_free(p); }
 };
@@ -90,7 +87,7 @@ std::optional<Surface> decode_with_stb(std::span<const std::uint8_t> bytes) {
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
         return std::nullopt;
     }
-    if (static_cast<long long>(width) * height > kMaxDecodedPixels) return std::nullopt;
+    if (!image_size_allowed(width, height)) return std::nullopt;
     const std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4));
     if (!pixels) return std::nullopt;

@@ -16,7 +16,6 @@ namespace quillmoth::raster {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr long long kMaxDecodedPixels = 1LL << 28;
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24),
@@ -313,61 +312,105 @@ void to_premultiplied_rgba(const std::uint8_t* in, std::uint8_t* out, std::size_
     }
 }
 
-enum class FastPath { taken, not_supported, damaged };
-
-FastPath decode_fast(std::span<const std::uint8_t> bytes, std::optional<Surface>& result) {
-    std::size_t pos = kSignature.size();
-    Header h;
-    bool have_header = false;
-    // The compressed data: one IDAT chunk is read where it lies; several are joined first.
-    std::vector<std::span<const std::uint8_t>> idat_chunks;
+// What the chunks of a PNG hold, every chunk's CRC checked.
+struct Chunks {
+    Header header;
+    bool palette_or_key = false;    // PLTE or tRNS: left to stb_image
+    bool unknown_critical = false;  // a critical chunk we do not know: left to stb_image
+    std::vector<std::span<const std::uint8_t>> idat;
     std::size_t idat_size = 0;
-    bool ended = false;
+};
+
+std::optional<Chunks> read_chunks(std::span<const std::uint8_t> bytes) {
+    std::size_t pos = kSignature.size();
+    Chunks chunks;
+    bool have_header = false;
     while (pos + 12 <= bytes.size()) {
         const std::uint32_t length = get32(bytes.data() + pos);
-        if (length > bytes.size() - pos - 12) return FastPath::damaged;
+        if (length > bytes.size() - pos - 12) return std::nullopt;
         const std::uint8_t* type = bytes.data() + pos + 4;
         const std::uint8_t* data = type + 4;
         const std::uint32_t crc = get32(data + length);
-        if (crc != detail::crc32({type, std::size_t{length} + 4})) return FastPath::damaged;
+        if (crc != detail::crc32({type, std::size_t{length} + 4})) return std::nullopt;
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (length != 13) return FastPath::damaged;
-            h = {get32(data), get32(data + 4), data[8], data[9], data[12]};
+            if (length != 13 || have_header) return std::nullopt;
+            chunks.header = {get32(data), get32(data + 4), data[8], data[9], data[12]};
             have_header = true;
-            if (data[10] != 0 || data[11] != 0) return FastPath::damaged;
+            if (data[10] != 0 || data[11] != 0) return std::nullopt;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            idat_chunks.emplace_back(data, length);
-            idat_size += length;
+            chunks.idat.emplace_back(data, length);
+            chunks.idat_size += length;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
-            ended = true;
-            break;
+            // Only a well-formed file is read: one header, and the limit checked on it.
+            if (!have_header || !image_size_allowed(chunks.header.width, chunks.header.height)) {
+                return std::nullopt;
+            }
+            return chunks;
         } else if (std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0) {
-            return FastPath::not_supported;  // palettes and colour keys: left to stb_image
+            chunks.palette_or_key = true;
         } else if ((type[0] & 0x20) == 0) {
-            return FastPath::not_supported;  // an unknown critical chunk
+            chunks.unknown_critical = true;
         }
         pos += 12 + length;
     }
-    ByteBuffer joined;
-    std::span<const std::uint8_t> idat;
-    if (idat_chunks.size() == 1) {
-        idat = idat_chunks.front();
-    } else {
-        joined.resize(idat_size);
-        std::size_t at = 0;
-        for (const auto chunk : idat_chunks) {
-            std::memcpy(joined.data() + at, chunk.data(), chunk.size());
-            at += chunk.size();
-        }
-        idat = joined;
+    return std::nullopt;  // no IEND
+}
+
+// The compressed data: one IDAT chunk is read where it lies; several are joined into `joined`.
+std::span<const std::uint8_t> idat_of(const Chunks& chunks, ByteBuffer& joined) {
+    if (chunks.idat.size() == 1) return chunks.idat.front();
+    joined.resize(chunks.idat_size);
+    std::size_t at = 0;
+    for (const auto chunk : chunks.idat) {
+        std::memcpy(joined.data() + at, chunk.data(), chunk.size());
+        at += chunk.size();
     }
-    if (!have_header || !ended) return FastPath::damaged;
+    return joined;
+}
+
+// Bytes of filtered rows (filter bytes included) an image of this header decompresses to; zero
+// for a colour type and depth that do not exist.
+std::size_t raw_size(const Header& h) {
+    const int samples = h.color == 3 ? 1 : channels_of(h.color);
+    if (samples == 0 || h.depth <= 0) return 0;
+    const std::size_t bits = static_cast<std::size_t>(samples) * static_cast<std::size_t>(h.depth);
+    const auto rows = [bits](std::size_t w, std::size_t rows_high) {
+        return w == 0 || rows_high == 0 ? 0 : rows_high * (1 + (w * bits + 7) / 8);
+    };
+    if (h.interlace == 0) return rows(h.width, h.height);
+    // Adam7: start and step of each pass, across and down.
+    constexpr std::array<std::array<std::size_t, 4>, 7> kPasses = {{{0, 0, 8, 8},
+                                                                    {4, 0, 8, 8},
+                                                                    {0, 4, 4, 8},
+                                                                    {2, 0, 4, 4},
+                                                                    {0, 2, 2, 4},
+                                                                    {1, 0, 2, 2},
+                                                                    {0, 1, 1, 2}}};
+    std::size_t total = 0;
+    for (const auto& [x0, y0, dx, dy] : kPasses) {
+        const std::size_t w = h.width > x0 ? (h.width - x0 + dx - 1) / dx : 0;
+        const std::size_t rows_high = h.height > y0 ? (h.height - y0 + dy - 1) / dy : 0;
+        total += rows(w, rows_high);
+    }
+    return total;
+}
+
+// stb_image does not check the Adler-32 of the image data: the stream is run through our own
+// decompressor first, piece by piece, so a damaged file is refused by both paths alike.
+bool zlib_stream_intact(std::span<const std::uint8_t> idat, std::size_t size) {
+    if (size == 0) return false;
+    constexpr std::size_t kPiece = 1 << 20;
+    detail::InflateStream inflate(idat, kPiece);
+    for (std::size_t left = size; left > 0;) {
+        const std::size_t n = std::min(left, kPiece);
+        if (inflate.read(n).size() != n) return false;
+        left -= n;
+    }
+    return inflate.finish();
+}
+
+std::optional<Surface> decode_fast(const Header& h, std::span<const std::uint8_t> idat) {
     const int channels = channels_of(h.color);
-    if (h.depth != 8 || channels == 0 || h.interlace != 0) return FastPath::not_supported;
-    if (h.width == 0 || h.height == 0 || h.width > (1U << 24) || h.height > (1U << 24) ||
-        static_cast<long long>(h.width) * h.height > kMaxDecodedPixels) {
-        return FastPath::damaged;
-    }
     const std::size_t row_bytes = std::size_t{h.width} * static_cast<std::size_t>(channels);
     detail::InflateStream inflate(idat, std::max<std::size_t>(1 << 20, 4 * (row_bytes + 1)));
     Surface surface = Surface::uninitialized(static_cast<int>(h.width), static_cast<int>(h.height));
@@ -378,17 +421,16 @@ FastPath decode_fast(std::span<const std::uint8_t> bytes, std::optional<Surface>
     std::uint8_t* above = rows.data() + row_bytes;
     for (std::uint32_t y = 0; y < h.height; ++y) {
         const auto line = inflate.read(row_bytes + 1);
-        if (line.size() != row_bytes + 1) return FastPath::damaged;
+        if (line.size() != row_bytes + 1) return std::nullopt;
         std::memcpy(current, line.data() + 1, row_bytes);
-        if (!unfilter(current, above, row_bytes, channels, line[0])) return FastPath::damaged;
+        if (!unfilter(current, above, row_bytes, channels, line[0])) return std::nullopt;
         std::uint8_t* dst = surface.view().row(static_cast<int>(y));
         to_premultiplied_rgba(current, dst, h.width, channels);
         if (channels != 4) detail::premultiply_row(dst, static_cast<int>(h.width));
         std::swap(current, above);
     }
-    if (!inflate.finish()) return FastPath::damaged;
-    result = std::move(surface);
-    return FastPath::taken;
+    if (!inflate.finish()) return std::nullopt;
+    return surface;
 }
 
 }  // namespace
@@ -423,15 +465,15 @@ std::vector<std::uint8_t> encode_png(ConstSurfaceView image) {
 
 std::optional<Surface> decode_png(std::span<const std::uint8_t> bytes) {
     if (!is_png(bytes)) return std::nullopt;
-    std::optional<Surface> result;
-    switch (decode_fast(bytes, result)) {
-        case FastPath::taken:
-            return result;
-        case FastPath::damaged:
-            return std::nullopt;
-        case FastPath::not_supported:
-            break;
-    }
+    const auto chunks = read_chunks(bytes);
+    if (!chunks) return std::nullopt;
+    const Header& h = chunks->header;
+    ByteBuffer joined;
+    const std::span<const std::uint8_t> idat = idat_of(*chunks, joined);
+    const bool fast = h.depth == 8 && channels_of(h.color) != 0 && h.interlace == 0 &&
+                      !chunks->palette_or_key && !chunks->unknown_critical;
+    if (fast) return decode_fast(h, idat);
+    if (!zlib_stream_intact(idat, raw_size(h))) return std::nullopt;
     return detail::decode_with_stb(bytes);
 }
 

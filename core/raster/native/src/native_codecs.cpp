@@ -12,8 +12,6 @@
 namespace quillmoth::raster {
 namespace {
 
-constexpr long long kMaxDecodedPixels = 1LL << 28;
-
 bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix,
                  std::size_t at = 0) {
     return bytes.size() >= at + prefix.size() &&
@@ -82,7 +80,7 @@ std::optional<Surface> decode_webp(std::span<const std::uint8_t> bytes) {
     int width = 0;
     int height = 0;
     if (WebPGetInfo(bytes.data(), bytes.size(), &width, &height) == 0) return std::nullopt;
-    if (static_cast<long long>(width) * height > kMaxDecodedPixels) return std::nullopt;
+    if (!image_size_allowed(width, height)) return std::nullopt;
     std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(width) *
                                      static_cast<std::size_t>(height));
     if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), pixels.data(), pixels.size(), 4 * width) ==
@@ -106,7 +104,7 @@ std::optional<Surface> decode_tiff(std::span<const std::uint8_t> bytes) {
     std::uint32_t height = 0;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-    if (width == 0 || height == 0 || static_cast<long long>(width) * height > kMaxDecodedPixels) {
+    if (!image_size_allowed(width, height)) {
         return std::nullopt;
     }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);

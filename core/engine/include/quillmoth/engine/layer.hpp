@@ -12,14 +12,20 @@
 namespace quillmoth::engine {
 
 // Where a reference image is drawn: the imported file as a data URL and the rectangle in document
-// pixels that it fills.
+// pixels that it fills. `picture` is the decoded image, shared by every record (the layer's,
+// history's) that may still draw it, so it is freed when the last of them goes; it is not part of
+// the stored record and not compared.
 struct ReferencePlacement {
     std::string dataUrl;
     double x = 0;
     double y = 0;
     double width = 0;
     double height = 0;
-    friend bool operator==(const ReferencePlacement&, const ReferencePlacement&) = default;
+    std::shared_ptr<const raster::Surface> picture;
+    friend bool operator==(const ReferencePlacement& a, const ReferencePlacement& b) {
+        return a.dataUrl == b.dataUrl && a.x == b.x && a.y == b.y && a.width == b.width &&
+               a.height == b.height;
+    }
 };
 
 // The record a text layer is drawn from.

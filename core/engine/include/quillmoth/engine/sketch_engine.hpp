@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quillmoth/brush/layer_compositor.hpp"
+#include "quillmoth/engine/document_size.hpp"
 #include "quillmoth/engine/edit_history.hpp"
 #include "quillmoth/engine/frame_scheduler.hpp"
 #include "quillmoth/engine/image_decoder.hpp"
@@ -68,7 +69,8 @@ using VectorLayerPainter = std::function<void(const LayerMeta& layer, raster::Su
 // broadcast. Single-threaded; asynchronous operations resume through the ports.
 class SketchEngine {
   public:
-    // Makes the blank document: one white "Background" layer, id "layer-1", active.
+    // Makes the blank document: one white "Background" layer, id "layer-1", active. Throws
+    // DocumentSizeError for a size beyond kMaxDocumentSide before taking any memory.
     SketchEngine(int width, int height, EnginePorts ports);
     ~SketchEngine();
     SketchEngine(const SketchEngine&) = delete;
@@ -90,6 +92,8 @@ class SketchEngine {
     bool collabActive() const { return collabUserId.has_value() && bool(collabBroadcast); }
     const EditHistory& history() const { return history_; }
     bool destroyed() const { return destroyed_; }
+    // Decoded reference images still held by a layer or a history entry.
+    std::size_t decodedImageCount() const;
     // How many frames the compositor has drawn.
     std::size_t compositeCount() const { return compositeCount_; }
     brush::LayerCompositor* compositor() { return compositor_.get(); }
@@ -202,7 +206,8 @@ class SketchEngine {
     // Deletes the texture of a layer leaving the stack and offers its surface for reuse.
     void releaseLayer(LayerRecord& layer);
     void releaseAllLayers();
-    std::string newLayerId();
+    // "layer-" and a random UUID that no layer of the stack and no id in `taken` has.
+    std::string newLayerId(const std::set<std::string>& taken = {});
     std::string referenceName() const;
     void deleteTexture(LayerRecord& layer);
     void deleteAllTextures();
@@ -222,17 +227,19 @@ class SketchEngine {
     void rememberPreLayer(std::optional<std::string>& slot);
     // Decodes with the core's codecs, else through the image decoder port; `cache` keeps the
     // result by data URL (reference images, which are redrawn when moved).
+    std::shared_ptr<const raster::Surface> cachedImage(const std::string& dataUrl);
     void decodeImage(const std::string& dataUrl, bool cache,
                      std::function<void(std::shared_ptr<const raster::Surface>)> done);
     void drawReference(LayerRecord& layer, const raster::Surface& image);
-    using ImportedImageUse = std::function<void(const raster::Surface&, const Completion&)>;
+    using ImportedImageUse =
+        std::function<void(std::shared_ptr<const raster::Surface>, const Completion&)>;
     // Decodes an imported image for a reference layer; a failed decode ends the operation with the
     // load error instead of calling `use`.
     void decodeImportedImage(const ImportedImage& image, Completion done, ImportedImageUse use);
     // A reference layer showing the image in cover placement (at the size the import gave, else
     // the decoded size), drawn and uploaded.
     LayerRecord makeReferenceLayer(std::string id, std::string name, const ImportedImage& image,
-                                   const raster::Surface& decoded);
+                                   std::shared_ptr<const raster::Surface> decoded);
     void forgetFloatingMarquee();
     void sendStackDifference(const std::vector<LayerMeta>& oldMetas,
                              const std::set<std::string>& changedIds);
@@ -266,7 +273,9 @@ class SketchEngine {
     std::optional<std::string> preTextActiveLayerId_;
     std::optional<std::string> preShapeActiveLayerId_;
 
-    std::map<std::string, std::shared_ptr<const raster::Surface>> decodedImages_;
+    // Decoded reference images by data URL, shared while some record still holds them (the
+    // records own them, see ReferencePlacement::picture).
+    std::map<std::string, std::weak_ptr<const raster::Surface>> decodedImages_;
     std::uint64_t loadGeneration_ = 0;
 
     bool drawing_ = false;

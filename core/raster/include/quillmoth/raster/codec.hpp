@@ -9,8 +9,19 @@
 
 namespace quillmoth::raster {
 
+// The one size limit of every decoder here and of every image the engine takes from outside: at
+// most 8192 × 8192 pixels (the largest document, 256 MiB decoded) and at most 65536 on a side (the
+// JPEG and stb_image limit). Checked from the file's header before any pixel memory is taken.
+inline constexpr long long kMaxImagePixels = 8192LL * 8192LL;
+inline constexpr long long kMaxImageSide = 65536;
+inline bool image_size_allowed(long long width, long long height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
 // PNG: 8-bit RGBA, straight alpha in the file. Decoding accepts every PNG colour type and bit
-// depth and yields a premultiplied surface; nothing for damaged or unsupported data.
+// depth and yields a premultiplied surface; nothing for damaged data (a chunk CRC or the
+// Adler-32 wrong), unsupported data or more pixels than kMaxImagePixels.
 std::vector<std::uint8_t> encode_png(ConstSurfaceView image);
 std::optional<Surface> decode_png(std::span<const std::uint8_t> bytes);
 

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) in
+# build/fuzz and runs each for FUZZ_SECONDS (default 60) on the machine's cores, from a corpus that
+# starts with a few seeds and grows in build/fuzz/corpus. Not part of `make test` or CI.
+#   make fuzz                  every target
+#   FUZZ_SECONDS=600 scripts/fuzz.sh png   one target for ten minutes
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${FUZZ_SECONDS:-60}"
+targets=("${@:-content png}")
+read -r -a targets <<<"${targets[*]}"
+out=build/fuzz
+
+if [ ! -f "$out/CMakeCache.txt" ]; then
+  sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+  cmake -S . -B "$out" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
+    -DQM_BUILD_FUZZ=ON -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=OFF -DQM_WERROR=OFF \
+    -DQM_BIN_DIR="$PWD/$out/bin"
+fi
+
+for target in "${targets[@]}"; do
+  nice cmake --build "$out" --target "qm_fuzz_$target"
+  corpus="$out/corpus/$target"
+  mkdir -p "$corpus" "$out/crashes/$target"
+  # Seeds: a PNG and, for content, a small document that holds it.
+  png='iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAYAAAB/qH1jAAAAI0lEQVR4nGP4z8DwHwgbgBQYMHCJyDGcSDECijP8b2hocAAACB0O0EB6nMsAAAAASUVORK5CYII='
+  if [ "$target" = png ]; then
+    echo "$png" | base64 -d >"$corpus/seed-rgba.png"
+  else
+    printf '{"__v":1,"layers":[{"id":"layer-1","name":"Background","visible":true,"opacity":100,"isBackground":true,"isReference":false,"isText":false,"isShape":false,"data":"data:image/png;base64,%s"},{"id":"r","isReference":true,"referenceImage":{"dataUrl":"data:image/png;base64,%s","x":1,"y":2,"width":8,"height":4}},{"id":"s","isShape":true,"shape":{"type":"path","anchors":[{"x":0.5}]}}]}' \
+      "$png" "$png" >"$corpus/seed-document.json"
+  fi
+  printf '\n== %s: %s s\n' "$target" "$seconds"
+  nice "$out/fuzzers/qm_fuzz_$target" "$corpus" \
+    -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 \
+    -artifact_prefix="$out/crashes/$target/" -print_final_stats=1 2>&1 |
+    grep -E '^(#[0-9]+ +(DONE|INITED)|stat::|==[0-9]+==ERROR|SUMMARY|artifact)' || true
+  crashes=$(find "$out/crashes/$target" -type f | wc -l)
+  echo "crash files in $out/crashes/$target: $crashes"
+done
