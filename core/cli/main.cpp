@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brush_commands.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/engine/version.hpp"
@@ -28,7 +29,8 @@ std::string usage() {
            "       quillmoth-cli render CONTENT_FILE --width W --height H [-o OUT.png]\n"
            "                     [--thumbnail OUT.jpg]\n"
            "       quillmoth-cli replay SCRIPT --width W --height H [-o OUT.png]\n"
-           "                     [--content OUT.json] [--report] [--seed N]\n"
+           "                     [--content OUT.json] [--report] [--seed N]\n" +
+           quillmoth::cli::brushCommandsUsage() +
            "\n"
            "The Quillmoth drawing core on the command line.\n"
            "\n"
@@ -162,6 +164,9 @@ int run(std::span<const std::string_view> args) {
     if (args[0] == "--version") {
         std::cout << quillmoth::engine::core_version() << '\n';
         return 0;
+    }
+    if (quillmoth::cli::isBrushCommand(args[0])) {
+        return quillmoth::cli::runBrushCommand(args[0], args.subspan(1));
     }
     try {
         const Options options = parseOptions(args.subspan(1));
