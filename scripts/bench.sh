@@ -9,11 +9,16 @@ cmake --build --preset native --target benchmarks
 shopt -s nullglob
 benchmarks=(build/native/bench/*)
 if [ ${#benchmarks[@]} -eq 0 ]; then
-  echo "no benchmarks yet"
-  exit 0
+  echo "no native benchmarks yet"
 fi
 for benchmark in "${benchmarks[@]}"; do
   [ -x "$benchmark" ] || continue
   printf '\n== %s\n' "$(basename "$benchmark")"
   "$benchmark"
 done
+
+# Page benchmarks in Chromium: they need the WebAssembly build and the page's packages.
+if [ -f build/wasm/out/core.wasm ] && [ -d ui/node_modules ]; then
+  printf '\n== page benchmarks (Chromium)\n'
+  (cd ui && npx vitest run --config vitest.bench.config.ts)
+fi
