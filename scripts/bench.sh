@@ -9,8 +9,7 @@ cmake --build --preset native --target benchmarks
 shopt -s nullglob
 benchmarks=(build/native/bench/*)
 if [ ${#benchmarks[@]} -eq 0 ]; then
-  echo "no benchmarks yet"
-  exit 0
+  echo "no native benchmarks yet"
 fi
 for benchmark in "${benchmarks[@]}"; do
   [ -x "$benchmark" ] || continue
@@ -25,3 +24,9 @@ for benchmark in core/wasm/bench/*.bench.mjs; do
   printf '\n== %s\n' "$(basename "$benchmark")"
   node --no-experimental-fetch "$benchmark"
 done
+
+# Page benchmarks in Chromium: they need the WebAssembly build and the page's packages.
+if [ -f build/wasm/out/core.wasm ] && [ -d ui/node_modules ]; then
+  printf '\n== page benchmarks (Chromium)\n'
+  (cd ui && npx vitest run --config vitest.bench.config.ts)
+fi

@@ -481,6 +481,54 @@ class WasmSketchEngine {
         return result;
     }
 
+    // ---- strokes and pointer input (point lists as Float64Array: x, y, pressure, time) ----
+    void beginStroke(double x, double y, double pressure, double time, std::string pointerType) {
+        engine_->beginStroke(strokePoint(x, y, pressure, time), pointerType);
+    }
+    void addStrokePoints(val flat) {
+        const std::vector<double> v = emscripten::convertJSArrayToNumberVector<double>(flat);
+        std::vector<quillmoth::brush::StrokePoint> points;
+        points.reserve(v.size() / 4);
+        for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+            points.push_back(strokePoint(v[i], v[i + 1], v[i + 2], v[i + 3]));
+        }
+        engine_->addStrokePoints(points);
+    }
+    void endStroke() { engine_->endStroke(); }
+    void cancelStroke() { engine_->cancelStroke(); }
+    double lastPressure() const { return engine_->lastPressure(); }
+    void setStabilizeAmount(double value) { engine_->setStabilizeAmount(value); }
+    void setMirror(std::string mode, double x, double y) { engine_->setMirror(mode, x, y); }
+    void setBrush(std::string definition, val stampImageDataUrl) {
+        const auto record = quillmoth::brush::OrderedJson::parse(definition, nullptr, false);
+        if (record.is_discarded()) throwJsError("setBrush: the definition is not JSON");
+        const std::optional<std::string> stamp = stringOrNone(stampImageDataUrl);
+        try {
+            engine_->setBrush(record,
+                              stamp ? std::optional<std::string_view>(*stamp) : std::nullopt);
+        } catch (const std::exception& error) {
+            throwJsError(error.what());
+        }
+    }
+    // A missing pressure is NaN.
+    void pointerDown(val e) { engine_->pointerDown(pointerInput(e)); }
+    void pointerMove(val e, val coalesced) {
+        std::vector<quillmoth::engine::PointerSample> samples;
+        if (!coalesced.isUndefined() && !coalesced.isNull()) {
+            const std::vector<double> v =
+                emscripten::convertJSArrayToNumberVector<double>(coalesced);
+            samples.reserve(v.size() / 4);
+            for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+                quillmoth::engine::PointerSample sample{v[i], v[i + 1], {}, v[i + 3], {}};
+                if (!std::isnan(v[i + 2])) sample.pressure = v[i + 2];
+                samples.push_back(sample);
+            }
+        }
+        engine_->pointerMove(pointerInput(e), samples);
+    }
+    void pointerUp(val e) { engine_->pointerUp(pointerInput(e)); }
+    void pointerCancel(val e) { engine_->pointerCancel(pointerInput(e)); }
+
     // ---- port call-backs ----
     void runSoonTasks() { scheduler_.runSoonTasks(); }
     void runFrameTasks() { scheduler_.runFrameTasks(); }
@@ -518,6 +566,27 @@ class WasmSketchEngine {
         } catch (const std::exception& error) {
             throwJsError(error.what());
         }
+    }
+
+    static quillmoth::brush::StrokePoint strokePoint(double x, double y, double pressure,
+                                                     double time) {
+        quillmoth::brush::StrokePoint p;
+        p.x = x;
+        p.y = y;
+        p.pressure = pressure;
+        p.time = time;
+        return p;
+    }
+    static quillmoth::engine::PointerInput pointerInput(const val& e) {
+        quillmoth::engine::PointerInput input;
+        input.x = numberOr(e["x"], 0);
+        input.y = numberOr(e["y"], 0);
+        if (e["pointerType"].isString()) input.pointerType = e["pointerType"].as<std::string>();
+        if (e["pressure"].isNumber()) input.pressure = e["pressure"].as<double>();
+        input.button = static_cast<int>(numberOr(e["button"], 0));
+        input.buttons = static_cast<int>(numberOr(e["buttons"], 0));
+        input.time = numberOr(e["time"], 0);
+        return input;
     }
 
     static val layerObject(const quillmoth::engine::LayerRecord& layer) {
@@ -620,6 +689,18 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("destroy", &WasmSketchEngine::destroy)
         .function("measureTextLine", &WasmSketchEngine::measureTextLine)
         .function("drawTextLine", &WasmSketchEngine::drawTextLine)
+        .function("beginStroke", &WasmSketchEngine::beginStroke)
+        .function("addStrokePoints", &WasmSketchEngine::addStrokePoints)
+        .function("endStroke", &WasmSketchEngine::endStroke)
+        .function("cancelStroke", &WasmSketchEngine::cancelStroke)
+        .function("lastPressure", &WasmSketchEngine::lastPressure)
+        .function("setStabilizeAmount", &WasmSketchEngine::setStabilizeAmount)
+        .function("setMirror", &WasmSketchEngine::setMirror)
+        .function("setBrush", &WasmSketchEngine::setBrush)
+        .function("pointerDown", &WasmSketchEngine::pointerDown)
+        .function("pointerMove", &WasmSketchEngine::pointerMove)
+        .function("pointerUp", &WasmSketchEngine::pointerUp)
+        .function("pointerCancel", &WasmSketchEngine::pointerCancel)
         .function("runSoonTasks", &WasmSketchEngine::runSoonTasks)
         .function("runFrameTasks", &WasmSketchEngine::runFrameTasks)
         .function("imageDecoded", &WasmSketchEngine::imageDecoded)

@@ -340,6 +340,23 @@ export interface SketchEngineBinding {
     color: [number, number, number, number],
   ): DrawnTextLine;
 
+  /** Starts a stroke at a point (pressure already normalised); refused silently when none can start. */
+  beginStroke(x: number, y: number, pressure: number, time: number, pointerType: string): void;
+  /** Points as x, y, pressure, time quadruples. */
+  addStrokePoints(points: Float64Array): void;
+  endStroke(): void;
+  cancelStroke(): void;
+  lastPressure(): number;
+  setStabilizeAmount(value: number): void;
+  setMirror(mode: string, x: number, y: number): void;
+  /** A brush record as JSON and its stamp picture as a PNG or JPEG data URL. */
+  setBrush(definition: string, stampImageDataUrl: string | null): void;
+  pointerDown(event: EnginePointerEvent): void;
+  /** Coalesced sub-events as x, y, raw pressure (NaN when missing), time quadruples. */
+  pointerMove(event: EnginePointerEvent, coalesced: Float64Array | null): void;
+  pointerUp(event: EnginePointerEvent): void;
+  pointerCancel(event: EnginePointerEvent): void;
+
   runSoonTasks(): void;
   runFrameTasks(): void;
   imageDecoded(
@@ -353,4 +370,17 @@ export interface SketchEngineBinding {
   /** Frees the embind object. */
   delete(): void;
   isDeleted(): boolean;
+}
+
+/** A pointer event in document pixels, as the engine dispatches it. */
+export interface EnginePointerEvent {
+  x: number;
+  y: number;
+  pointerType: string;
+  /** The raw pressure the platform reported, null when none. */
+  pressure: number | null;
+  /** The button that changed: 0 primary, 1 middle, 2 secondary, -1 none. */
+  button: number;
+  buttons: number;
+  time: number;
 }

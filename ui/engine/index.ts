@@ -10,3 +10,10 @@ export type { DecodedImage, DecodeImage, ImageDecodeReceiver } from './imageDeco
 export { compositeImageData, encodeWithBrowser } from './imageExport';
 export { offscreenTextSurface, PageTextRasterizer } from './textRasterizer';
 export type { TextDrawingContext, TextDrawingSurface } from './textRasterizer';
+export {
+  attachPointerInput,
+  coalescedSamples,
+  documentPoint,
+  enginePointerEvent,
+} from './pointerInput';
+export type { CanvasOrigin, PointerDispatchTarget, PointerLike } from './pointerInput';

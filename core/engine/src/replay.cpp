@@ -18,6 +18,8 @@ bool matchesType(const nlohmann::json& value, const std::string& type) {
     if (type == "string") return value.is_string();
     if (type == "number") return value.is_number();
     if (type == "boolean") return value.is_boolean();
+    if (type == "array") return value.is_array();
+    if (type == "object") return value.is_object();
     if (type == "rgb") {
         return value.is_array() && value.size() == 3 &&
                std::all_of(value.begin(), value.end(),
@@ -68,6 +70,114 @@ void awaitCompletion(const std::string& name, const std::function<void(Completio
 
 ImportedImage importedImage(const nlohmann::json& args) {
     return {str(args, "imageDataUrl"), num(args, "imageWidth"), num(args, "imageHeight")};
+}
+
+using AddOperation = std::function<void(std::string, std::vector<ReplayArgument>,
+                                        std::function<void(SketchEngine&, const nlohmann::json&)>)>;
+
+// A point of a script: {x, y} with optional pressure (1) and time (0).
+brush::StrokePoint strokePoint(const nlohmann::json& p, const std::string& where) {
+    const auto number = [&p](const char* key) { return p.contains(key) && p.at(key).is_number(); };
+    if (!p.is_object() || !number("x") || !number("y")) {
+        fail(where + " must be an object with numbers x and y");
+    }
+    brush::StrokePoint point;
+    point.x = p.at("x").get<double>();
+    point.y = p.at("y").get<double>();
+    point.pressure = number("pressure") ? p.at("pressure").get<double>() : 1.0;
+    point.time = number("time") ? p.at("time").get<double>() : 0.0;
+    return point;
+}
+
+PointerInput pointerInput(const nlohmann::json& a) {
+    PointerInput event;
+    event.x = num(a, "x");
+    event.y = num(a, "y");
+    event.pointerType = a.value("pointerType", std::string("mouse"));
+    if (a.contains("pressure")) event.pressure = num(a, "pressure");
+    event.button = static_cast<int>(num(a, "button", 0));
+    event.buttons = static_cast<int>(num(a, "buttons", 1));
+    event.time = num(a, "time");
+    return event;
+}
+
+std::vector<PointerSample> pointerSamples(const nlohmann::json& a, const std::string& op) {
+    std::vector<PointerSample> samples;
+    if (!a.contains("coalesced")) return samples;
+    const auto& list = a.at("coalesced");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& item = list[i];
+        const std::string where = op + ": coalesced[" + std::to_string(i) + "]";
+        const brush::StrokePoint p = strokePoint(item, where);
+        PointerSample sample{p.x, p.y, {}, {}, {}};
+        if (item.contains("pressure")) sample.pressure = p.pressure;
+        if (item.contains("time")) sample.time = p.time;
+        if (item.contains("pointerType") && item.at("pointerType").is_string()) {
+            sample.pointerType = item.at("pointerType").get<std::string>();
+        }
+        samples.push_back(std::move(sample));
+    }
+    return samples;
+}
+
+void addStrokeOperations(const AddOperation& add) {
+    using A = ReplayArgument;
+    add("beginStroke",
+        {{"x", "number"},
+         {"y", "number"},
+         {"pressure", "number", false},
+         {"time", "number", false},
+         {"pointerType", "string", false}},
+        [](SketchEngine& e, const auto& a) {
+            e.beginStroke(strokePoint(a, "beginStroke"),
+                          a.value("pointerType", std::string("mouse")));
+        });
+    add("addStrokePoints", {{"points", "array"}}, [](SketchEngine& e, const auto& a) {
+        std::vector<brush::StrokePoint> points;
+        const auto& list = a.at("points");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            points.push_back(
+                strokePoint(list[i], "addStrokePoints: points[" + std::to_string(i) + "]"));
+        }
+        e.addStrokePoints(points);
+    });
+    add("endStroke", {}, [](SketchEngine& e, const auto&) { e.endStroke(); });
+    add("cancelStroke", {}, [](SketchEngine& e, const auto&) { e.cancelStroke(); });
+    add("setStabilizeAmount", {{"value", "number"}},
+        [](SketchEngine& e, const auto& a) { e.setStabilizeAmount(num(a, "value")); });
+    add("setMirror", {{"mode", "string"}, {"x", "number"}, {"y", "number"}},
+        [](SketchEngine& e, const auto& a) {
+            e.setMirror(str(a, "mode"), num(a, "x"), num(a, "y"));
+        });
+    add("setBrush", {{"definition", "object"}, {"stampImageDataUrl", "string", false}},
+        [](SketchEngine& e, const auto& a) {
+            const std::string stamp = a.value("stampImageDataUrl", std::string());
+            e.setBrush(brush::OrderedJson::parse(a.at("definition").dump()),
+                       stamp.empty() ? std::nullopt : std::optional<std::string_view>(stamp));
+        });
+    const std::vector<A> pointer{{"x", "number"},
+                                 {"y", "number"},
+                                 {"pointerType", "string", false},
+                                 {"pressure", "number", false},
+                                 {"button", "number", false},
+                                 {"buttons", "number", false},
+                                 {"time", "number", false}};
+    std::vector<A> move = pointer;
+    move.push_back({"coalesced", "array", false});
+    add("pointerDown", pointer,
+        [](SketchEngine& e, const auto& a) { e.pointerDown(pointerInput(a)); });
+    add("pointerMove", move, [](SketchEngine& e, const auto& a) {
+        const std::vector<PointerSample> samples = pointerSamples(a, "pointerMove");
+        e.pointerMove(pointerInput(a), samples);
+    });
+    add("pointerUp", pointer, [](SketchEngine& e, const auto& a) { e.pointerUp(pointerInput(a)); });
+    add("pointerCancel", pointer,
+        [](SketchEngine& e, const auto& a) { e.pointerCancel(pointerInput(a)); });
+    add("frame", {}, [](SketchEngine& e, const auto&) {
+        if (auto* manual = dynamic_cast<ManualFrameScheduler*>(&e.scheduler())) {
+            manual->runFrame();
+        }
+    });
 }
 
 std::vector<ReplayOperation> buildOperations() {
@@ -156,6 +266,7 @@ std::vector<ReplayOperation> buildOperations() {
             e.opacity = num(a, "opacity", e.opacity);
             e.hardness = num(a, "hardness", e.hardness);
         });
+    addStrokeOperations(add);
     return ops;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quillmoth/brush/layer_blend.hpp"
+#include "quillmoth/engine/strokes/stroke_controller.hpp"
 #include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/data_url.hpp"
 #include "quillmoth/raster/image_draw.hpp"
@@ -30,6 +31,7 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       textRasterizer_(ports.textRasterizer != nullptr ? ports.textRasterizer : &noContextText_),
       alive_(std::make_shared<bool>(true)),
       surfaces_(width_, height_) {
+    strokes_ = std::make_unique<StrokeController>(*this);
     compositor_->resizeDisplay(width_, height_, 1);
     resetToBlank();
 }

@@ -45,11 +45,6 @@ void SketchEngine::markDrawingSelectionActive(DrawingSelection selection) {
     drawingSelectionBaseDepth_ = history_.depth();
 }
 
-void SketchEngine::cancelStroke() {
-    if (!drawing_) return;
-    drawing_ = false;
-}
-
 void SketchEngine::forgetFloatingMarquee() {
     marquee.reset();
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmoth/brush/brush_definition.hpp"
+#include "quillmoth/brush/brush_stroke.hpp"
 #include "quillmoth/brush/layer_compositor.hpp"
 #include "quillmoth/engine/document_size.hpp"
 #include "quillmoth/engine/edit_history.hpp"
@@ -23,11 +25,16 @@
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/selection_state.hpp"
 #include "quillmoth/engine/stack_capture.hpp"
+#include "quillmoth/engine/strokes/mirror.hpp"
+#include "quillmoth/engine/strokes/pointer_dispatch.hpp"
+#include "quillmoth/engine/strokes/pointer_input.hpp"
 #include "quillmoth/engine/surface_pool.hpp"
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
 
 namespace quillmoth::engine {
+
+class StrokeController;
 
 // What the engine needs of its platform. The compositor is owned by the engine; the other ports
 // must outlive it. Without a text rasterizer, text measures and draws as where no drawing context
@@ -88,7 +95,7 @@ class SketchEngine {
     const LayerRecord* selectedShapeLayer() const;
     bool canUndo() const;
     bool canRedo() const;
-    bool isDrawing() const { return drawing_; }
+    bool isDrawing() const;
     bool collabActive() const { return collabUserId.has_value() && bool(collabBroadcast); }
     const EditHistory& history() const { return history_; }
     bool destroyed() const { return destroyed_; }
@@ -107,6 +114,11 @@ class SketchEngine {
     double opacity = 1;
     double hardness = 100;
     std::optional<std::string> brushId;
+    // The custom brush the `brush` tool draws with and its decoded pictures (either may be
+    // missing).
+    std::optional<brush::BrushDefinition> brushDefinition;
+    std::shared_ptr<const raster::Surface> brushStamp;
+    std::shared_ptr<const raster::Surface> brushGrain;
     std::optional<std::string> selectedTextLayerId;
     std::optional<std::string> selectedShapeLayerId;
     std::optional<FloatingMarquee> marquee;
@@ -164,8 +176,32 @@ class SketchEngine {
     void redo();
     void commitVectorTransform();
 
-    // ---- Strokes (the stroke tools fill these in) ----
+    // ---- Strokes ----
+    // Silently refuses when no stroke can start (no drawable active layer, a tool that does not
+    // draw, the brush tool without a brush, a stroke already under way).
+    void beginStroke(const brush::StrokePoint& point, std::string_view pointerType);
+    void addStrokePoints(std::span<const brush::StrokePoint> points);
+    void endStroke();
     void cancelStroke();
+    double lastPressure() const;
+    void setStabilizeAmount(double amount);
+    double stabilizeAmount() const;
+    void setMirror(std::string_view mode, double x, double y);
+    const MirrorState& mirror() const;
+    std::vector<std::vector<brush::StrokePoint>> mirroredPointSets(
+        std::span<const brush::StrokePoint> points) const;
+    // Sets the custom brush from a brush record; its stamp picture from a PNG or JPEG data URL
+    // (turned as the record asks). Throws std::runtime_error when the picture cannot be read.
+    void setBrush(const brush::OrderedJson& definition,
+                  std::optional<std::string_view> stampImageDataUrl = std::nullopt);
+
+    // ---- Pointer input (positions in document pixels) ----
+    void pointerDown(const PointerInput& event);
+    void pointerMove(const PointerInput& event, std::span<const PointerSample> coalesced = {});
+    void pointerUp(const PointerInput& event);
+    void pointerCancel(const PointerInput& event);
+    // Where the tools outside the stroke family take their pointer events.
+    PointerHooks pointerHooks;
 
     // ---- Shared services of the operations the engine hosts ----
     // Pushes an entry (or, while a remote event is applied, only reports the change).
@@ -188,6 +224,11 @@ class SketchEngine {
     void redrawVectorLayer(LayerRecord& layer);
     // True while a remote live event is being applied.
     bool applyingRemote() const { return applyingRemote_; }
+    FrameScheduler& scheduler() { return scheduler_; }
+    RandomSource& random() { return random_; }
+    // Forgets the redo list (an edit has begun).
+    void discardRedo();
+    bool hasReferenceLayer() const;
     void setApplyingRemote(bool on) { applyingRemote_ = on; }
     std::optional<StackCapture>& pendingVectorBase() { return pendingVectorBase_; }
     // Makes a drawing selection active, remembering the history depth it started at.
@@ -278,7 +319,7 @@ class SketchEngine {
     std::map<std::string, std::weak_ptr<const raster::Surface>> decodedImages_;
     std::uint64_t loadGeneration_ = 0;
 
-    bool drawing_ = false;
+    std::unique_ptr<StrokeController> strokes_;
     bool applyingRemote_ = false;
     bool renderScheduled_ = false;
     std::optional<FrameScheduler::FrameId> frameRender_;

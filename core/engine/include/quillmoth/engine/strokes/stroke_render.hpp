@@ -1,0 +1,42 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "quillmoth/brush/brush_stroke.hpp"
+#include "quillmoth/engine/dirty_rect.hpp"
+#include "quillmoth/raster/canvas.hpp"
+
+namespace quillmoth::engine {
+
+// The geometry of one pen, pencil or eraser render for a tool size and hardness.
+struct PointerToolGeometry {
+    double size = 12;
+    double hardness = 100;
+
+    // The blur's standard deviation; a stroke is soft when it is above half a pixel.
+    double blurRadius() const;
+    bool soft() const { return blurRadius() > 0.5; }
+    // The line width at a pressure: the eraser always draws at the tool size.
+    double widthAt(double pressure, bool eraser) const;
+};
+
+// The bounding box of every point of every set (empty without points).
+DirtyRect pointBounds(std::span<const std::vector<brush::StrokePoint>> sets);
+
+// The part of the document a render draws in: the points' box grown by the reach of the line
+// and its blur, clamped to the document; empty when nothing of it is on the document.
+raster::PixelRect workingRegion(const DirtyRect& box, const PointerToolGeometry& geometry,
+                                int documentWidth, int documentHeight);
+
+// What a render can change on the layer for one point set: its box grown by three blur radii and
+// a margin.
+DirtyRect strokeCaptureRect(const DirtyRect& setBox, const PointerToolGeometry& geometry);
+
+// Draws one point set with round caps and joins: a single point as a disc, more as quadratic
+// segments through the midpoints, each as wide as its mean pressure asks.
+void drawRoundStroke(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
+                     const PointerToolGeometry& geometry, bool eraser, raster::Rgba8 color);
+
+}  // namespace quillmoth::engine

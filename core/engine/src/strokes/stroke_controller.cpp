@@ -1,0 +1,374 @@
+#include "quillmoth/engine/strokes/stroke_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "quillmoth/brush/hex_color.hpp"
+#include "quillmoth/engine/selection_clip.hpp"
+#include "quillmoth/engine/sketch_engine.hpp"
+#include "quillmoth/engine/strokes/stroke_render.hpp"
+
+namespace quillmoth::engine {
+
+namespace {
+
+// Coordinates further out than this mean nothing on any document; clamping them keeps the
+// geometry finite however hostile the input.
+constexpr double kFarthestCoordinate = 1.0e6;
+
+bool sanitize(brush::StrokePoint& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    p.x = std::clamp(p.x, -kFarthestCoordinate, kFarthestCoordinate);
+    p.y = std::clamp(p.y, -kFarthestCoordinate, kFarthestCoordinate);
+    p.pressure = std::isfinite(p.pressure) ? std::clamp(p.pressure, 0.05, 1.0) : 1.0;
+    if (p.time && !std::isfinite(*p.time)) p.time.reset();
+    return true;
+}
+
+nlohmann::json pointJson(const brush::StrokePoint& p) {
+    nlohmann::json j = {{"x", p.x}, {"y", p.y}, {"pressure", p.pressure}};
+    if (p.time) j["time"] = *p.time;
+    return j;
+}
+
+nlohmann::json pointsJson(std::span<const brush::StrokePoint> points) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& p : points) out.push_back(pointJson(p));
+    return out;
+}
+
+raster::Rgb8 engineColor(const SketchEngine& e) {
+    const auto channel = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+    return {channel(e.colorRgb[0]), channel(e.colorRgb[1]), channel(e.colorRgb[2])};
+}
+
+bool isStrokeTool(std::string_view tool) {
+    return tool == "pen" || tool == "pencil" || tool == "eraser" || tool == "brush";
+}
+
+DirtyRect asDirty(const brush::BrushBounds& b) {
+    return {b.left, b.top, b.width, b.height};
+}
+
+DirtyRect asDirty(const raster::PixelRect& r) {
+    return {double(r.x), double(r.y), double(r.width), double(r.height)};
+}
+
+}  // namespace
+
+StrokeController::StrokeController(SketchEngine& engine) : engine_(engine) {}
+
+StrokeController::~StrokeController() {
+    cancelFrame();
+}
+
+const std::vector<brush::StrokePoint>& StrokeController::points() const {
+    return points_;
+}
+
+double StrokeController::lastPressure() const {
+    return points_.empty() ? 0.0 : points_.back().pressure;
+}
+
+LayerRecord* StrokeController::strokeLayer() const {
+    return engine_.mutableLayer(layerId_);
+}
+
+bool StrokeController::canBegin() const {
+    if (drawing_) return false;
+    const LayerRecord* layer = engine_.activeLayer();
+    if (layer == nullptr || !isDrawable(*layer)) return false;
+    if (!isStrokeTool(engine_.tool)) return false;
+    return engine_.tool != "brush" || engine_.brushDefinition.has_value();
+}
+
+void StrokeController::begin(brush::StrokePoint first, std::string_view pointerType) {
+    if (engine_.destroyed() || !sanitize(first) || !canBegin()) return;
+    const LayerRecord& layer = *engine_.activeLayer();
+    pointerType_ = std::string(pointerType);
+    tool_ = engine_.tool;
+    layerId_ = layer.id;
+    drawing_ = true;
+    stabilizer_.reset(first);
+    snapshot_ = std::make_unique<TileSnapshot>(layer.canvas, kTileSize);
+    strokeDirty_ = {};
+    frameDirty_ = {};
+    engine_.discardRedo();
+    points_.clear();
+    if (tool_ == "brush") {
+        settings_ =
+            brush::resolveStrokeSettings(*engine_.brushDefinition, engineColor(engine_),
+                                         engine_.opacity * 100, engine_.brushSize, engine_.hardness,
+                                         150, pointerType_ == "pen" ? "pressure" : "non-pressure");
+        const raster::Surface* grain = engine_.brushGrain.get();
+        brushState_ = brush::createBrushStrokeState(
+            &*settings_, grain != nullptr ? std::optional(grain->bounds()) : std::nullopt,
+            static_cast<std::uint32_t>(engine_.random().next64() >> 32));
+        first.arcLength = 0;
+        first.strokeProgress = 0;
+        brush::appendBrushPoint(points_, first, settings_->definition());
+    } else {
+        settings_.reset();
+        brushState_.reset();
+        points_.push_back(first);
+    }
+    requestFrame();
+    if (engine_.collabActive()) {
+        strokeId_ = randomUuidV4(engine_.random());
+        nlohmann::json payload = {{"strokeId", *strokeId_},
+                                  {"layerId", layerId_},
+                                  {"tool", tool_},
+                                  {"color", brush::hexColor(engineColor(engine_))},
+                                  {"brushSize", engine_.brushSize},
+                                  {"opacity", engine_.opacity},
+                                  {"hardness", engine_.hardness},
+                                  {"pointerType", pointerType_},
+                                  {"point", pointJson(first)}};
+        if (tool_ == "brush" && engine_.brushId) payload["brushId"] = *engine_.brushId;
+        engine_.broadcast("stroke:begin", std::move(payload));
+    }
+}
+
+void StrokeController::addPoints(std::span<const brush::StrokePoint> points) {
+    if (!drawing_) return;
+    std::vector<brush::StrokePoint> outputs;
+    for (brush::StrokePoint p : points) {
+        if (!sanitize(p)) continue;
+        std::vector<brush::StrokePoint> out = stabilizer_.push(p);
+        outputs.insert(outputs.end(), out.begin(), out.end());
+    }
+    appendOutputs(std::move(outputs));
+}
+
+void StrokeController::appendOutputs(std::vector<brush::StrokePoint> outputs) {
+    if (outputs.empty()) return;
+    for (const auto& p : outputs) {
+        if (tool_ == "brush") {
+            brush::appendBrushPoint(points_, p, settings_->definition());
+        } else {
+            points_.push_back(p);
+        }
+    }
+    requestFrame();
+    if (strokeId_) {
+        engine_.broadcast("stroke:points",
+                          {{"strokeId", *strokeId_}, {"points", pointsJson(outputs)}});
+    }
+}
+
+void StrokeController::end() {
+    if (!drawing_) return;
+    appendOutputs(stabilizer_.finish());
+    stabilizer_.clear();
+    drawing_ = false;
+    cancelFrame();
+    LayerRecord* layer = strokeLayer();
+    if (layer == nullptr) {
+        resetStroke();
+        return;
+    }
+    renderCurrent(true);
+    brush::LayerCompositor* compositor = engine_.compositor();
+    const auto bytes = layer->canvas->bytes();
+    const auto handle = layer->handle;
+    TileDiff diff = snapshot_->finish([&](const TileGeometry& tile, std::span<const std::uint8_t>) {
+        if (compositor != nullptr && handle.texture != 0) {
+            compositor->uploadSurfaceRect(handle, bytes, tile.x, tile.y, tile.width, tile.height);
+        }
+    });
+    engine_.pushHistory(HistoryEntry::stroke({layerId_, std::move(diff), strokeId_}));
+    engine_.refreshThumbnail(*layer);
+    if (engine_.onLayersChanged) engine_.onLayersChanged();
+    const std::optional<std::string> strokeId = strokeId_;
+    resetStroke();
+    engine_.requestRender();
+    if (strokeId) engine_.broadcast("stroke:end", {{"strokeId", *strokeId}});
+}
+
+void StrokeController::cancel() {
+    if (!drawing_) return;
+    drawing_ = false;
+    stabilizer_.clear();
+    cancelFrame();
+    if (LayerRecord* layer = strokeLayer(); layer != nullptr && snapshot_) {
+        snapshot_->restore();
+        uploadTiles(*layer, std::nullopt);
+    }
+    engine_.requestRender();
+    const std::optional<std::string> strokeId = strokeId_;
+    resetStroke();
+    if (strokeId) engine_.broadcast("stroke:cancel", {{"strokeId", *strokeId}});
+}
+
+void StrokeController::resetStroke() {
+    points_.clear();
+    settings_.reset();
+    brushState_.reset();
+    snapshot_.reset();
+    strokeDirty_ = {};
+    frameDirty_ = {};
+    strokeId_.reset();
+    layerId_.clear();
+}
+
+// ---- frames ----
+
+void StrokeController::requestFrame() {
+    if (frame_) return;
+    frame_ = engine_.scheduler().requestFrame([this] {
+        frame_.reset();
+        onFrame();
+    });
+}
+
+void StrokeController::cancelFrame() {
+    if (!frame_) return;
+    engine_.scheduler().cancelFrame(*frame_);
+    frame_.reset();
+}
+
+void StrokeController::onFrame() {
+    if (!drawing_ || engine_.destroyed()) return;
+    LayerRecord* layer = strokeLayer();
+    if (layer == nullptr) return;
+    renderCurrent(false);
+    uploadTiles(*layer, frameDirty_);
+    frameDirty_ = {};
+    engine_.requestRender();
+}
+
+void StrokeController::uploadTiles(const LayerRecord& layer,
+                                   const std::optional<DirtyRect>& rect) const {
+    brush::LayerCompositor* compositor = engine_.compositor();
+    if (compositor == nullptr || layer.handle.texture == 0) return;
+    if (rect && rect->empty()) return;
+    const auto bytes = layer.canvas->bytes();
+    if (!snapshot_) {
+        compositor->uploadFull(layer.handle, bytes);
+        return;
+    }
+    for (const TileGeometry& tile : snapshot_->readCaptured(rect)) {
+        compositor->uploadSurfaceRect(layer.handle, bytes, tile.x, tile.y, tile.width, tile.height);
+    }
+}
+
+void StrokeController::renderCurrent(bool final) {
+    LayerRecord* layer = strokeLayer();
+    if (layer == nullptr || !snapshot_) return;
+    if (tool_ == "brush") {
+        flushBrush(*layer, final);
+    } else {
+        renderPointerTool(*layer);
+    }
+}
+
+// ---- pen, pencil and eraser ----
+
+void StrokeController::renderPointerTool(LayerRecord& layer) {
+    std::vector<std::vector<brush::StrokePoint>> sets{points_};
+    for (auto& copy : mirroredPointSets(mirror_, points_)) sets.push_back(std::move(copy));
+    const PointerToolGeometry geometry{engine_.brushSize, engine_.hardness};
+    const bool soft = geometry.soft();
+    const int width = engine_.width();
+    const int height = engine_.height();
+    const raster::PixelRect region = workingRegion(pointBounds(sets), geometry, width, height);
+    if (region.empty()) return;
+
+    DirtyRect capture;
+    for (const auto& set : sets) {
+        capture = unite(capture, strokeCaptureRect(pointBounds({&set, 1}), geometry));
+    }
+    snapshot_->ensure(capture);
+    strokeDirty_ = unite(strokeDirty_, capture);
+    frameDirty_ = unite(frameDirty_, capture);
+    if (soft) {
+        snapshot_->restore();
+    } else {
+        snapshot_->restore(asDirty(region));
+    }
+
+    if (offscreen_.width() != width || offscreen_.height() != height) {
+        offscreen_ = raster::Surface(width, height);
+        offscreenUsed_ = {};
+    }
+    // Ink never leaves the working region, so clearing what the last render used and this one
+    // uses leaves the whole surface transparent outside the new ink.
+    const raster::PixelRect toClear = raster::unite(offscreenUsed_, region);
+    offscreen_.view(toClear).fill();
+    offscreenUsed_ = region;
+
+    const bool eraser = tool_ == "eraser";
+    const raster::Rgb8 rgb = eraser ? raster::Rgb8{255, 255, 255} : engineColor(engine_);
+    raster::Canvas ink(offscreen_.view(region));
+    ink.set_transform(raster::Transform::translation(-region.x, -region.y));
+    if (tool_ == "pencil") {
+        const brush::ResolvedBrushSettings pencil =
+            brush::pencilStrokeSettings(rgb, engine_.brushSize, engine_.hardness);
+        for (const auto& set : sets) renderer_.renderPencilMarks(&ink, set, pencil);
+        brush::erodePaperGrain(offscreen_.view(), {region.x, region.y, region.width, region.height},
+                               1);
+    } else {
+        for (const auto& set : sets) {
+            drawRoundStroke(ink, set, geometry, eraser, {rgb.r, rgb.g, rgb.b, 255});
+        }
+    }
+
+    raster::Paint paint;
+    paint.alpha = static_cast<float>(std::clamp(engine_.opacity, 0.0, 1.0));
+    if (tool_ == "pencil") {
+        paint.mode = raster::BlendMode::multiply;
+    } else if (eraser) {
+        const bool paintsPaper = layer.isBackground && !engine_.hasReferenceLayer();
+        paint.mode =
+            paintsPaper ? raster::BlendMode::source_over : raster::BlendMode::destination_out;
+    }
+    if (soft) paint.filter.blur(geometry.blurRadius());
+    raster::Canvas target(*layer.canvas);
+    clipToSelection(engine_, target);
+    // The blur is bounded by the drawn image's reach, so a soft stroke blurs only where its ink
+    // can spread, the same pixels as blurring the whole (otherwise transparent) surface.
+    target.draw_image(offscreen_.view(region), raster::Transform::translation(region.x, region.y),
+                      paint, raster::Sampling::nearest);
+}
+
+// ---- custom brush ----
+
+void StrokeController::flushBrush(LayerRecord& layer, bool final) {
+    if (!settings_ || !brushState_ || points_.empty()) return;
+    const auto copies = mirroredPointSets(mirror_, points_);
+    const bool full = final || !copies.empty() ||
+                      (brush::brushNeedsFullRedraw(points_, *settings_) && points_.size() >= 2);
+    DirtyRect bounds = asDirty(brush::brushStrokeBounds(points_, *settings_));
+    for (const auto& copy : copies) {
+        bounds = unite(bounds, asDirty(brush::brushStrokeBounds(copy, *settings_)));
+    }
+    if (bounds.empty()) return;
+    snapshot_->ensure(bounds);
+    strokeDirty_ = unite(strokeDirty_, bounds);
+    if (full) {
+        frameDirty_ = unite(frameDirty_, bounds);
+    } else {
+        const std::size_t from = static_cast<std::size_t>(
+            std::clamp(brushState_->segmentEndIndex - 1, 0, int(points_.size()) - 1));
+        frameDirty_ =
+            unite(frameDirty_,
+                  asDirty(brush::brushStrokeBounds(std::span(points_).subspan(from), *settings_)));
+    }
+    raster::Canvas canvas(*layer.canvas);
+    clipToSelection(engine_, canvas);
+    const brush::BrushImages images{engine_.brushStamp.get(), engine_.brushGrain.get()};
+    if (full) {
+        snapshot_->restore();
+        const brush::StrokeSeeds seeds{brushState_->grainOffset, brushState_->strokeColorSeed,
+                                       brushState_->strokeSeed};
+        renderer_.renderBrushStroke(&canvas, points_, *settings_, images, seeds);
+        for (const auto& copy : copies) {
+            renderer_.renderBrushStroke(&canvas, copy, *settings_, images, seeds);
+        }
+    } else if (points_.size() >= 2) {
+        brushState_ =
+            renderer_.renderBrushIncrement(&canvas, points_, *brushState_, *settings_, images);
+    }
+}
+
+}  // namespace quillmoth::engine
