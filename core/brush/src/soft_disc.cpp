@@ -63,6 +63,14 @@ const SoftDiscCache::Profile& SoftDiscCache::profile(double radius, double sigma
         const double c1 = p.coverage[std::min(i + 1, p.coverage.size() - 1)];
         p.bySquare[k] = static_cast<float>(c0 + (c1 - c0) * f);
     }
+    p.base.resize(squares);
+    p.slope.resize(squares);
+    for (std::size_t k = 0; k < squares; ++k) {
+        const double c0 = p.bySquare[k];
+        const double c1 = p.bySquare[std::min(k + 1, squares - 1)];
+        p.base[k] = c0;
+        p.slope[k] = c1 - c0;
+    }
     return p;
 }
 
@@ -86,54 +94,104 @@ bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radi
     const double cy = y + t.f;
     const int y0 = std::max(0, static_cast<int>(std::floor(cy - reach)));
     const int y1 = std::min(target.height(), static_cast<int>(std::ceil(cy + reach)));
+    // Columns any row can touch; their squared offsets are shared by every row.
+    const int bx0 = std::max(0, static_cast<int>(std::ceil(cx - reach - 0.5)));
+    const int bx1 = std::min(target.width(), static_cast<int>(std::floor(cx + reach - 0.5)) + 1);
+    if (y0 >= y1 || bx0 >= bx1) return true;
+    const auto columns = static_cast<std::size_t>(bx1 - bx0);
+    columnSquares_.resize(columns);
+    alphas_.resize(columns);
+    for (std::size_t k = 0; k < columns; ++k) {
+        const double ddx = static_cast<double>(bx0 + static_cast<int>(k)) + 0.5 - cx;
+        columnSquares_[k] = ddx * ddx;
+    }
     const double reach2 = reach * reach;
     const std::size_t lastSquare = p.bySquare.size() - 1;
     const bool multiply = mode == raster::BlendMode::multiply;
+    const double* base = p.base.data();
+    const double* slope = p.slope.data();
     for (int py = y0; py < y1; ++py) {
         const double ddy = py + 0.5 - cy;
-        const double span2 = reach2 - ddy * ddy;
+        const double dy2 = ddy * ddy;
+        const double span2 = reach2 - dy2;
         if (span2 <= 0) continue;
         // Only the pixels whose centres lie within the reach on this row.
         const double span = std::sqrt(span2);
-        const int x0 = std::max(0, static_cast<int>(std::ceil(cx - span - 0.5)));
-        const int x1 = std::min(target.width(), static_cast<int>(std::floor(cx + span - 0.5)) + 1);
-        std::uint8_t* row = target.row(py);
-        for (int px = x0; px < x1; ++px) {
-            const double ddx = px + 0.5 - cx;
-            const double pos = (ddx * ddx + ddy * ddy) * (1 / kSquareStep);
+        const int x0 = std::max(bx0, static_cast<int>(std::ceil(cx - span - 0.5)));
+        const int x1 = std::min(bx1, static_cast<int>(std::floor(cx + span - 0.5)) + 1);
+        if (x0 >= x1) continue;
+        const double* squares = columnSquares_.data() + (x0 - bx0);
+        const int count = x1 - x0;
+        for (int k = 0; k < count; ++k) {
+            const double pos = (squares[k] + dy2) * (1 / kSquareStep);
             const auto i = std::min(static_cast<std::size_t>(pos), lastSquare);
             const double f = pos - static_cast<double>(i);
-            const double c0 = p.bySquare[i];
-            const double c1 = p.bySquare[std::min(i + 1, lastSquare)];
             // Non-negative, so truncating after adding a half rounds.
-            const auto sa = static_cast<std::uint32_t>((c0 + (c1 - c0) * f) * a + 0.5);
+            alphas_[static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>((base[i] + slope[i] * f) * a + 0.5);
+        }
+        composite(target.row(py) + 4 * static_cast<std::ptrdiff_t>(x0), count, color, multiply);
+    }
+    return true;
+}
+
+void SoftDiscCache::composite(std::uint8_t* row, int count, raster::Rgb8 color, bool multiply) {
+    const auto n = static_cast<std::size_t>(count);
+    if (multiply) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t sa = alphas_[k];
             if (sa == 0) continue;
-            std::uint8_t* d = row + 4 * static_cast<std::ptrdiff_t>(px);
+            std::uint8_t* d = row + 4 * k;
             const std::uint32_t sr = raster::mul_div_255(color.r, sa);
             const std::uint32_t sg = raster::mul_div_255(color.g, sa);
             const std::uint32_t sb = raster::mul_div_255(color.b, sa);
             const std::uint32_t inv = 255 - sa;
-            if (multiply) {
-                // Premultiplied multiply: s(1 − ab) + d(1 − as) + s·d.
-                const std::uint32_t invB = 255 - d[3];
-                d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
-                    255, raster::mul_div_255(sr, invB) + raster::mul_div_255(d[0], inv) +
-                             raster::mul_div_255(sr, d[0])));
-                d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
-                    255, raster::mul_div_255(sg, invB) + raster::mul_div_255(d[1], inv) +
-                             raster::mul_div_255(sg, d[1])));
-                d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
-                    255, raster::mul_div_255(sb, invB) + raster::mul_div_255(d[2], inv) +
-                             raster::mul_div_255(sb, d[2])));
-            } else {
-                d[0] = static_cast<std::uint8_t>(sr + raster::mul_div_255(d[0], inv));
-                d[1] = static_cast<std::uint8_t>(sg + raster::mul_div_255(d[1], inv));
-                d[2] = static_cast<std::uint8_t>(sb + raster::mul_div_255(d[2], inv));
-            }
+            // Premultiplied multiply: s(1 − ab) + d(1 − as) + s·d.
+            const std::uint32_t invB = 255 - d[3];
+            d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                255, raster::mul_div_255(sr, invB) + raster::mul_div_255(d[0], inv) +
+                         raster::mul_div_255(sr, d[0])));
+            d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                255, raster::mul_div_255(sg, invB) + raster::mul_div_255(d[1], inv) +
+                         raster::mul_div_255(sg, d[1])));
+            d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                255, raster::mul_div_255(sb, invB) + raster::mul_div_255(d[2], inv) +
+                         raster::mul_div_255(sb, d[2])));
             d[3] = static_cast<std::uint8_t>(sa + raster::mul_div_255(d[3], inv));
         }
+        return;
     }
-    return true;
+    // Source-over on bytes: alpha and colour spread per channel so the loop is one plain
+    // operation per byte that the compiler turns into 16-bit vector lanes. A zero alpha leaves
+    // the byte as it is (d·255/255 rounds back to d), and alpha's own channel uses 255 as its
+    // "colour" (255·a/255 = a), so every byte follows the same formula.
+    const std::size_t bytes = 4 * n;
+    alphas4_.resize(bytes);
+    colors4_.resize(bytes);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t sa = alphas_[k];
+        std::uint8_t* a4 = alphas4_.data() + 4 * k;
+        a4[0] = sa;
+        a4[1] = sa;
+        a4[2] = sa;
+        a4[3] = sa;
+        std::uint8_t* c4 = colors4_.data() + 4 * k;
+        c4[0] = color.r;
+        c4[1] = color.g;
+        c4[2] = color.b;
+        c4[3] = 255;
+    }
+    const std::uint8_t* a4 = alphas4_.data();
+    const std::uint8_t* c4 = colors4_.data();
+    for (std::size_t j = 0; j < bytes; ++j) {
+        const auto sa = static_cast<std::uint16_t>(a4[j]);
+        const auto inv = static_cast<std::uint16_t>(255 - sa);
+        const auto ts = static_cast<std::uint16_t>(c4[j] * sa + 128);
+        const auto td = static_cast<std::uint16_t>(row[j] * inv + 128);
+        const auto s = static_cast<std::uint16_t>((ts + (ts >> 8)) >> 8);
+        const auto d = static_cast<std::uint16_t>((td + (td >> 8)) >> 8);
+        row[j] = static_cast<std::uint8_t>(s + d);
+    }
 }
 
 }  // namespace quillmoth::brush

@@ -27,11 +27,22 @@ class SoftDiscCache {
         double reach = 0;
         std::vector<float> coverage;  // by distance, kStep apart
         std::vector<float> bySquare;  // by squared distance, kSquareStep apart
+        // bySquare[i] and bySquare[i + 1] − bySquare[i] as doubles, so the per-pixel
+        // interpolation does no conversions (the same values the interpolation would form).
+        std::vector<double> base;
+        std::vector<double> slope;
     };
     const Profile& profile(double radius, double sigma);
+    void composite(std::uint8_t* row, int count, raster::Rgb8 color, bool multiply);
     static constexpr int kSlots = 8;
     Profile slots_[kSlots];
     int next_ = 0;
+    // Per-dab scratch, kept between dabs: squared column offsets, one row's alphas, and the
+    // alphas and colour repeated per channel for the compositing loop.
+    std::vector<double> columnSquares_;
+    std::vector<std::uint8_t> alphas_;
+    std::vector<std::uint8_t> alphas4_;
+    std::vector<std::uint8_t> colors4_;
 };
 
 }  // namespace quillmoth::brush
