@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "quillmoth/brush/brush_math.hpp"
 
@@ -100,13 +101,15 @@ bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radi
     if (y0 >= y1 || bx0 >= bx1) return true;
     const auto columns = static_cast<std::size_t>(bx1 - bx0);
     columnSquares_.resize(columns);
-    alphas_.resize(columns);
+    rowSources_.resize(columns);
+    rowInverses_.resize(columns);
+    prepareSource(color);
     for (std::size_t k = 0; k < columns; ++k) {
         const double ddx = static_cast<double>(bx0 + static_cast<int>(k)) + 0.5 - cx;
         columnSquares_[k] = ddx * ddx;
     }
     const double reach2 = reach * reach;
-    const std::size_t lastSquare = p.bySquare.size() - 1;
+    const int lastSquare = static_cast<int>(p.bySquare.size()) - 1;
     const bool multiply = mode == raster::BlendMode::multiply;
     const double* base = p.base.data();
     const double* slope = p.slope.data();
@@ -123,29 +126,45 @@ bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radi
         const double* squares = columnSquares_.data() + (x0 - bx0);
         const int count = x1 - x0;
         for (int k = 0; k < count; ++k) {
+            // Both conversions stay far inside int's range (reach below 1024, alpha ≤ 255.5).
             const double pos = (squares[k] + dy2) * (1 / kSquareStep);
-            const auto i = std::min(static_cast<std::size_t>(pos), lastSquare);
+            const auto i = static_cast<std::size_t>(std::min(static_cast<int>(pos), lastSquare));
             const double f = pos - static_cast<double>(i);
             // Non-negative, so truncating after adding a half rounds.
-            alphas_[static_cast<std::size_t>(k)] =
-                static_cast<std::uint8_t>((base[i] + slope[i] * f) * a + 0.5);
+            const auto sa =
+                static_cast<std::uint32_t>(static_cast<int>((base[i] + slope[i] * f) * a + 0.5));
+            rowSources_[static_cast<std::size_t>(k)] = sources_[sa];
+            rowInverses_[static_cast<std::size_t>(k)] = (255 - sa) * 0x01010101U;
         }
         composite(target.row(py) + 4 * static_cast<std::ptrdiff_t>(x0), count, color, multiply);
     }
     return true;
 }
 
+void SoftDiscCache::prepareSource(raster::Rgb8 color) {
+    if (sourcesReady_ && sourceColor_ == color) return;
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+        const std::uint8_t px[4] = {
+            raster::mul_div_255(color.r, sa), raster::mul_div_255(color.g, sa),
+            raster::mul_div_255(color.b, sa), static_cast<std::uint8_t>(sa)};
+        std::memcpy(&sources_[sa], px, 4);
+    }
+    sourceColor_ = color;
+    sourcesReady_ = true;
+}
+
 void SoftDiscCache::composite(std::uint8_t* row, int count, raster::Rgb8 color, bool multiply) {
     const auto n = static_cast<std::size_t>(count);
+    const auto* inverses = reinterpret_cast<const std::uint8_t*>(rowInverses_.data());
     if (multiply) {
         for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t sa = alphas_[k];
+            const std::uint32_t inv = inverses[4 * k];
+            const std::uint32_t sa = 255 - inv;
             if (sa == 0) continue;
             std::uint8_t* d = row + 4 * k;
             const std::uint32_t sr = raster::mul_div_255(color.r, sa);
             const std::uint32_t sg = raster::mul_div_255(color.g, sa);
             const std::uint32_t sb = raster::mul_div_255(color.b, sa);
-            const std::uint32_t inv = 255 - sa;
             // Premultiplied multiply: s(1 − ab) + d(1 − as) + s·d.
             const std::uint32_t invB = 255 - d[3];
             d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
@@ -161,36 +180,15 @@ void SoftDiscCache::composite(std::uint8_t* row, int count, raster::Rgb8 color, 
         }
         return;
     }
-    // Source-over on bytes: alpha and colour spread per channel so the loop is one plain
-    // operation per byte that the compiler turns into 16-bit vector lanes. A zero alpha leaves
-    // the byte as it is (d·255/255 rounds back to d), and alpha's own channel uses 255 as its
-    // "colour" (255·a/255 = a), so every byte follows the same formula.
+    // Source-over on bytes: d' = s + d(255 − a)/255 with the premultiplied source looked up per
+    // alpha, one plain operation per byte that the compiler turns into 16-bit vector lanes. A
+    // zero alpha leaves the byte as it is (d·255/255 rounds back to d).
+    const auto* sources = reinterpret_cast<const std::uint8_t*>(rowSources_.data());
     const std::size_t bytes = 4 * n;
-    alphas4_.resize(bytes);
-    colors4_.resize(bytes);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint8_t sa = alphas_[k];
-        std::uint8_t* a4 = alphas4_.data() + 4 * k;
-        a4[0] = sa;
-        a4[1] = sa;
-        a4[2] = sa;
-        a4[3] = sa;
-        std::uint8_t* c4 = colors4_.data() + 4 * k;
-        c4[0] = color.r;
-        c4[1] = color.g;
-        c4[2] = color.b;
-        c4[3] = 255;
-    }
-    const std::uint8_t* a4 = alphas4_.data();
-    const std::uint8_t* c4 = colors4_.data();
     for (std::size_t j = 0; j < bytes; ++j) {
-        const auto sa = static_cast<std::uint16_t>(a4[j]);
-        const auto inv = static_cast<std::uint16_t>(255 - sa);
-        const auto ts = static_cast<std::uint16_t>(c4[j] * sa + 128);
-        const auto td = static_cast<std::uint16_t>(row[j] * inv + 128);
-        const auto s = static_cast<std::uint16_t>((ts + (ts >> 8)) >> 8);
+        const auto td = static_cast<std::uint16_t>(row[j] * inverses[j] + 128);
         const auto d = static_cast<std::uint16_t>((td + (td >> 8)) >> 8);
-        row[j] = static_cast<std::uint8_t>(s + d);
+        row[j] = static_cast<std::uint8_t>(sources[j] + d);
     }
 }
 

@@ -33,16 +33,20 @@ class SoftDiscCache {
         std::vector<double> slope;
     };
     const Profile& profile(double radius, double sigma);
+    void prepareSource(raster::Rgb8 color);
     void composite(std::uint8_t* row, int count, raster::Rgb8 color, bool multiply);
     static constexpr int kSlots = 8;
     Profile slots_[kSlots];
     int next_ = 0;
-    // Per-dab scratch, kept between dabs: squared column offsets, one row's alphas, and the
-    // alphas and colour repeated per channel for the compositing loop.
+    // The premultiplied source pixel for every alpha of the current colour, as RGBA bytes.
+    std::uint32_t sources_[256] = {};
+    raster::Rgb8 sourceColor_{};
+    bool sourcesReady_ = false;
+    // Per-dab scratch, kept between dabs: squared column offsets, and one row's source pixels
+    // and inverse alphas (255 − alpha in every byte) for the compositing loop.
     std::vector<double> columnSquares_;
-    std::vector<std::uint8_t> alphas_;
-    std::vector<std::uint8_t> alphas4_;
-    std::vector<std::uint8_t> colors4_;
+    std::vector<std::uint32_t> rowSources_;
+    std::vector<std::uint32_t> rowInverses_;
 };
 
 }  // namespace quillmoth::brush
