@@ -128,8 +128,8 @@ bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radi
         for (int k = 0; k < count; ++k) {
             // Both conversions stay far inside int's range (reach below 1024, alpha ≤ 255.5).
             const double pos = (squares[k] + dy2) * (1 / kSquareStep);
-            const auto i = static_cast<std::size_t>(std::min(static_cast<int>(pos), lastSquare));
-            const double f = pos - static_cast<double>(i);
+            const int i = std::min(static_cast<int>(pos), lastSquare);
+            const double f = pos - i;
             // Non-negative, so truncating after adding a half rounds.
             const auto sa =
                 static_cast<std::uint32_t>(static_cast<int>((base[i] + slope[i] * f) * a + 0.5));
