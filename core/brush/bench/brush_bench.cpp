@@ -229,10 +229,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         // CPU time: every benchmark here runs on one thread, and the machines it runs on are
         // often shared, which inflates wall time unevenly between runs.
+        // With repetitions the median stands for the benchmark; other aggregates are skipped.
         for (const auto& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median") continue;
+            const std::string name = aggregate ? run.run_name.str() : run.benchmark_name();
+            times_[name] = run.GetAdjustedCPUTime();
             const auto radius = run.counters.find("radius");
-            if (radius != run.counters.end()) radii_[run.benchmark_name()] = radius->second.value;
+            if (radius != run.counters.end()) radii_[name] = radius->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
