@@ -64,12 +64,13 @@ const SoftDiscCache::Profile& SoftDiscCache::profile(double radius, double sigma
         const double c1 = p.coverage[std::min(i + 1, p.coverage.size() - 1)];
         p.bySquare[k] = static_cast<float>(c0 + (c1 - c0) * f);
     }
-    p.baseSlope.resize(2 * squares);
+    p.base.resize(squares);
+    p.slope.resize(squares);
     for (std::size_t k = 0; k < squares; ++k) {
         const double c0 = p.bySquare[k];
         const double c1 = p.bySquare[std::min(k + 1, squares - 1)];
-        p.baseSlope[2 * k] = c0;
-        p.baseSlope[2 * k + 1] = c1 - c0;
+        p.base[k] = c0;
+        p.slope[k] = c1 - c0;
     }
     return p;
 }
@@ -110,7 +111,8 @@ bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radi
     const double reach2 = reach * reach;
     const int lastSquare = static_cast<int>(p.bySquare.size()) - 1;
     const bool multiply = mode == raster::BlendMode::multiply;
-    const double* baseSlope = p.baseSlope.data();
+    const double* base = p.base.data();
+    const double* slope = p.slope.data();
     for (int py = y0; py < y1; ++py) {
         const double ddy = py + 0.5 - cy;
         const double dy2 = ddy * ddy;
@@ -129,8 +131,8 @@ bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radi
             const int i = std::min(static_cast<int>(pos), lastSquare);
             const double f = pos - i;
             // Non-negative, so truncating after adding a half rounds.
-            const auto sa = static_cast<std::uint32_t>(
-                static_cast<int>((baseSlope[2 * i] + baseSlope[2 * i + 1] * f) * a + 0.5));
+            const auto sa =
+                static_cast<std::uint32_t>(static_cast<int>((base[i] + slope[i] * f) * a + 0.5));
             rowSources_[static_cast<std::size_t>(k)] = sources_[sa];
             rowInverses_[static_cast<std::size_t>(k)] = (255 - sa) * 0x01010101U;
         }

@@ -27,10 +27,10 @@ class SoftDiscCache {
         double reach = 0;
         std::vector<float> coverage;  // by distance, kStep apart
         std::vector<float> bySquare;  // by squared distance, kSquareStep apart
-        // bySquare[i] and bySquare[i + 1] − bySquare[i] as doubles, side by side, so the
-        // per-pixel interpolation does no conversions (the same values it would form) and
-        // reads one cache line.
-        std::vector<double> baseSlope;
+        // bySquare[i] and bySquare[i + 1] − bySquare[i] as doubles, so the per-pixel
+        // interpolation does no conversions (the same values the interpolation would form).
+        std::vector<double> base;
+        std::vector<double> slope;
     };
     const Profile& profile(double radius, double sigma);
     void prepareSource(raster::Rgb8 color);
