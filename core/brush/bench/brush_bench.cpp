@@ -227,7 +227,17 @@ BENCHMARK(CopyTile512)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // CPU time: every benchmark here runs on one thread, and the machines it runs on are
+        // often shared, which inflates wall time unevenly between runs.
+        // With repetitions the median stands for the benchmark; other aggregates are skipped.
+        for (const auto& run : runs) {
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median") continue;
+            const std::string name = aggregate ? run.run_name.str() : run.benchmark_name();
+            times_[name] = run.GetAdjustedCPUTime();
+            const auto radius = run.counters.find("radius");
+            if (radius != run.counters.end()) radii_[name] = radius->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -238,9 +248,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const double y = find(b);
             if (x > 0 && y > 0) std::cout << label << " = " << x / y << "x\n";
         };
-        ratio("libmypaint / quillmoth, 10,000 soft 24 px dabs, same nominal size (goal >= 2)",
+        // Both dab runs draw the same 10,000 positions, colour, opacity 0.6 and hardness 0.5 on
+        // a 1024 x 1024 surface; only libmypaint's radius differs.
+        ratio("libmypaint / quillmoth CPU time, 10,000 soft 24 px dabs, libmypaint radius " +
+                  radius("LibmypaintSoftDabs/0") + " px = the same nominal size (goal >= 2)",
               "LibmypaintSoftDabs/0", "QuillmothSoftDabs");
-        ratio("libmypaint / quillmoth, 10,000 soft 24 px dabs, same pixel reach (goal >= 2)",
+        ratio("libmypaint / quillmoth CPU time, 10,000 soft 24 px dabs, libmypaint radius " +
+                  radius("LibmypaintSoftDabs/1") +
+                  " px = as far as our blurred dab reaches (goal >= 2)",
               "LibmypaintSoftDabs/1", "QuillmothSoftDabs");
         ratio("dab stroke: full render / incremental at 16 points (whole stroke)", "FullStroke/0",
               "IncrementalFrame/0");
@@ -252,6 +267,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    std::string radius(const std::string& prefix) const {
+        for (const auto& [name, r] : radii_) {
+            if (name.rfind(prefix, 0) == 0) return std::to_string(r).substr(0, 5);
+        }
+        return "?";
+    }
     double find(const std::string& prefix) const {
         for (const auto& [name, time] : times_) {
             if (name.rfind(prefix, 0) == 0) return time;
@@ -259,6 +280,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return 0;
     }
     std::map<std::string, double> times_;
+    std::map<std::string, double> radii_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "quillmoth/brush/brush_math.hpp"
 
@@ -63,6 +64,14 @@ const SoftDiscCache::Profile& SoftDiscCache::profile(double radius, double sigma
         const double c1 = p.coverage[std::min(i + 1, p.coverage.size() - 1)];
         p.bySquare[k] = static_cast<float>(c0 + (c1 - c0) * f);
     }
+    p.base.resize(squares);
+    p.slope.resize(squares);
+    for (std::size_t k = 0; k < squares; ++k) {
+        const double c0 = p.bySquare[k];
+        const double c1 = p.bySquare[std::min(k + 1, squares - 1)];
+        p.base[k] = c0;
+        p.slope[k] = c1 - c0;
+    }
     return p;
 }
 
@@ -86,54 +95,101 @@ bool SoftDiscCache::draw(raster::Canvas& canvas, double x, double y, double radi
     const double cy = y + t.f;
     const int y0 = std::max(0, static_cast<int>(std::floor(cy - reach)));
     const int y1 = std::min(target.height(), static_cast<int>(std::ceil(cy + reach)));
+    // Columns any row can touch; their squared offsets are shared by every row.
+    const int bx0 = std::max(0, static_cast<int>(std::ceil(cx - reach - 0.5)));
+    const int bx1 = std::min(target.width(), static_cast<int>(std::floor(cx + reach - 0.5)) + 1);
+    if (y0 >= y1 || bx0 >= bx1) return true;
+    const auto columns = static_cast<std::size_t>(bx1 - bx0);
+    columnSquares_.resize(columns);
+    rowSources_.resize(columns);
+    rowInverses_.resize(columns);
+    prepareSource(color);
+    for (std::size_t k = 0; k < columns; ++k) {
+        const double ddx = static_cast<double>(bx0 + static_cast<int>(k)) + 0.5 - cx;
+        columnSquares_[k] = ddx * ddx;
+    }
     const double reach2 = reach * reach;
-    const std::size_t lastSquare = p.bySquare.size() - 1;
+    const int lastSquare = static_cast<int>(p.bySquare.size()) - 1;
     const bool multiply = mode == raster::BlendMode::multiply;
+    const double* base = p.base.data();
+    const double* slope = p.slope.data();
     for (int py = y0; py < y1; ++py) {
         const double ddy = py + 0.5 - cy;
-        const double span2 = reach2 - ddy * ddy;
+        const double dy2 = ddy * ddy;
+        const double span2 = reach2 - dy2;
         if (span2 <= 0) continue;
         // Only the pixels whose centres lie within the reach on this row.
         const double span = std::sqrt(span2);
-        const int x0 = std::max(0, static_cast<int>(std::ceil(cx - span - 0.5)));
-        const int x1 = std::min(target.width(), static_cast<int>(std::floor(cx + span - 0.5)) + 1);
-        std::uint8_t* row = target.row(py);
-        for (int px = x0; px < x1; ++px) {
-            const double ddx = px + 0.5 - cx;
-            const double pos = (ddx * ddx + ddy * ddy) * (1 / kSquareStep);
-            const auto i = std::min(static_cast<std::size_t>(pos), lastSquare);
-            const double f = pos - static_cast<double>(i);
-            const double c0 = p.bySquare[i];
-            const double c1 = p.bySquare[std::min(i + 1, lastSquare)];
+        const int x0 = std::max(bx0, static_cast<int>(std::ceil(cx - span - 0.5)));
+        const int x1 = std::min(bx1, static_cast<int>(std::floor(cx + span - 0.5)) + 1);
+        if (x0 >= x1) continue;
+        const double* squares = columnSquares_.data() + (x0 - bx0);
+        const int count = x1 - x0;
+        for (int k = 0; k < count; ++k) {
+            // Both conversions stay far inside int's range (reach below 1024, alpha ≤ 255.5).
+            const double pos = (squares[k] + dy2) * (1 / kSquareStep);
+            const int i = std::min(static_cast<int>(pos), lastSquare);
+            const double f = pos - i;
             // Non-negative, so truncating after adding a half rounds.
-            const auto sa = static_cast<std::uint32_t>((c0 + (c1 - c0) * f) * a + 0.5);
+            const auto sa =
+                static_cast<std::uint32_t>(static_cast<int>((base[i] + slope[i] * f) * a + 0.5));
+            rowSources_[static_cast<std::size_t>(k)] = sources_[sa];
+            rowInverses_[static_cast<std::size_t>(k)] = (255 - sa) * 0x01010101U;
+        }
+        composite(target.row(py) + 4 * static_cast<std::ptrdiff_t>(x0), count, color, multiply);
+    }
+    return true;
+}
+
+void SoftDiscCache::prepareSource(raster::Rgb8 color) {
+    if (sourcesReady_ && sourceColor_ == color) return;
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+        const std::uint8_t px[4] = {
+            raster::mul_div_255(color.r, sa), raster::mul_div_255(color.g, sa),
+            raster::mul_div_255(color.b, sa), static_cast<std::uint8_t>(sa)};
+        std::memcpy(&sources_[sa], px, 4);
+    }
+    sourceColor_ = color;
+    sourcesReady_ = true;
+}
+
+void SoftDiscCache::composite(std::uint8_t* row, int count, raster::Rgb8 color, bool multiply) {
+    const auto n = static_cast<std::size_t>(count);
+    const auto* inverses = reinterpret_cast<const std::uint8_t*>(rowInverses_.data());
+    if (multiply) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t inv = inverses[4 * k];
+            const std::uint32_t sa = 255 - inv;
             if (sa == 0) continue;
-            std::uint8_t* d = row + 4 * static_cast<std::ptrdiff_t>(px);
+            std::uint8_t* d = row + 4 * k;
             const std::uint32_t sr = raster::mul_div_255(color.r, sa);
             const std::uint32_t sg = raster::mul_div_255(color.g, sa);
             const std::uint32_t sb = raster::mul_div_255(color.b, sa);
-            const std::uint32_t inv = 255 - sa;
-            if (multiply) {
-                // Premultiplied multiply: s(1 − ab) + d(1 − as) + s·d.
-                const std::uint32_t invB = 255 - d[3];
-                d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
-                    255, raster::mul_div_255(sr, invB) + raster::mul_div_255(d[0], inv) +
-                             raster::mul_div_255(sr, d[0])));
-                d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
-                    255, raster::mul_div_255(sg, invB) + raster::mul_div_255(d[1], inv) +
-                             raster::mul_div_255(sg, d[1])));
-                d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
-                    255, raster::mul_div_255(sb, invB) + raster::mul_div_255(d[2], inv) +
-                             raster::mul_div_255(sb, d[2])));
-            } else {
-                d[0] = static_cast<std::uint8_t>(sr + raster::mul_div_255(d[0], inv));
-                d[1] = static_cast<std::uint8_t>(sg + raster::mul_div_255(d[1], inv));
-                d[2] = static_cast<std::uint8_t>(sb + raster::mul_div_255(d[2], inv));
-            }
+            // Premultiplied multiply: s(1 − ab) + d(1 − as) + s·d.
+            const std::uint32_t invB = 255 - d[3];
+            d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                255, raster::mul_div_255(sr, invB) + raster::mul_div_255(d[0], inv) +
+                         raster::mul_div_255(sr, d[0])));
+            d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                255, raster::mul_div_255(sg, invB) + raster::mul_div_255(d[1], inv) +
+                         raster::mul_div_255(sg, d[1])));
+            d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                255, raster::mul_div_255(sb, invB) + raster::mul_div_255(d[2], inv) +
+                         raster::mul_div_255(sb, d[2])));
             d[3] = static_cast<std::uint8_t>(sa + raster::mul_div_255(d[3], inv));
         }
+        return;
     }
-    return true;
+    // Source-over on bytes: d' = s + d(255 − a)/255 with the premultiplied source looked up per
+    // alpha, one plain operation per byte that the compiler turns into 16-bit vector lanes. A
+    // zero alpha leaves the byte as it is (d·255/255 rounds back to d).
+    const auto* sources = reinterpret_cast<const std::uint8_t*>(rowSources_.data());
+    const std::size_t bytes = 4 * n;
+    for (std::size_t j = 0; j < bytes; ++j) {
+        const auto td = static_cast<std::uint16_t>(row[j] * inverses[j] + 128);
+        const auto d = static_cast<std::uint16_t>((td + (td >> 8)) >> 8);
+        row[j] = static_cast<std::uint8_t>(sources[j] + d);
+    }
 }
 
 }  // namespace quillmoth::brush

@@ -363,3 +363,39 @@ TEST(BrushRenderer, PreviewAndProceduralGrain) {
 }
 
 }  // namespace
+
+// Soft round dabs take a fast path of their own; its pixels are pinned so that speed work on it
+// cannot shift a single byte (the page and saved sketches depend on these exact values). The
+// cases cover source-over with changing size, opacity and colour, multiply over a coloured
+// background, and dabs cut by the surface's edges.
+TEST(BrushRenderer, SoftRoundDabsKeepTheirBytes) {
+    struct Case {
+        const char* record;
+        qr::Rgba8 background;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {R"({"spacing":20,"size":24,"hardness":40,"randomSize":30,"randomOpacity":30,"colorHueJitter":40,"color":"#335577"})",
+         {},
+         5178841853451865737ULL},
+        {R"({"spacing":15,"size":40,"hardness":0,"blendMode":"multiply","randomOpacity":50,"color":"#aa3311"})",
+         {120, 160, 60, 200},
+         3833493686973633059ULL},
+        {R"({"spacing":30,"size":70,"hardness":20,"opacity":100,"color":"#ffffff"})",
+         {},
+         13381400493210700249ULL},
+    };
+    for (const Case& c : cases) {
+        const auto s = settings(c.record);
+        // From beyond the left edge to beyond the bottom edge.
+        const auto points = line(-15, 10, 140, 90, 30, s.definition());
+        qr::Surface surface(128, 80, c.background);
+        qr::Canvas canvas(surface.view());
+        qb::BrushRenderer renderer;
+        renderer.renderBrushStroke(&canvas, points, s, {}, {std::nullopt, std::nullopt, 5U});
+        std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+        for (const std::uint8_t b : surface.bytes()) hash = (hash ^ b) * 1099511628211ULL;
+        EXPECT_EQ(hash, c.hash) << c.record;
+        EXPECT_GT(paintedPixels(surface), 1000) << c.record;
+    }
+}
