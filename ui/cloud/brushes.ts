@@ -1,4 +1,5 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
+import { backend } from './backendClient';
 import {
   BRUSH_TABLES,
   countMany,
@@ -402,21 +403,6 @@ export function createBrushStore(deps: BrushDeps) {
     return { brush: { ...toCommunityBrush(data), heartsCount: 0, downloadsCount: 0 } };
   }
 
-  async function loadCommunityTotals(): Promise<{ totalHearts: number; totalDownloads: number }> {
-    const none = { totalHearts: 0, totalDownloads: 0 };
-    const userId = await currentUserId(client);
-    if (!userId) return none;
-    const { data, error } = await client.from(tables.community).select('id').eq('user_id', userId);
-    if (error || !data || data.length === 0) return none;
-    const counts = await countMany(
-      client,
-      tables,
-      data.map((row) => String(row.id)),
-    );
-    const sum = (map: Map<string, number>) => [...map.values()].reduce((a, b) => a + b, 0);
-    return { totalHearts: sum(counts.hearts), totalDownloads: sum(counts.downloads) };
-  }
-
   return {
     listUserBrushes,
     getUserBrush,
@@ -430,7 +416,7 @@ export function createBrushStore(deps: BrushDeps) {
     takeDownBrush: (id: string) => takeDown(client, tables, id, deps.now),
     recordBrushDownload: (id: string) => recordDownload(client, tables, id),
     toggleBrushHeart: (id: string) => toggleHeart(client, tables, id),
-    loadCommunityTotals,
+    loadCommunityTotals: () => loadCommunityTotals(client),
   };
 }
 
@@ -439,4 +425,30 @@ export type BrushStore = ReturnType<typeof createBrushStore>;
 /** Artists of community brushes, most liked first. */
 export function buildLeaderboard(items: readonly LeaderboardItem[]): BrushLeaderboardEntry[] {
   return rankArtists(items).map(({ itemCount, ...entry }) => ({ ...entry, brushCount: itemCount }));
+}
+
+export interface CommunityTotals {
+  totalHearts: number;
+  totalDownloads: number;
+}
+
+/** Hearts and downloads of the user's published brushes, counted from the rows. */
+export async function loadCommunityTotals(
+  client: SupabaseClient = backend(),
+): Promise<CommunityTotals> {
+  const none = { totalHearts: 0, totalDownloads: 0 };
+  const userId = await currentUserId(client);
+  if (!userId) return none;
+  const { data, error } = await client
+    .from(BRUSH_TABLES.community)
+    .select('id')
+    .eq('user_id', userId);
+  if (error || !data || data.length === 0) return none;
+  const counts = await countMany(
+    client,
+    BRUSH_TABLES,
+    data.map((row) => String(row.id)),
+  );
+  const sum = (map: Map<string, number>) => [...map.values()].reduce((a, b) => a + b, 0);
+  return { totalHearts: sum(counts.hearts), totalDownloads: sum(counts.downloads) };
 }
