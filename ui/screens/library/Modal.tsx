@@ -26,7 +26,7 @@ export function Modal({ label, onBackdrop, onEscape, children }: ModalProps) {
   }, [onEscape]);
   return (
     <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4"
+      className="fixed inset-0 z-50 flex items-center justify-center bg-scrim/40 p-4"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onBackdrop();
       }}
