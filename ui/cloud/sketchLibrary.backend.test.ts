@@ -170,6 +170,11 @@ describe('loading content', () => {
       canvas_data: '{"from":"row"}',
       canvas_url: 'http://127.0.0.1:1/none.json',
     });
+    const notWeb = await insertRow({
+      title: 'n',
+      canvas_data: '{"from":"row"}',
+      canvas_url: 'file:///etc/passwd',
+    });
     const empty = await insertRow({ title: 'e' });
     await folder.write(localFile('local-x', 'mine', '2024-01-01T00:00:00.000Z'));
 
@@ -178,6 +183,7 @@ describe('loading content', () => {
     expect(await load(fromFile, `${filesBase}/content.json`)).toBe('{"from":"file"}');
     expect(await load(broken, `${filesBase}/gone.json`)).toBe('{"from":"row"}');
     expect(await load(unreachable, 'http://127.0.0.1:1/none.json')).toBe('{"from":"row"}');
+    expect(await load(notWeb, 'file:///etc/passwd')).toBe('{"from":"row"}');
     expect(logged).toEqual(['Failed to download sketch file']);
     expect(await load(empty)).toBeNull();
     expect(await load('local-x')).toBe('{"local":"mine"}');

@@ -140,6 +140,8 @@ export function createSketchLibrary(deps: SketchLibraryDeps) {
   }
 
   async function downloadContent(url: string): Promise<string | null> {
+    // The address comes from a row another client wrote: only web addresses are fetched.
+    if (!/^https?:\/\//i.test(url)) return null;
     try {
       const answer = await deps.fetch(url, { credentials: 'omit' });
       if (!answer.ok) return null;
