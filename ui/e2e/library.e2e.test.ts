@@ -165,4 +165,54 @@ describe('the sketch library and settings against the real backend', () => {
     });
     expect(hasImage).toBe('1');
   });
+  it('creates a sketch from a custom size and a reference, bulk-deletes, checks join codes', async () => {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(server.url);
+    await signUp(page, 'create@example.com');
+    await page.getByRole('button', { name: 'Start sketching' }).click();
+    const dialog = page.getByRole('dialog', { name: 'New sketch' });
+    await dialog.getByRole('button', { name: /Custom/ }).click();
+    await dialog.getByLabel('Width (px)').fill('0');
+    await dialog.getByLabel('Height (px)').fill('99999');
+    await page.getByTestId('reference-file').setInputFiles({
+      name: 'notes.txt',
+      mimeType: 'text/plain',
+      buffer: Buffer.from('hello'),
+    });
+    await dialog.getByText('Choose a PNG, JPG, or other image file.').waitFor();
+    await page.getByTestId('reference-file').setInputFiles({
+      name: 'ref.png',
+      mimeType: 'image/png',
+      buffer: Buffer.from(PNG_1X1, 'base64'),
+    });
+    await dialog.getByAltText('Reference preview').waitFor();
+    await dialog.getByRole('button', { name: 'Continue' }).click();
+    await dialog.getByText('Where should it live?').waitFor();
+    await dialog.getByRole('button', { name: /^Cloud/ }).click();
+    await page.getByTestId('editor-screen').waitFor();
+    expect(await page.getByTestId('editor-screen').textContent()).toContain('1280 × 10000');
+    await page.getByRole('button', { name: 'Back', exact: true }).click();
+
+    await storeCloudSketch(backend.url, 'create@example.com', 'A');
+    await storeCloudSketch(backend.url, 'create@example.com', 'B');
+    await page.reload();
+    await page.getByTestId('sketch-count').filter({ hasText: '2 sketches' }).waitFor();
+    await page.getByRole('button', { name: 'Select' }).click();
+    await page.getByRole('article', { name: 'A' }).click();
+    await page.getByRole('article', { name: 'B' }).click();
+    await page.getByText('2 selected').waitFor();
+    await page.getByRole('button', { name: 'Delete', exact: true }).click();
+    await page.getByRole('dialog', { name: 'Delete 2 sketches?' }).waitFor();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
+    await page.getByText('No sketches yet').waitFor();
+    expect(await page.getByRole('button', { name: 'Select' }).count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Join live sketch' }).click();
+    await page.getByLabel('Live sketch link or code').fill('not a code');
+    await page.getByRole('button', { name: 'Join live', exact: true }).click();
+    await page
+      .getByRole('alert')
+      .filter({ hasText: 'Paste a live sketch link or 32-character code.' })
+      .waitFor();
+  });
 });
