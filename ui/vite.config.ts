@@ -47,6 +47,8 @@ export default defineConfig({
   test: {
     root: uiDir,
     include: ['{bridge,engine,cloud,live,screens}/**/*.test.{ts,tsx}'],
+    // Those need the real backend binary; vitest.backend.config.ts runs them.
+    exclude: ['**/*.backend.test.ts', '**/node_modules/**'],
     environment: 'node',
   },
 });

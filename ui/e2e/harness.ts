@@ -61,8 +61,11 @@ export async function startBackend(extraArgs: readonly string[] = []): Promise<R
   };
 }
 
-/** Builds the page with the given backend URL into a fresh folder and returns that folder. */
-export function buildPage(backendUrl: string): string {
+/**
+ * Builds the page with the given backend URL (and web-API base, when given) into a fresh folder
+ * and returns that folder.
+ */
+export function buildPage(backendUrl: string, webBaseUrl?: string): string {
   const outDir = makeTempDir('page');
   const uiDir = path.join(repoRoot, 'ui');
   const result = spawnSync(
@@ -70,7 +73,12 @@ export function buildPage(backendUrl: string): string {
     ['build', '--config', 'vite.config.ts', '--logLevel', 'error'],
     {
       cwd: uiDir,
-      env: { ...process.env, QUILLMOTH_BACKEND_URL: backendUrl, QUILLMOTH_DIST_DIR: outDir },
+      env: {
+        ...process.env,
+        QUILLMOTH_BACKEND_URL: backendUrl,
+        QUILLMOTH_DIST_DIR: outDir,
+        ...(webBaseUrl ? { QUILLMOTH_WEB_BASE_URL: webBaseUrl } : {}),
+      },
       encoding: 'utf8',
     },
   );

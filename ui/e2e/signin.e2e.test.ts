@@ -53,7 +53,9 @@ describe('signing in against the real backend', () => {
     await fillForm(page, 'ada@example.com', 'secret-password');
     await page.getByRole('button', { name: 'Create account' }).click();
     await page.getByTestId('library-screen').waitFor();
+    await page.getByRole('button', { name: 'User menu' }).click();
     expect(await page.getByTestId('signed-in-user').textContent()).toBe('ada@example.com');
+    await page.getByRole('button', { name: 'User menu' }).click();
     // The drawing core loads and the backend answers on the signed-in screen.
     await page.getByTestId('core-status').waitFor();
     expect(await page.getByTestId('core-status').textContent()).toMatch(/^Drawing core /);
@@ -61,7 +63,8 @@ describe('signing in against the real backend', () => {
     await page.reload();
     await page.getByTestId('library-screen').waitFor();
 
-    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('button', { name: 'User menu' }).click();
+    await page.getByRole('menuitem', { name: 'Sign out' }).click();
     await page.getByTestId('sign-in-screen').waitFor();
 
     await fillForm(page, 'ada@example.com', 'wrong-password');

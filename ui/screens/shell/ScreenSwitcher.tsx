@@ -3,7 +3,7 @@ import { TitleBar } from '../chrome/TitleBar';
 import { EditorPlaceholder } from '../editor/EditorPlaceholder';
 import { HubPlaceholder } from '../hubs/HubPlaceholder';
 import { libraryCache } from '../library/libraryCache';
-import { LibraryPlaceholder } from '../library/LibraryPlaceholder';
+import { LibraryScreen } from '../library/LibraryScreen';
 import { SignInScreen } from '../signin/SignInScreen';
 import { editorKey, type SketchLaunch } from './launch';
 import { useSession } from './useSession';
@@ -45,7 +45,7 @@ export function ScreenSwitcher() {
     <div className="relative h-full">
       {/* The library stays mounted under a hub so its list and scroll position survive. */}
       <div className="h-full" hidden={hub} aria-hidden={hub || undefined} inert={hub || undefined}>
-        <LibraryPlaceholder
+        <LibraryScreen
           session={session}
           onOpenEditor={setLaunch}
           onOpenBrushes={() => setView('brushes')}

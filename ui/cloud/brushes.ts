@@ -1,0 +1,454 @@
+import type { SupabaseClient } from '@supabase/supabase-js';
+import { backend } from './backendClient';
+import {
+  BRUSH_TABLES,
+  countMany,
+  currentUserId,
+  NOT_AUTHENTICATED,
+  publisherProfiles,
+  rankArtists,
+  recordDownload,
+  takeDown,
+  toggleHeart,
+  trimmed,
+  type LeaderboardItem,
+} from './community';
+
+/** The brush definition as stored; the engine normalises it. */
+export type BrushSettings = Record<string, unknown>;
+
+export interface UserBrush {
+  id: string;
+  name: string;
+  description: string;
+  settings: BrushSettings;
+  previewDataUrl: string | null;
+  imageTextureDataUrl: string | null;
+  communityBrushId: string | null;
+  sourceCommunityBrushId: string | null;
+  authorDisplayName: string | null;
+  communityHeartsCount?: number;
+  communityDownloadsCount?: number;
+}
+
+export interface CommunityBrush {
+  id: string;
+  userId: string;
+  localBrushId: string | null;
+  name: string;
+  description: string;
+  settings: BrushSettings;
+  previewDataUrl: string | null;
+  authorDisplayName: string | null;
+  authorAvatarUrl: string | null;
+  heartsCount: number;
+  downloadsCount: number;
+  hearted: boolean;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface BrushLeaderboardEntry {
+  userId: string;
+  displayName: string;
+  avatarUrl: string | null;
+  totalHearts: number;
+  totalDownloads: number;
+  brushCount: number;
+}
+
+export interface SaveBrushInput {
+  id: string | null;
+  name: string;
+  description: string;
+  settings: BrushSettings;
+  previewDataUrl: string | null;
+  imageTextureDataUrl: string | null;
+}
+
+export interface PublishBrushInput {
+  userBrushId: string;
+  name: string;
+  description: string;
+  settings: BrushSettings;
+  previewDataUrl: string | null;
+  authorDisplayName: string | null;
+  authorAvatarUrl: string | null;
+}
+
+export interface BrushDeps {
+  client: SupabaseClient;
+  /** The engine's normalisation of a brush definition. */
+  normalize: (settings: unknown) => BrushSettings;
+  now: () => Date;
+}
+
+type Failure = { error: string };
+type BrushAnswer = { brush: UserBrush } | Failure;
+
+interface UserBrushRow {
+  id: string;
+  name: string;
+  description: string | null;
+  settings: unknown;
+  preview_data_url: string | null;
+  image_texture_data_url?: string | null;
+  community_brush_id: string | null;
+  source_community_brush_id: string | null;
+  author_display_name: string | null;
+}
+
+interface CommunityBrushRow {
+  id: string;
+  user_id: string;
+  local_brush_id: string | null;
+  name: string;
+  description: string | null;
+  settings: unknown;
+  preview_data_url: string | null;
+  author_display_name: string | null;
+  author_avatar_url: string | null;
+  hearts_count: number | null;
+  downloads_count: number | null;
+  created_at: string;
+  updated_at: string;
+}
+
+const WITHOUT_STAMPS =
+  'id, user_id, name, description, settings, preview_data_url, community_brush_id, ' +
+  'source_community_brush_id, author_display_name, created_at, updated_at';
+const COPY_SUFFIX = ' (copy)';
+
+/** Brush name of a duplicate: one " (copy)" at most, "Brush" for a blank name. */
+export function copyName(name: string): string {
+  const base = name.trim() || 'Brush';
+  return base.endsWith(COPY_SUFFIX) ? base : base + COPY_SUFFIX;
+}
+
+export function createBrushStore(deps: BrushDeps) {
+  const { client } = deps;
+  const tables = BRUSH_TABLES;
+  const nowText = () => deps.now().toISOString();
+
+  const toUserBrush = (row: UserBrushRow): UserBrush => ({
+    id: row.id,
+    name: row.name,
+    description: row.description ?? '',
+    settings: deps.normalize(row.settings),
+    previewDataUrl: row.preview_data_url,
+    imageTextureDataUrl: row.image_texture_data_url ?? null,
+    communityBrushId: row.community_brush_id,
+    sourceCommunityBrushId: row.source_community_brush_id,
+    authorDisplayName: row.author_display_name,
+  });
+
+  async function withCounts(brushes: UserBrush[]): Promise<UserBrush[]> {
+    const ids = brushes.flatMap((brush) =>
+      brush.communityBrushId ? [brush.communityBrushId] : [],
+    );
+    const counts = await countMany(client, tables, ids);
+    return brushes.map((brush) =>
+      brush.communityBrushId
+        ? {
+            ...brush,
+            communityHeartsCount: counts.hearts.get(brush.communityBrushId) ?? 0,
+            communityDownloadsCount: counts.downloads.get(brush.communityBrushId) ?? 0,
+          }
+        : brush,
+    );
+  }
+
+  async function listUserBrushes(withStamps = true): Promise<UserBrush[]> {
+    const userId = await currentUserId(client);
+    if (!userId) return [];
+    const { data, error } = await client
+      .from(tables.user)
+      .select(withStamps ? '*' : WITHOUT_STAMPS)
+      .eq('user_id', userId)
+      .order('updated_at', { ascending: false });
+    if (error) return [];
+    return withCounts((data as unknown as UserBrushRow[]).map(toUserBrush));
+  }
+
+  async function getUserBrush(id: string): Promise<UserBrush | null> {
+    const userId = await currentUserId(client);
+    if (!userId) return null;
+    const { data } = await client
+      .from(tables.user)
+      .select('*')
+      .eq('id', id)
+      .eq('user_id', userId)
+      .maybeSingle<UserBrushRow>();
+    if (!data) return null;
+    return (await withCounts([toUserBrush(data)]))[0] ?? null;
+  }
+
+  async function saveUserBrush(input: SaveBrushInput): Promise<BrushAnswer> {
+    const userId = await currentUserId(client);
+    if (!userId) return { error: NOT_AUTHENTICATED };
+    const name = input.name.trim();
+    if (!name) return { error: 'Brush name is required.' };
+    const row = {
+      name,
+      description: input.description.trim(),
+      settings: deps.normalize(input.settings),
+      preview_data_url: input.previewDataUrl,
+      image_texture_data_url: input.imageTextureDataUrl ?? null,
+      updated_at: nowText(),
+    };
+    if (input.id !== null) {
+      // A brush added from the community is never changed in place.
+      const { data, error } = await client
+        .from(tables.user)
+        .update(row)
+        .eq('id', input.id)
+        .eq('user_id', userId)
+        .is('source_community_brush_id', null)
+        .select('*')
+        .maybeSingle<UserBrushRow>();
+      if (error || !data) return { error: error?.message || 'Failed to update brush.' };
+      return { brush: toUserBrush(data) };
+    }
+    const { data, error } = await client
+      .from(tables.user)
+      .insert({ ...row, user_id: userId })
+      .select('*')
+      .single<UserBrushRow>();
+    if (error || !data) return { error: error?.message || 'Failed to save brush.' };
+    return { brush: toUserBrush(data) };
+  }
+
+  async function deleteUserBrush(id: string): Promise<{ error?: string }> {
+    const userId = await currentUserId(client);
+    if (!userId) return { error: NOT_AUTHENTICATED };
+    const { error } = await client.from(tables.user).delete().eq('id', id).eq('user_id', userId);
+    return error ? { error: error.message } : {};
+  }
+
+  async function duplicateUserBrush(id: string): Promise<BrushAnswer> {
+    const userId = await currentUserId(client);
+    if (!userId) return { error: NOT_AUTHENTICATED };
+    const { data: source, error: readError } = await client
+      .from(tables.user)
+      .select('*')
+      .eq('id', id)
+      .eq('user_id', userId)
+      .maybeSingle<UserBrushRow>();
+    if (readError) return { error: readError.message };
+    if (!source) return { error: 'Brush not found.' };
+    const { data, error } = await client
+      .from(tables.user)
+      .insert({
+        user_id: userId,
+        name: copyName(source.name),
+        description: source.description,
+        settings: deps.normalize(source.settings),
+        preview_data_url: source.preview_data_url,
+        image_texture_data_url: source.image_texture_data_url ?? null,
+      })
+      .select('*')
+      .single<UserBrushRow>();
+    if (error || !data) return { error: error?.message || 'Failed to duplicate brush.' };
+    return { brush: toUserBrush(data) };
+  }
+
+  async function linkUserBrushToCommunity(
+    userBrushId: string,
+    communityId: string,
+  ): Promise<{ error?: string }> {
+    const userId = await currentUserId(client);
+    if (!userId) return { error: NOT_AUTHENTICATED };
+    const { error } = await client
+      .from(tables.user)
+      .update({ community_brush_id: communityId, updated_at: nowText() })
+      .eq('id', userBrushId)
+      .eq('user_id', userId);
+    return error ? { error: error.message } : {};
+  }
+
+  async function addCommunityBrush(
+    brush: CommunityBrush,
+  ): Promise<{ brush: UserBrush; alreadySaved?: true } | Failure> {
+    const userId = await currentUserId(client);
+    if (!userId) return { error: NOT_AUTHENTICATED };
+    const { data: owner } = await client
+      .from(tables.community)
+      .select('user_id')
+      .eq('id', brush.id)
+      .maybeSingle<{ user_id: string }>();
+    if (owner?.user_id === userId) {
+      return { error: "You can't add your own brush from the community tab." };
+    }
+    const { data: existing } = await client
+      .from(tables.user)
+      .select('*')
+      .eq('user_id', userId)
+      .eq('source_community_brush_id', brush.id)
+      .limit(1)
+      .maybeSingle<UserBrushRow>();
+    if (existing) return { brush: toUserBrush(existing), alreadySaved: true };
+    const { data, error } = await client
+      .from(tables.user)
+      .insert({
+        user_id: userId,
+        name: brush.name.trim(),
+        description: trimmed(brush.description),
+        settings: deps.normalize(brush.settings),
+        preview_data_url: brush.previewDataUrl,
+        source_community_brush_id: brush.id,
+        author_display_name: trimmed(brush.authorDisplayName) || 'Community',
+      })
+      .select('*')
+      .single<UserBrushRow>();
+    if (error || !data) return { error: error?.message || 'Failed to save brush.' };
+    return { brush: toUserBrush(data) };
+  }
+
+  const toCommunityBrush = (row: CommunityBrushRow): CommunityBrush => ({
+    id: row.id,
+    userId: row.user_id,
+    localBrushId: row.local_brush_id,
+    name: row.name,
+    description: row.description ?? '',
+    settings: deps.normalize(row.settings),
+    previewDataUrl: row.preview_data_url,
+    authorDisplayName: row.author_display_name,
+    authorAvatarUrl: row.author_avatar_url,
+    heartsCount: row.hearts_count ?? 0,
+    downloadsCount: row.downloads_count ?? 0,
+    hearted: false,
+    createdAt: row.created_at,
+    updatedAt: row.updated_at,
+  });
+
+  async function listCommunityBrushes(): Promise<CommunityBrush[]> {
+    const userId = await currentUserId(client);
+    if (!userId) return [];
+    const { data, error } = await client
+      .from(tables.community)
+      .select('*')
+      .order('created_at', { ascending: false });
+    if (error || !data) return [];
+    const rows = data as CommunityBrushRow[];
+    const ids = rows.map((row) => row.id);
+    const [mine, counts, authors] = await Promise.all([
+      ids.length === 0
+        ? Promise.resolve(new Set<string>())
+        : client
+            .from(tables.hearts)
+            .select('brush_id')
+            .eq('user_id', userId)
+            .in('brush_id', ids)
+            .then(({ data: hearts }) => new Set((hearts ?? []).map((h) => String(h.brush_id)))),
+      countMany(client, tables, ids),
+      publisherProfiles(
+        client,
+        rows.map((row) => row.user_id),
+      ),
+    ]);
+    return rows.map((row) => {
+      const brush = toCommunityBrush(row);
+      const author = authors.get(row.user_id);
+      return {
+        ...brush,
+        hearted: mine.has(row.id),
+        heartsCount: counts.hearts.get(row.id) ?? brush.heartsCount,
+        downloadsCount: counts.downloads.get(row.id) ?? brush.downloadsCount,
+        authorDisplayName: author?.displayName || brush.authorDisplayName,
+        authorAvatarUrl: author?.avatarUrl ?? brush.authorAvatarUrl,
+      };
+    });
+  }
+
+  async function publishBrush(
+    input: PublishBrushInput,
+  ): Promise<{ brush: CommunityBrush } | Failure> {
+    const userId = await currentUserId(client);
+    if (!userId) return { error: NOT_AUTHENTICATED };
+    const name = input.name.trim();
+    if (!name) return { error: 'Brush name is required.' };
+    const fields = {
+      name,
+      description: input.description.trim(),
+      settings: deps.normalize(input.settings),
+      preview_data_url: input.previewDataUrl,
+      author_display_name: trimmed(input.authorDisplayName) || 'Artist',
+      author_avatar_url: input.authorAvatarUrl ?? null,
+      updated_at: nowText(),
+    };
+    const { data: existing } = await client
+      .from(tables.community)
+      .select('id')
+      .eq('user_id', userId)
+      .eq('local_brush_id', input.userBrushId)
+      .limit(1)
+      .maybeSingle<{ id: string }>();
+    if (existing) {
+      const { data, error } = await client
+        .from(tables.community)
+        .update(fields)
+        .eq('id', existing.id)
+        .eq('user_id', userId)
+        .select('*')
+        .maybeSingle<CommunityBrushRow>();
+      if (error || !data) return { error: error?.message || 'Failed to update brush.' };
+      return { brush: toCommunityBrush(data) };
+    }
+    const { data, error } = await client
+      .from(tables.community)
+      .insert({ ...fields, user_id: userId, local_brush_id: input.userBrushId })
+      .select('*')
+      .single<CommunityBrushRow>();
+    if (error || !data) return { error: error?.message || 'Failed to publish brush.' };
+    return { brush: { ...toCommunityBrush(data), heartsCount: 0, downloadsCount: 0 } };
+  }
+
+  return {
+    listUserBrushes,
+    getUserBrush,
+    saveUserBrush,
+    deleteUserBrush,
+    duplicateUserBrush,
+    linkUserBrushToCommunity,
+    addCommunityBrush,
+    listCommunityBrushes,
+    publishBrush,
+    takeDownBrush: (id: string) => takeDown(client, tables, id, deps.now),
+    recordBrushDownload: (id: string) => recordDownload(client, tables, id),
+    toggleBrushHeart: (id: string) => toggleHeart(client, tables, id),
+    loadCommunityTotals: () => loadCommunityTotals(client),
+  };
+}
+
+export type BrushStore = ReturnType<typeof createBrushStore>;
+
+/** Artists of community brushes, most liked first. */
+export function buildLeaderboard(items: readonly LeaderboardItem[]): BrushLeaderboardEntry[] {
+  return rankArtists(items).map(({ itemCount, ...entry }) => ({ ...entry, brushCount: itemCount }));
+}
+
+export interface CommunityTotals {
+  totalHearts: number;
+  totalDownloads: number;
+}
+
+/** Hearts and downloads of the user's published brushes, counted from the rows. */
+export async function loadCommunityTotals(
+  client: SupabaseClient = backend(),
+): Promise<CommunityTotals> {
+  const none = { totalHearts: 0, totalDownloads: 0 };
+  const userId = await currentUserId(client);
+  if (!userId) return none;
+  const { data, error } = await client
+    .from(BRUSH_TABLES.community)
+    .select('id')
+    .eq('user_id', userId);
+  if (error || !data || data.length === 0) return none;
+  const counts = await countMany(
+    client,
+    BRUSH_TABLES,
+    data.map((row) => String(row.id)),
+  );
+  const sum = (map: Map<string, number>) => [...map.values()].reduce((a, b) => a + b, 0);
+  return { totalHearts: sum(counts.hearts), totalDownloads: sum(counts.downloads) };
+}

@@ -1,0 +1,90 @@
+// Font library and community operations with the real client library against the real backend.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { signedInClient, startBackend, type Backend } from '../../backend/tests/client/backend';
+import { createFontStore, readFontStyle, type FontStore } from './fonts';
+
+let backend: Backend;
+beforeAll(async () => {
+  backend = await startBackend();
+});
+afterAll(async () => {
+  await backend.stop();
+});
+
+async function store(): Promise<{
+  fonts: FontStore;
+  supabase: Awaited<ReturnType<typeof signedInClient>>['supabase'];
+}> {
+  const { supabase } = await signedInClient(backend);
+  return { fonts: createFontStore({ client: supabase, now: () => new Date() }), supabase };
+}
+
+const upload = {
+  name: ' Gothic ',
+  description: ' bold ',
+  fontStyle: 'serif',
+  fileUrl: 'data:font/ttf;base64,AAEAAA==',
+  fileKey: 'desktop-1',
+  fileName: 'gothic.ttf',
+};
+
+describe('fonts', () => {
+  it.each([
+    [{ name: '  ' }, 'Font name is required.'],
+    [{ fontStyle: 'script' }, 'Choose whether this font is serif, sans serif, or decorative.'],
+    [{ fileUrl: ' ' }, 'Font file is required.'],
+    [{ fileKey: '' }, 'Font file is required.'],
+  ])('refuses an upload with %j', async (change, message) => {
+    const { fonts } = await store();
+    expect(await fonts.uploadUserFont({ ...upload, ...change })).toEqual({ error: message });
+  });
+
+  it('reads unknown stored styles as sans serif', async () => {
+    expect(['script', null, 'serif'].map(readFontStyle)).toEqual(['sans', 'sans', 'serif']);
+    const { fonts, supabase } = await store();
+    const answer = await fonts.uploadUserFont(upload);
+    if ('error' in answer) throw new Error(answer.error);
+    await supabase.from('user_fonts').update({ font_style: 'script' }).eq('id', answer.font.id);
+    expect((await fonts.listUserFonts())[0]).toMatchObject({ name: 'Gothic', fontStyle: 'sans' });
+  });
+
+  it("publishes once, counts hearts and downloads, and refuses adding one's own", async () => {
+    const publisher = await store();
+    const fan = await store();
+    const own = await publisher.fonts.uploadUserFont(upload);
+    if ('error' in own) throw new Error(own.error);
+    const publish = () =>
+      publisher.fonts.publishFont({
+        userFontId: own.font.id,
+        name: 'Gothic',
+        description: '',
+        authorDisplayName: null,
+        authorAvatarUrl: null,
+      });
+    const first = await publish();
+    if ('error' in first) throw new Error(first.error);
+    expect(first.font).toMatchObject({ fontStyle: 'serif', fileName: 'gothic.ttf' });
+    await publisher.fonts.linkUserFontToCommunity(own.font.id, first.font.id);
+    expect(await fan.fonts.toggleFontHeart(first.font.id)).toEqual({
+      hearted: true,
+      heartsCount: 1,
+    });
+    expect(await publisher.fonts.addCommunityFont(first.font)).toEqual({
+      error: "You can't add your own font from the community tab.",
+    });
+    const added = await fan.fonts.addCommunityFont(first.font);
+    expect(added).toMatchObject({ font: { fontStyle: 'serif', authorDisplayName: 'Artist' } });
+    expect(await fan.fonts.recordFontDownload(first.font.id)).toEqual({ downloadsCount: 1 });
+    expect(await fan.fonts.addCommunityFont(first.font)).toMatchObject({ alreadySaved: true });
+    const second = await publish();
+    expect(second).toMatchObject({
+      font: { id: first.font.id, heartsCount: 1, downloadsCount: 1 },
+    });
+    expect(await publisher.fonts.loadFontCommunityTotals()).toEqual({
+      totalHearts: 1,
+      totalDownloads: 1,
+    });
+    expect(await publisher.fonts.takeDownFont(first.font.id)).toEqual({});
+    expect(await fan.fonts.listCommunityFonts()).toEqual([]);
+  });
+});

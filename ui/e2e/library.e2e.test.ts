@@ -1,0 +1,218 @@
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { createClient, type SupabaseClientOptions } from '@supabase/supabase-js';
+import ws from 'ws';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  buildPage,
+  launchChromium,
+  serveDirectory,
+  startBackend,
+  type RunningBackend,
+  type StaticServer,
+} from './harness';
+
+const PNG_1X1 =
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+const PUBLISHABLE_KEY_FROM_BUILD = JSON.parse(
+  fs.readFileSync(path.join(__dirname, '../../config/quillmoth.json'), 'utf8'),
+) as { publishableKey: string };
+
+async function signUp(page: Page, email: string) {
+  await page.getByRole('button', { name: 'Sign up', exact: true }).click();
+  await page.getByLabel('Email').fill(email);
+  await page.getByLabel('Password').fill('secret-password');
+  await page.getByRole('button', { name: 'Create account' }).click();
+  await page.getByTestId('library-screen').waitFor();
+}
+
+/** A cloud sketch stored through the client library, as another client of the account would. */
+async function storeCloudSketch(backendUrl: string, email: string, title: string) {
+  const supabase = createClient(backendUrl, PUBLISHABLE_KEY_FROM_BUILD.publishableKey, {
+    auth: { persistSession: false, autoRefreshToken: false },
+    realtime: { transport },
+  });
+  const { data } = await supabase.auth.signInWithPassword({ email, password: 'secret-password' });
+  const { error } = await supabase.from('sketches').insert({
+    user_id: data.user?.id,
+    title,
+    width: 640,
+    height: 480,
+    canvas_data: '{"version":1}',
+    thumbnail: `data:image/png;base64,${PNG_1X1}`,
+    size_bytes: 13,
+  });
+  if (error) throw new Error(error.message);
+}
+
+// Node 20 has no WebSocket; `ws` speaks the same interface.
+const transport = ws as unknown as NonNullable<
+  NonNullable<SupabaseClientOptions<'public'>['realtime']>['transport']
+>;
+
+const titles = (page: Page) => page.getByTestId('sketch-title').allTextContents();
+
+describe('the sketch library and settings against the real backend', () => {
+  let backend: RunningBackend;
+  let pageDir: string;
+  let server: StaticServer;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    backend = await startBackend();
+    pageDir = buildPage(backend.url, backend.url);
+    server = await serveDirectory(pageDir);
+    browser = await launchChromium();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await backend?.stop();
+    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
+  });
+
+  it('lists a cloud sketch, renames, duplicates and deletes it', async () => {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(server.url);
+    await signUp(page, 'grid@example.com');
+    await page.getByText('No sketches yet').waitFor();
+
+    await storeCloudSketch(backend.url, 'grid@example.com', 'Harbour');
+    await page.reload();
+    await page.getByTestId('sketch-card').first().waitFor();
+    expect(await titles(page)).toEqual(['Harbour']);
+    expect(await page.getByTestId('sketch-card').getByText('Cloud').count()).toBe(1);
+
+    await page.getByRole('button', { name: 'Rename sketch' }).click();
+    await page.getByLabel('Sketch title').fill('Harbour at dusk');
+    await page.getByLabel('Sketch title').press('Enter');
+    await page.reload();
+    await page.getByText('Harbour at dusk').waitFor();
+
+    await page.getByRole('button', { name: 'Duplicate sketch' }).click();
+    await page.getByText('Copy of Harbour at dusk').waitFor();
+    expect((await titles(page)).sort()).toEqual(['Copy of Harbour at dusk', 'Harbour at dusk']);
+    expect(await page.getByTestId('sketch-count').textContent()).toBe('2 sketches');
+
+    await page
+      .getByRole('article', { name: 'Harbour at dusk', exact: true })
+      .getByRole('button', { name: 'Delete sketch' })
+      .click();
+    await expect(page.getByRole('dialog').textContent()).resolves.toContain(
+      '“Harbour at dusk” will be permanently deleted. This can’t be undone.',
+    );
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
+    await page.getByTestId('sketch-count').filter({ hasText: '1 sketch' }).waitFor();
+    expect(await titles(page)).toEqual(['Copy of Harbour at dusk']);
+
+    // A sketch opens in the editor with its stored content.
+    await page.getByRole('article', { name: 'Copy of Harbour at dusk' }).click();
+    await page.getByTestId('library-screen').waitFor({ state: 'detached' });
+  });
+
+  it('changes the theme and the library columns live, and sends a report with an image', async () => {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(server.url);
+    await signUp(page, 'settings@example.com');
+    await storeCloudSketch(backend.url, 'settings@example.com', 'One');
+    await page.reload();
+    await page.getByTestId('sketch-grid').waitFor();
+    expect(await page.getByTestId('sketch-grid').getAttribute('data-columns')).toBe('4');
+
+    await page.getByRole('button', { name: 'User menu' }).click();
+    await page.getByRole('menuitem', { name: 'Settings' }).click();
+    await page.getByRole('tab', { name: 'Preferences' }).click();
+    await page.getByRole('button', { name: 'Dark' }).click();
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(
+      true,
+    );
+    await page.getByRole('button', { name: '3', exact: true }).click();
+    expect(await page.getByTestId('sketch-grid').getAttribute('data-columns')).toBe('3');
+    await page.getByRole('button', { name: 'Close', exact: true }).click();
+
+    await page.getByRole('button', { name: 'User menu' }).click();
+    await page.getByRole('menuitem', { name: 'Report a bug' }).click();
+    const submit = page.getByRole('button', { name: 'Submit report' });
+    await page.getByRole('button', { name: 'High' }).click();
+    expect(await submit.isDisabled()).toBe(true);
+    await page.getByLabel('Description').fill('The brush skips');
+    await page.getByTestId('support-image').setInputFiles({
+      name: 'shot.png',
+      mimeType: 'image/png',
+      buffer: Buffer.from(PNG_1X1, 'base64'),
+    });
+    await page.getByAltText('Bug report attachment preview').waitFor();
+    await submit.click();
+    await page.getByText('Thanks for the report!').waitFor();
+
+    const stored = execFileSync(
+      'sqlite3',
+      [
+        path.join(backend.dataDir, 'quillmoth.sqlite3'),
+        'SELECT kind, fields, image_key IS NOT NULL FROM support_requests',
+      ],
+      { encoding: 'utf8' },
+    ).trim();
+    const [kind, fields, hasImage] = stored.split('|');
+    expect(kind).toBe('bug');
+    expect(JSON.parse(fields ?? '{}')).toMatchObject({
+      description: 'The brush skips',
+      severity: 'high',
+      userEmail: 'settings@example.com',
+    });
+    expect(hasImage).toBe('1');
+  });
+  it('creates a sketch from a custom size and a reference, bulk-deletes, checks join codes', async () => {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(server.url);
+    await signUp(page, 'create@example.com');
+    await page.getByRole('button', { name: 'Start sketching' }).click();
+    const dialog = page.getByRole('dialog', { name: 'New sketch' });
+    await dialog.getByRole('button', { name: /Custom/ }).click();
+    await dialog.getByLabel('Width (px)').fill('0');
+    await dialog.getByLabel('Height (px)').fill('99999');
+    await page.getByTestId('reference-file').setInputFiles({
+      name: 'notes.txt',
+      mimeType: 'text/plain',
+      buffer: Buffer.from('hello'),
+    });
+    await dialog.getByText('Choose a PNG, JPG, or other image file.').waitFor();
+    await page.getByTestId('reference-file').setInputFiles({
+      name: 'ref.png',
+      mimeType: 'image/png',
+      buffer: Buffer.from(PNG_1X1, 'base64'),
+    });
+    await dialog.getByAltText('Reference preview').waitFor();
+    await dialog.getByRole('button', { name: 'Continue' }).click();
+    await dialog.getByText('Where should it live?').waitFor();
+    await dialog.getByRole('button', { name: /^Cloud/ }).click();
+    await page.getByTestId('editor-screen').waitFor();
+    expect(await page.getByTestId('editor-screen').textContent()).toContain('1280 × 10000');
+    await page.getByRole('button', { name: 'Back', exact: true }).click();
+
+    await storeCloudSketch(backend.url, 'create@example.com', 'A');
+    await storeCloudSketch(backend.url, 'create@example.com', 'B');
+    await page.reload();
+    await page.getByTestId('sketch-count').filter({ hasText: '2 sketches' }).waitFor();
+    await page.getByRole('button', { name: 'Select' }).click();
+    await page.getByRole('article', { name: 'A' }).click();
+    await page.getByRole('article', { name: 'B' }).click();
+    await page.getByText('2 selected').waitFor();
+    await page.getByRole('button', { name: 'Delete', exact: true }).click();
+    await page.getByRole('dialog', { name: 'Delete 2 sketches?' }).waitFor();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete' }).click();
+    await page.getByText('No sketches yet').waitFor();
+    expect(await page.getByRole('button', { name: 'Select' }).count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Join live sketch' }).click();
+    await page.getByLabel('Live sketch link or code').fill('not a code');
+    await page.getByRole('button', { name: 'Join live', exact: true }).click();
+    await page
+      .getByRole('alert')
+      .filter({ hasText: 'Paste a live sketch link or 32-character code.' })
+      .waitFor();
+  });
+});
