@@ -4,6 +4,7 @@
 
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/content_format.hpp"
+#include "replay_fill_liquify.hpp"
 
 namespace quillmoth::engine {
 
@@ -156,6 +157,7 @@ std::vector<ReplayOperation> buildOperations() {
             e.opacity = num(a, "opacity", e.opacity);
             e.hardness = num(a, "hardness", e.hardness);
         });
+    addFillAndLiquifyOperations(ops);
     return ops;
 }
 

@@ -1,0 +1,94 @@
+#include "quillmoth/engine/liquify_session.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "quillmoth/engine/sketch_engine.hpp"
+
+namespace quillmoth::engine {
+
+namespace {
+
+// The active layer when liquify may distort it.
+LayerRecord* liquifiableActiveLayer(SketchEngine& engine) {
+    LayerRecord* layer = engine.mutableLayer(engine.activeLayerId());
+    return layer != nullptr && isDrawable(*layer) ? layer : nullptr;
+}
+
+bool finite(double v) {
+    return std::isfinite(v);
+}
+
+bool validStamp(double cx, double cy, const tools::LiquifyStamp& s) {
+    return finite(cx) && finite(cy) && finite(s.radius) && s.radius > 0 && finite(s.pressure) &&
+           finite(s.distortion) && finite(s.pointerPressure) && finite(s.amount) &&
+           finite(s.dirX) && finite(s.dirY);
+}
+
+}  // namespace
+
+void LiquifySession::captureBaseline(SketchEngine& engine) {
+    const LayerRecord* layer = liquifiableActiveLayer(engine);
+    if (layer == nullptr || baselines_.contains(layer->id)) return;
+    baselines_.emplace(layer->id, std::make_shared<const raster::Surface>(*layer->canvas));
+}
+
+bool LiquifySession::beginStroke(SketchEngine& engine) {
+    const LayerRecord* layer = liquifiableActiveLayer(engine);
+    if (layer == nullptr) return false;
+    captureBaseline(engine);
+    // A stroke still pending (a press during a glide) keeps its base, so that everything since
+    // that base stays in one undo step instead of slipping out of the history.
+    auto& base = engine.pendingLiquifyBase();
+    if (!base || !base->eager.contains(layer->id)) base = engine.captureStack({layer->id});
+    return true;
+}
+
+void LiquifySession::apply(SketchEngine& engine, double cx, double cy,
+                           const tools::LiquifyStamp& stamp) {
+    LayerRecord* layer = liquifiableActiveLayer(engine);
+    const auto& base = engine.pendingLiquifyBase();
+    // Only a layer the pending base captured may change: its pixels are what the undo restores.
+    if (layer == nullptr || !base || !base->eager.contains(layer->id)) return;
+    if (!validStamp(cx, cy, stamp)) return;
+    raster::Surface& surface = *layer->canvas;
+    const tools::LiquifyRegion region =
+        tools::liquifyRegion(cx, cy, stamp.radius, surface.width(), surface.height());
+    if (region.empty()) return;
+    const raster::PixelRect rect{region.left, region.top, region.width(), region.height()};
+    const std::vector<std::uint8_t> source =
+        raster::read_pixels(surface, rect, raster::AlphaForm::straight);
+    std::vector<std::uint8_t> baseline;
+    if (stamp.mode == tools::LiquifyMode::reconstruct) {
+        const auto it = baselines_.find(layer->id);
+        if (it != baselines_.end()) {
+            baseline = raster::read_pixels(*it->second, rect, raster::AlphaForm::straight);
+        }
+    }
+    std::vector<std::uint8_t> result(source.size());
+    tools::distortLiquifyRegion(source, result, rect.width, rect.height, cx - region.left,
+                                cy - region.top, stamp, baseline);
+    raster::write_pixels(surface, rect.x, rect.y, rect.width, rect.height, result,
+                         raster::AlphaForm::straight);
+    engine.uploadLayerRect(*layer, rect);
+    engine.requestRender();
+}
+
+void LiquifySession::endStroke(SketchEngine& engine) {
+    auto& pending = engine.pendingLiquifyBase();
+    if (!pending) return;
+    const StackCapture base = std::move(*pending);
+    pending.reset();
+    engine.pushStack(base);
+    if (LayerRecord* layer = engine.mutableLayer(engine.activeLayerId())) {
+        engine.refreshThumbnail(*layer);
+    }
+    if (engine.onLayersChanged) engine.onLayersChanged();
+}
+
+void LiquifySession::clear(SketchEngine& engine) {
+    baselines_.clear();
+    engine.pendingLiquifyBase().reset();
+}
+
+}  // namespace quillmoth::engine
