@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace quillmoth::engine {
@@ -100,6 +103,24 @@ class LineArtRule {
     int seedSum_;
 };
 
+// Leaves the elements of a resized vector uninitialised, for buffers written in full before use.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 std::uint64_t load8(const std::uint8_t* p) {
     std::uint64_t v = 0;
     std::memcpy(&v, p, sizeof v);
@@ -113,9 +134,18 @@ class Flood {
           width_(surface.width()),
           height_(surface.height()),
           stride_(static_cast<std::size_t>(surface.width()) + kRowSlack),
-          marks_(stride_ * static_cast<std::size_t>(surface.height() + 2), kBorder) {
+          marks_(stride_ * static_cast<std::size_t>(surface.height() + 2)) {
         const std::array<std::uint8_t, 4> rgba{color.r, color.g, color.b, 255};
         std::memcpy(&fillPixel_, rgba.data(), sizeof fillPixel_);
+        // Only the frame is set here: classifying writes every mark inside it.
+        std::memset(marks_.data(), kBorder, stride_);
+        std::memset(marks_.data() + stride_ * static_cast<std::size_t>(height_ + 1), kBorder,
+                    stride_);
+        for (int y = 0; y < height_; ++y) {
+            std::uint8_t* row = markRow(y);
+            row[-1] = kBorder;
+            std::memset(row + width_, kBorder, stride_ - 1 - static_cast<std::size_t>(width_));
+        }
     }
 
     void classifyTransparent() {
@@ -128,13 +158,42 @@ class Flood {
         }
     }
 
+    // Line art holds few distinct colours (paper, ink, a ramp of fringe greys), so each pixel
+    // value's class is remembered in a small direct-mapped cache; paper costs a lookup.
     void classifyLineArt(const LineArtRule& rule) {
         const auto& table = unpremultiplyTable();
+        constexpr std::size_t kCacheSize = 1024;
+        // Every slot starts as the entry of the value 0, transparent black.
+        std::array<std::uint32_t, kCacheSize> keys{};
+        std::array<std::uint8_t, kCacheSize> classes{};
+        classes.fill(rule.classify({0, 0, 0, 0}));
         for (int y = 0; y < height_; ++y) {
             const std::uint8_t* src = surface_.row(y);
             std::uint8_t* mark = markRow(y);
-            for (int x = 0; x < width_; ++x)
-                mark[x] = rule.classify(straightAt(src + 4 * x, table));
+            std::uint32_t last = 0;
+            std::uint8_t lastClass = classes[0];
+            for (int x = 0; x < width_; ++x) {
+                // Paper: four pixels equal to the last one cost one comparison.
+                const std::uint64_t pair = (std::uint64_t{last} << 32) | last;
+                while (x + 4 <= width_ && load8(src + 4 * x) == pair &&
+                       load8(src + 4 * x + 8) == pair) {
+                    std::memset(mark + x, lastClass, 4);
+                    x += 4;
+                }
+                if (x >= width_) break;
+                std::uint32_t value = 0;
+                std::memcpy(&value, src + 4 * x, 4);
+                if (value != last) {
+                    const std::size_t slot = (value * 0x9E3779B1U) >> 22;
+                    if (keys[slot] != value) {
+                        keys[slot] = value;
+                        classes[slot] = rule.classify(straightAt(src + 4 * x, table));
+                    }
+                    last = value;
+                    lastClass = classes[slot];
+                }
+                mark[x] = lastClass;
+            }
         }
     }
 
@@ -287,7 +346,7 @@ class Flood {
     int width_;
     int height_;
     std::size_t stride_;
-    std::vector<std::uint8_t> marks_;
+    std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> marks_;
     std::uint32_t fillPixel_ = 0;
     int filledTop_ = 1 << 30;
     int filledBottom_ = -1;
