@@ -1,5 +1,5 @@
 // The liquify distortion: for each pixel under the brush a source position is found by mode and
-// the source sampled there. All trigonometry is the brush engine's exact math, so native and
+// the source sampled there. All trigonometry is exact math (IEEE operations only), so native and
 // WebAssembly builds distort byte for byte alike.
 #include "quillmoth/tools/liquify.hpp"
 
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "quillmoth/brush/brush_math.hpp"
+#include "quillmoth/raster/exact_math.hpp"
 
 namespace quillmoth::tools {
 
@@ -156,9 +157,9 @@ void distortLiquifyRegion(std::span<const std::uint8_t> source, std::span<std::u
             double sinPhi = 0;
             if (distortion != 0) {
                 j = (hash(u, v) - 0.5) * distortion * radius;
-                const double phi = twoPi * hash(u + 13, v - 9);
-                cosPhi = math::cos(phi);
-                sinPhi = math::sin(phi);
+                const auto phi = raster::exact::sin_cos(twoPi * hash(u + 13, v - 9));
+                cosPhi = phi.cos;
+                sinPhi = phi.sin;
             }
             double su = u;
             double sv = v;
@@ -173,8 +174,7 @@ void distortLiquifyRegion(std::span<const std::uint8_t> source, std::span<std::u
                 case LiquifyMode::twirlRight: {
                     const double s = stamp.mode == LiquifyMode::twirlLeft ? -1 : 1;
                     const double theta = s * w * (0.1 + 0.35 * distortion);
-                    const double ct = math::cos(theta);
-                    const double st = math::sin(theta);
+                    const auto [st, ct] = raster::exact::sin_cos(theta);
                     su = cx + dx * ct - dy * st + 0.15 * j * cosPhi;
                     sv = cy + dx * st + dy * ct + 0.15 * j * sinPhi;
                     break;
@@ -194,8 +194,9 @@ void distortLiquifyRegion(std::span<const std::uint8_t> source, std::span<std::u
                         alpha += (hash(roundHalfUp(u / 4.0), roundHalfUp(v / 4.0)) - 0.5) *
                                  distortion * 0.9;
                     }
-                    const double tx = cx + d * math::cos(alpha);
-                    const double ty = cy + d * math::sin(alpha);
+                    const auto a = raster::exact::sin_cos(alpha);
+                    const double tx = cx + d * a.cos;
+                    const double ty = cy + d * a.sin;
                     su = u + (tx - u) * 0.5 * w;
                     sv = v + (ty - v) * 0.5 * w;
                     break;

@@ -19,6 +19,38 @@ bool finite(double v) {
     return std::isfinite(v);
 }
 
+// The rectangle's straight pixels into a reused buffer (stamps allocate nothing once warm).
+void readStraight(raster::ConstSurfaceView surface, raster::PixelRect rect,
+                  std::vector<std::uint8_t>& out) {
+    out.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height) * 4);
+    std::uint8_t* o = out.data();
+    for (int y = 0; y < rect.height; ++y) {
+        const std::uint8_t* p = surface.row(rect.y + y) + 4 * static_cast<std::ptrdiff_t>(rect.x);
+        for (int x = 0; x < rect.width; ++x, p += 4, o += 4) {
+            const raster::Rgba8 q = raster::unpremultiply({p[0], p[1], p[2], p[3]});
+            o[0] = q.r;
+            o[1] = q.g;
+            o[2] = q.b;
+            o[3] = q.a;
+        }
+    }
+}
+
+void writeStraight(raster::SurfaceView surface, raster::PixelRect rect,
+                   const std::vector<std::uint8_t>& in) {
+    const std::uint8_t* i = in.data();
+    for (int y = 0; y < rect.height; ++y) {
+        std::uint8_t* p = surface.row(rect.y + y) + 4 * static_cast<std::ptrdiff_t>(rect.x);
+        for (int x = 0; x < rect.width; ++x, p += 4, i += 4) {
+            const raster::Rgba8 q = raster::premultiply({i[0], i[1], i[2], i[3]});
+            p[0] = q.r;
+            p[1] = q.g;
+            p[2] = q.b;
+            p[3] = q.a;
+        }
+    }
+}
+
 bool validStamp(double cx, double cy, const tools::LiquifyStamp& s) {
     return finite(cx) && finite(cy) && finite(s.radius) && s.radius > 0 && finite(s.pressure) &&
            finite(s.distortion) && finite(s.pointerPressure) && finite(s.amount) &&
@@ -56,20 +88,16 @@ void LiquifySession::apply(SketchEngine& engine, double cx, double cy,
         tools::liquifyRegion(cx, cy, stamp.radius, surface.width(), surface.height());
     if (region.empty()) return;
     const raster::PixelRect rect{region.left, region.top, region.width(), region.height()};
-    const std::vector<std::uint8_t> source =
-        raster::read_pixels(surface, rect, raster::AlphaForm::straight);
-    std::vector<std::uint8_t> baseline;
+    readStraight(surface, rect, source_);
+    baseline_.clear();
     if (stamp.mode == tools::LiquifyMode::reconstruct) {
         const auto it = baselines_.find(layer->id);
-        if (it != baselines_.end()) {
-            baseline = raster::read_pixels(*it->second, rect, raster::AlphaForm::straight);
-        }
+        if (it != baselines_.end()) readStraight(*it->second, rect, baseline_);
     }
-    std::vector<std::uint8_t> result(source.size());
-    tools::distortLiquifyRegion(source, result, rect.width, rect.height, cx - region.left,
-                                cy - region.top, stamp, baseline);
-    raster::write_pixels(surface, rect.x, rect.y, rect.width, rect.height, result,
-                         raster::AlphaForm::straight);
+    result_.resize(source_.size());
+    tools::distortLiquifyRegion(source_, result_, rect.width, rect.height, cx - region.left,
+                                cy - region.top, stamp, baseline_);
+    writeStraight(surface, rect, result_);
     engine.uploadLayerRect(*layer, rect);
     engine.requestRender();
 }

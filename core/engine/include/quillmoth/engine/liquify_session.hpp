@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/tools/liquify.hpp"
@@ -26,6 +27,10 @@ class LiquifySession {
 
   private:
     std::map<std::string, std::shared_ptr<const raster::Surface>> baselines_;
+    // Scratch of the stamps: the square as read, its baseline, the distorted result.
+    std::vector<std::uint8_t> source_;
+    std::vector<std::uint8_t> baseline_;
+    std::vector<std::uint8_t> result_;
 };
 
 }  // namespace quillmoth::engine
