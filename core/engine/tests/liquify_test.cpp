@@ -64,6 +64,20 @@ TEST(LiquifyEngine, AStrokeIsOneUndoStepAndTheTextureFollows) {
     EXPECT_EQ(layerPixels(h, "layer-1"), after);
 }
 
+TEST(LiquifyEngine, APressDuringAPendingStrokeKeepsItsBaseSoUndoRestoresEverything) {
+    EngineHarness h(80, 60);
+    paintStripes(h, "layer-1");
+    const raster::Surface before = layerPixels(h, "layer-1");
+    ASSERT_TRUE(h.engine->beginLiquifyStroke());
+    h.engine->applyLiquify(30, 30, stampOf(LiquifyMode::pinch));
+    ASSERT_TRUE(h.engine->beginLiquifyStroke());  // e.g. a press while the glide still runs
+    h.engine->applyLiquify(50, 30, stampOf(LiquifyMode::expand));
+    h.engine->endLiquifyStroke();
+    EXPECT_EQ(h.engine->history().depth(), 1U);
+    h.engine->undo();
+    EXPECT_EQ(layerPixels(h, "layer-1"), before);
+}
+
 TEST(LiquifyEngine, AStrokeThatChangesNothingStillAddsAStep) {
     EngineHarness h(40, 30);
     ASSERT_TRUE(h.engine->beginLiquifyStroke());
