@@ -157,14 +157,17 @@ std::vector<ReplayOperation> buildOperations() {
             e.opacity = num(a, "opacity", e.opacity);
             e.hardness = num(a, "hardness", e.hardness);
         });
-    addFillAndLiquifyOperations(ops);
     return ops;
 }
 
 }  // namespace
 
 const std::vector<ReplayOperation>& replayOperations() {
-    static const std::vector<ReplayOperation> operations = buildOperations();
+    static const std::vector<ReplayOperation> operations = [] {
+        std::vector<ReplayOperation> ops = buildOperations();
+        addFillAndLiquifyOperations(ops);
+        return ops;
+    }();
     return operations;
 }
 

@@ -160,14 +160,6 @@ class SketchEngine {
     void requestRender();
     void destroy();
 
-    // ---- History ----
-    void undo();
-    void redo();
-    void commitVectorTransform();
-
-    // ---- Strokes (the stroke tools fill these in) ----
-    void cancelStroke();
-
     // ---- Fill ----
     // Floods the layer at (floor(x), floor(y)) with the current colour; one undo step and a live
     // event when pixels changed. False for a missing, text or shape layer.
@@ -185,6 +177,14 @@ class SketchEngine {
     void endLiquifyStroke() { liquify_.endStroke(*this); }
     void clearLiquifySession() { liquify_.clear(*this); }
     const LiquifySession& liquifySession() const { return liquify_; }
+
+    // ---- History ----
+    void undo();
+    void redo();
+    void commitVectorTransform();
+
+    // ---- Strokes (the stroke tools fill these in) ----
+    void cancelStroke();
 
     // ---- Shared services of the operations the engine hosts ----
     // Pushes an entry (or, while a remote event is applied, only reports the change).
