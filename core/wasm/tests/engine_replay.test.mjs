@@ -107,6 +107,10 @@ const scripts = {
       { op: 'setLayerOpacity', layerId: 'layer-1', value: 30 },
     ),
   ],
+  legacy: [
+    8, 8,
+    lines({ op: 'loadDocument', content: PNG_4x2 }, { op: 'clearAll' }, { op: 'undo' }),
+  ],
   fill: [
     120, 90,
     lines(
@@ -144,10 +148,6 @@ const scripts = {
       { op: 'applyLiquify', x: 75, y: 60, mode: 'push', radius: 30.5, distortion: 1 },
       { op: 'endLiquifyStroke' },
     ),
-  ],
-  legacy: [
-    8, 8,
-    lines({ op: 'loadDocument', content: PNG_4x2 }, { op: 'clearAll' }, { op: 'undo' }),
   ],
 };
 
