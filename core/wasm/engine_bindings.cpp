@@ -30,6 +30,7 @@
 #include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
+#include "quillmoth/tools/liquify.hpp"
 
 namespace {
 
@@ -60,6 +61,14 @@ std::optional<std::string> stringOrNone(const val& v) {
 template <typename Json>
 val fromJson(const Json& json) {
     return val::global("JSON").call<val>("parse", json.dump());
+}
+
+// JSON of a JS value (live payloads); what JSON cannot express arrives as null.
+nlohmann::json jsonFromJs(const val& value) {
+    const val text = val::global("JSON").call<val>("stringify", value);
+    if (text.typeOf().as<std::string>() != "string") return nullptr;
+    nlohmann::json parsed = nlohmann::json::parse(text.as<std::string>(), nullptr, false);
+    return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
 // Copies a JS typed array into wasm memory in one `set` call.
@@ -424,6 +433,32 @@ class WasmSketchEngine {
     void redo() { engine_->redo(); }
     void commitVectorTransform() { engine_->commitVectorTransform(); }
 
+    // ---- fill and liquify ----
+    bool performFill(std::string id, double x, double y, bool isBackground) {
+        return engine_->performFill(id, x, y, isBackground);
+    }
+    void applyCollabFill(val payload) { engine_->applyCollabFill(jsonFromJs(payload)); }
+    void captureLiquifyBaseline() { engine_->captureLiquifyBaseline(); }
+    bool beginLiquifyStroke() { return engine_->beginLiquifyStroke(); }
+    // Stamp parameters as a plain object; an unknown mode is ignored like any invalid request.
+    void applyLiquify(double x, double y, val params) {
+        if (!isObject(params) || params["mode"].typeOf().as<std::string>() != "string") return;
+        const auto mode = quillmoth::tools::liquifyModeFromId(params["mode"].as<std::string>());
+        if (!mode) return;
+        quillmoth::tools::LiquifyStamp stamp;
+        stamp.mode = *mode;
+        stamp.radius = numberOr(params["radius"], stamp.radius);
+        stamp.pressure = numberOr(params["pressure"], stamp.pressure);
+        stamp.distortion = numberOr(params["distortion"], stamp.distortion);
+        stamp.pointerPressure = numberOr(params["pointerPressure"], stamp.pointerPressure);
+        stamp.amount = numberOr(params["amount"], stamp.amount);
+        stamp.dirX = numberOr(params["dirX"], stamp.dirX);
+        stamp.dirY = numberOr(params["dirY"], stamp.dirY);
+        engine_->applyLiquify(x, y, stamp);
+    }
+    void endLiquifyStroke() { engine_->endLiquifyStroke(); }
+    void clearLiquifySession() { engine_->clearLiquifySession(); }
+
     val compositeCanvas() const {
         const auto composite = engine_->compositeCanvas();
         val result = val::object();
@@ -704,7 +739,14 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("runSoonTasks", &WasmSketchEngine::runSoonTasks)
         .function("runFrameTasks", &WasmSketchEngine::runFrameTasks)
         .function("imageDecoded", &WasmSketchEngine::imageDecoded)
-        .function("imageDecodeFailed", &WasmSketchEngine::imageDecodeFailed);
+        .function("imageDecodeFailed", &WasmSketchEngine::imageDecodeFailed)
+        .function("performFill", &WasmSketchEngine::performFill)
+        .function("applyCollabFill", &WasmSketchEngine::applyCollabFill)
+        .function("captureLiquifyBaseline", &WasmSketchEngine::captureLiquifyBaseline)
+        .function("beginLiquifyStroke", &WasmSketchEngine::beginLiquifyStroke)
+        .function("applyLiquify", &WasmSketchEngine::applyLiquify)
+        .function("endLiquifyStroke", &WasmSketchEngine::endLiquifyStroke)
+        .function("clearLiquifySession", &WasmSketchEngine::clearLiquifySession);
     function("replayScript", &replayScript);
     // Limits the page checks before it allocates for a document or a decoded image.
     emscripten::constant("maxDocumentSide", quillmoth::engine::kMaxDocumentSide);

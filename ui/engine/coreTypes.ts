@@ -246,6 +246,39 @@ export type ChangeCallback = (() => void) | null;
 export type CollabBroadcast =
   ((eventName: string, payload: Record<string, unknown>) => void) | null;
 
+/** The payload of a `fill:apply` live event. */
+export interface FillApplyPayload {
+  fillId: string;
+  userId: string;
+  layerId: string;
+  /** The document position as pressed, not rounded. */
+  x: number;
+  y: number;
+  color: Rgb;
+  isBackground: boolean;
+}
+
+export type LiquifyMode =
+  'push' | 'twirl-left' | 'twirl-right' | 'pinch' | 'expand' | 'crystals' | 'edge' | 'reconstruct';
+
+/** One application of the liquify brush. */
+export interface LiquifyStamp {
+  mode: LiquifyMode;
+  /** max(1, size / 2) in document pixels. */
+  radius: number;
+  /** The "Pressure" setting / 100. */
+  pressure?: number;
+  /** The "Distortion" setting / 100. */
+  distortion?: number;
+  /** 0.05..1 for a pen, 1 otherwise. */
+  pointerPressure?: number;
+  /** 1, less during a glide. */
+  amount?: number;
+  /** The drag direction, not normalised; (1, 0) before the first move. */
+  dirX?: number;
+  dirY?: number;
+}
+
 // ---- The engine object of the binding ----
 
 export interface SketchEngineConstructor {
@@ -311,6 +344,23 @@ export interface SketchEngineBinding {
   undo(): void;
   redo(): void;
   commitVectorTransform(): void;
+
+  /**
+   * Floods the layer at (floor(x), floor(y)) with the current colour: one undo step and a
+   * `fill:apply` event when pixels changed. False for a missing, text or shape layer.
+   */
+  performFill(layerId: string, x: number, y: number, isBackground: boolean): boolean;
+  /** A `fill:apply` payload from another participant. */
+  applyCollabFill(payload: FillApplyPayload): void;
+  /** Keeps the active layer's pixels for reconstruct, once per liquify session. */
+  captureLiquifyBaseline(): void;
+  /** False when the active layer cannot be liquified (text, shape, reference or none). */
+  beginLiquifyStroke(): boolean;
+  /** One stamp at (x, y); an unknown mode is ignored. */
+  applyLiquify(x: number, y: number, stamp: LiquifyStamp): void;
+  /** Records the stroke as one undo step (even when nothing changed). */
+  endLiquifyStroke(): void;
+  clearLiquifySession(): void;
 
   compositeCanvas(): CompositeImage;
   /** Encoded bytes for "png" and "jpeg", null for "webp"; other words give PNG. */

@@ -4,6 +4,7 @@
 
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/content_format.hpp"
+#include "replay_fill_liquify.hpp"
 
 namespace quillmoth::engine {
 
@@ -273,7 +274,11 @@ std::vector<ReplayOperation> buildOperations() {
 }  // namespace
 
 const std::vector<ReplayOperation>& replayOperations() {
-    static const std::vector<ReplayOperation> operations = buildOperations();
+    static const std::vector<ReplayOperation> operations = [] {
+        std::vector<ReplayOperation> ops = buildOperations();
+        addFillAndLiquifyOperations(ops);
+        return ops;
+    }();
     return operations;
 }
 

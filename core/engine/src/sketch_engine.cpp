@@ -134,6 +134,13 @@ void SketchEngine::uploadLayer(const LayerRecord& layer) {
     }
 }
 
+void SketchEngine::uploadLayerRect(const LayerRecord& layer, raster::PixelRect rect) {
+    if (compositor_ && layer.handle.texture != 0) {
+        compositor_->uploadSurfaceRect(layer.handle, layer.canvas->bytes(), rect.x, rect.y,
+                                       rect.width, rect.height);
+    }
+}
+
 void SketchEngine::refreshThumbnail(LayerRecord& layer) {
     const int height =
         static_cast<int>(std::clamp(std::round(double(kLayerThumbnailWidth) * height_ / width_),

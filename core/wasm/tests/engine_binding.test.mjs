@@ -144,3 +144,41 @@ test('without a page text port, or when it cannot draw, lines measure the fixed 
     engine.delete();
   }
 });
+
+test('fills and liquify strokes through the binding: live event, remote fill, undo steps', () => {
+  const sender = makeEngine(16, 8).engine;
+  const receiver = makeEngine(16, 8).engine;
+  const events = [];
+  sender.collabUserId = 'me';
+  sender.collabBroadcast = (event, payload) => events.push([event, payload]);
+  sender.colorRgb = [200, 40, 60];
+  assert.equal(sender.performFill('layer-1', 2.5, 3.25, true), true);
+  assert.equal(sender.performFill('layer-404', 2, 3, true), false);
+  assert.equal(sender.historyDepth, 1);
+  assert.equal(events.length, 1);
+  const [name, payload] = events[0];
+  assert.equal(name, 'fill:apply');
+  assert.deepEqual([payload.x, payload.y, payload.color, payload.isBackground], [2.5, 3.25, [200, 40, 60], true]);
+  receiver.collabUserId = 'other';
+  receiver.applyCollabFill(payload);
+  receiver.applyCollabFill({ layerId: 'layer-1', x: 'bad' });
+  receiver.applyCollabFill(null);
+  assert.deepEqual([...receiver.layerPixels('layer-1')], [...sender.layerPixels('layer-1')]);
+  assert.equal(receiver.historyDepth, 0);
+
+  sender.captureLiquifyBaseline();
+  assert.equal(sender.beginLiquifyStroke(), true);
+  const before = [...sender.layerPixels('layer-1')];
+  sender.applyLiquify(1, 4, { mode: 'push', radius: 6, distortion: 0.5, dirX: 2, dirY: 0 });
+  sender.applyLiquify(8, 4, { mode: 'melt', radius: 6 });
+  assert.notDeepEqual([...sender.layerPixels('layer-1')], before);
+  sender.endLiquifyStroke();
+  assert.equal(sender.historyDepth, 2);
+  sender.undo();
+  assert.deepEqual([...sender.layerPixels('layer-1')], before);
+  sender.clearLiquifySession();
+  for (const engine of [sender, receiver]) {
+    engine.destroy();
+    engine.delete();
+  }
+});

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 const cli = path.join(root, 'build/bin/quillmoth-cli');
@@ -19,6 +20,58 @@ const core = await createQuillmothCore({ wasmBinary: fs.readFileSync(path.join(w
 
 const PNG_4x2 =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAYAAAB/qH1jAAAAI0lEQVR4nGP4z8DwHwgbgBQYMHCJyDGcSDECijP8b2hocAAACB0O0EB6nMsAAAAASUVORK5CYII=';
+
+// A PNG data URL of straight RGBA pixels given by a function of the position.
+function pngDataUrl(width, height, rgbaAt) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc32 = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const raw = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) raw.set(rgbaAt(x, y), y * (width * 4 + 1) + 1 + x * 4);
+  }
+  const png = Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+  return `data:image/png;base64,${png.toString('base64')}`;
+}
+
+// Paper with a ring outline and its anti-aliased fringe; a transparent ink layer with a wall.
+const RING_PAPER = pngDataUrl(120, 90, (x, y) => {
+  const d = Math.abs(Math.hypot(x - 60, y - 45) - 30);
+  const v = d < 1 ? 0 : d < 2.5 ? Math.round(((d - 1) / 1.5) * 230) : 255;
+  return [v, v, v, 255];
+});
+const WALL_INK = pngDataUrl(120, 90, (x) => (x === 70 ? [0, 0, 0, 255] : x > 90 ? [10, 200, 30, 120] : [0, 0, 0, 0]));
+const fillDocument = JSON.stringify({
+  __v: 1,
+  layers: [
+    { id: 'layer-1', name: 'Background', visible: true, opacity: 100, isBackground: true, data: RING_PAPER },
+    { id: 'ink', name: 'Ink', visible: true, opacity: 80, isBackground: false, data: WALL_INK },
+  ],
+});
 
 const lines = (...ops) => ops.map((op) => JSON.stringify(op)).join('\n') + '\n';
 
@@ -106,6 +159,44 @@ const scripts = {
     8, 8,
     lines({ op: 'loadDocument', content: PNG_4x2 }, { op: 'clearAll' }, { op: 'undo' }),
   ],
+  fill: [
+    120, 90,
+    lines(
+      { op: 'loadDocument', content: fillDocument },
+      { op: 'setTool', tool: 'fill', colorRgb: [200, 40, 60] },
+      { op: 'performFill', layerId: 'layer-1', x: 60.7, y: 45.2, isBackground: true },
+      { op: 'performFill', layerId: 'layer-1', x: 3, y: 3, isBackground: true },
+      { op: 'setTool', colorRgb: [20, 60, 220] },
+      { op: 'performFill', layerId: 'ink', x: 10.5, y: 80, isBackground: false },
+      { op: 'performFill', layerId: 'ink', x: 100, y: 10, isBackground: false },
+      { op: 'performFill', layerId: 'ink', x: -4, y: 10, isBackground: false },
+      { op: 'undo' },
+      { op: 'redo' },
+    ),
+  ],
+  liquify: [
+    120, 90,
+    lines(
+      { op: 'loadDocument', content: fillDocument },
+      { op: 'setActiveLayer', layerId: 'layer-1' },
+      { op: 'captureLiquifyBaseline' },
+      ...['push', 'twirl-left', 'twirl-right', 'pinch', 'expand', 'crystals', 'edge'].flatMap((mode, i) => [
+        { op: 'beginLiquifyStroke' },
+        { op: 'applyLiquify', x: 30 + i * 9.5, y: 40 + i, mode, radius: 25, pressure: 0.5, distortion: 0.6, pointerPressure: 0.7, amount: 1, dirX: 3, dirY: -1.5 },
+        { op: 'applyLiquify', x: 34 + i * 9.5, y: 42 + i, mode, radius: 25, distortion: 0.3, amount: 0.4 },
+        { op: 'endLiquifyStroke' },
+      ]),
+      { op: 'undo' },
+      { op: 'beginLiquifyStroke' },
+      { op: 'applyLiquify', x: 60, y: 45, mode: 'reconstruct', radius: 40, pressure: 0 },
+      { op: 'endLiquifyStroke' },
+      { op: 'clearLiquifySession' },
+      { op: 'setActiveLayer', layerId: 'ink' },
+      { op: 'beginLiquifyStroke' },
+      { op: 'applyLiquify', x: 75, y: 60, mode: 'push', radius: 30.5, distortion: 1 },
+      { op: 'endLiquifyStroke' },
+    ),
+  ],
 };
 
 function runCli(name, width, height, script) {
@@ -132,6 +223,11 @@ for (const [name, [width, height, script]] of Object.entries(scripts)) {
     assert.ok(Buffer.from(wasm.png).equals(native.png), 'composite PNG bytes differ');
   });
 }
+
+test('an unknown liquify mode ends the replay in both builds', () => {
+  const script = lines({ op: 'beginLiquifyStroke' }, { op: 'applyLiquify', x: 1, y: 1, mode: 'smear', radius: 4 });
+  assert.throws(() => core.replayScript(script, 10, 10), /line 2: applyLiquify: unknown mode 'smear'/);
+});
 
 test('a bad line ends the replay with its line number in both builds', () => {
   const script = lines({ op: 'addLayer' }, { op: 'setLayerOpacity', layerId: 'layer-1' });

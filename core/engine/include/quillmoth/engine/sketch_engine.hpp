@@ -21,6 +21,7 @@
 #include "quillmoth/engine/frame_scheduler.hpp"
 #include "quillmoth/engine/image_decoder.hpp"
 #include "quillmoth/engine/layer.hpp"
+#include "quillmoth/engine/liquify_session.hpp"
 #include "quillmoth/engine/no_context_text_rasterizer.hpp"
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/selection_state.hpp"
@@ -171,6 +172,24 @@ class SketchEngine {
     void requestRender();
     void destroy();
 
+    // ---- Fill ----
+    // Floods the layer at (floor(x), floor(y)) with the current colour; one undo step and a live
+    // event when pixels changed. False for a missing, text or shape layer.
+    bool performFill(std::string_view layerId, double x, double y, bool isBackground);
+    // A `fill:apply` from another participant, run with its colour under the local selection.
+    void applyCollabFill(const nlohmann::json& payload);
+
+    // ---- Liquify ----
+    void captureLiquifyBaseline() { liquify_.captureBaseline(*this); }
+    // False when the active layer cannot be liquified.
+    bool beginLiquifyStroke() { return liquify_.beginStroke(*this); }
+    void applyLiquify(double x, double y, const tools::LiquifyStamp& stamp) {
+        liquify_.apply(*this, x, y, stamp);
+    }
+    void endLiquifyStroke() { liquify_.endStroke(*this); }
+    void clearLiquifySession() { liquify_.clear(*this); }
+    const LiquifySession& liquifySession() const { return liquify_; }
+
     // ---- History ----
     void undo();
     void redo();
@@ -231,6 +250,10 @@ class SketchEngine {
     bool hasReferenceLayer() const;
     void setApplyingRemote(bool on) { applyingRemote_ = on; }
     std::optional<StackCapture>& pendingVectorBase() { return pendingVectorBase_; }
+    std::optional<StackCapture>& pendingLiquifyBase() { return pendingLiquifyBase_; }
+    // Uploads one rectangle of the layer's surface to its texture.
+    void uploadLayerRect(const LayerRecord& layer, raster::PixelRect rect);
+    RandomSource& randomSource() { return random_; }
     // Makes a drawing selection active, remembering the history depth it started at.
     void markDrawingSelectionActive(DrawingSelection selection);
     std::size_t drawingSelectionBaseDepth() const { return drawingSelectionBaseDepth_; }
@@ -308,6 +331,7 @@ class SketchEngine {
     std::optional<StackCapture> pendingVectorBase_;
     std::optional<StackCapture> pendingReferenceBase_;
     std::optional<StackCapture> pendingLiquifyBase_;
+    LiquifySession liquify_;
     std::optional<StackCapture> marqueeBase_;
     std::size_t drawingSelectionBaseDepth_ = 0;
     std::optional<ParkedDrawingSelection> parkedDrawingSelection_;
