@@ -43,7 +43,13 @@ class CountingCompositor final : public brush::LayerCompositor {
     }
     void render(std::span<const brush::LayerDraw> l, const brush::CompositeView& v,
                 brush::DocumentSize d, bool paper) override {
+        ++fullRenders;
         cpu.render(l, v, d, paper);
+    }
+    void renderRect(std::span<const brush::LayerDraw> l, const brush::CompositeView& v,
+                    brush::DocumentSize d, bool paper, brush::DisplayRect r) override {
+        rectRenders.push_back({r.x, r.y, r.width, r.height});
+        cpu.renderRect(l, v, d, paper, r);
     }
     void resizeDisplay(int w, int h, double dpr) override { cpu.resizeDisplay(w, h, dpr); }
     void destroy() override { cpu.destroy(); }
@@ -53,6 +59,8 @@ class CountingCompositor final : public brush::LayerCompositor {
 
     brush::CpuCompositor cpu;
     int fullUploads = 0;
+    int fullRenders = 0;
+    std::vector<raster::PixelRect> rectRenders;
     std::vector<raster::PixelRect> rectUploads;
 };
 
