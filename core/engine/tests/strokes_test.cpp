@@ -343,8 +343,10 @@ TEST(Strokes, RefusedBegins) {
 TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
     StrokeHarness h(1024, 768);
     const std::string id = h.addRasterLayer();
+    h.scheduler.drain();
     h.compositor->fullUploads = 0;
     h.compositor->rectUploads.clear();
+    h.compositor->fullRenders = 0;
     h.engine->beginStroke(pt(20, 20), "mouse");
     const StrokePoint more[] = {pt(60, 30), pt(100, 40)};
     h.engine->addStrokePoints(more);
@@ -359,6 +361,18 @@ TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
     h.scheduler.drain();
     EXPECT_EQ(h.compositor->fullUploads, 0);
     EXPECT_EQ(h.compositor->rectUploads.size(), 2U);
+
+    // The display is redrawn only where the tiles lie, yet shows what a whole composite shows.
+    EXPECT_EQ(h.compositor->fullRenders, 0);
+    ASSERT_FALSE(h.compositor->rectRenders.empty());
+    for (const auto& rect : h.compositor->rectRenders) {
+        EXPECT_EQ(rect, (raster::PixelRect{0, 0, 256, 256}));
+    }
+    const auto display = h.compositor->readDisplayPixels();
+    h.engine->requestRender();
+    h.scheduler.drain();
+    EXPECT_GT(h.compositor->fullRenders, 0);
+    EXPECT_EQ(h.compositor->readDisplayPixels(), display);
 }
 
 TEST(Strokes, SoftStrokeEqualsBlurringTheWholeSurface) {
