@@ -29,6 +29,7 @@ interface RecordedCall {
 interface DrawnStroke {
   calls: RecordedCall[];
   display: number[];
+  whole: number[];
   /** Texture rectangles uploaded between the press and the release: x, y, width, height. */
   uploadsWhileDrawing: number[][];
 }
@@ -103,9 +104,15 @@ function prepareStrokePage(page: Page): Promise<void> {
         finish: async () => {
           await frame();
           await frame();
+          const display = Array.from(engine.readDisplayPixels() ?? []);
+          // Strokes redraw only their tiles over the kept drawing buffer; a whole composite of
+          // the same layers must not change a pixel.
+          engine.requestRender();
+          await frame();
           return {
             calls,
-            display: Array.from(engine.readDisplayPixels() ?? []),
+            display,
+            whole: Array.from(engine.readDisplayPixels() ?? []),
             uploadsWhileDrawing,
           };
         },
@@ -186,6 +193,7 @@ describe('strokes in Chromium', () => {
       return window.strokeTest.finish();
     });
     expect(drawn.calls.filter((c) => c.op === 'pointerMove').length).toBeGreaterThan(2);
+    expect(drawn.display).toEqual(drawn.whole);
 
     // The stroke stays inside the top-left tile: every upload while drawing is that tile.
     expect(drawn.uploadsWhileDrawing.length).toBeGreaterThan(0);

@@ -89,7 +89,32 @@ void CpuCompositor::uploadSurfaceRect(const LayerTexture& handle,
 
 void CpuCompositor::render(std::span<const LayerDraw> layers, const CompositeView& view,
                            DocumentSize documentSize, bool paper) {
-    std::fill(display_.begin(), display_.end(), paper ? std::uint8_t{255} : std::uint8_t{0});
+    drawRegion(layers, view, documentSize, paper, {0, 0, displayWidth_, displayHeight_});
+    displayWhole_ = true;
+}
+
+void CpuCompositor::renderRect(std::span<const LayerDraw> layers, const CompositeView& view,
+                               DocumentSize documentSize, bool paper, DisplayRect rect) {
+    if (!displayWhole_) {
+        render(layers, view, documentSize, paper);
+        return;
+    }
+    const int x0 = std::max(0, rect.x);
+    const int y0 = std::max(0, rect.y);
+    const int x1 = std::min(displayWidth_, rect.x + rect.width);
+    const int y1 = std::min(displayHeight_, rect.y + rect.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    drawRegion(layers, view, documentSize, paper, {x0, y0, x1 - x0, y1 - y0});
+}
+
+void CpuCompositor::drawRegion(std::span<const LayerDraw> layers, const CompositeView& view,
+                               DocumentSize documentSize, bool paper, DisplayRect clip) {
+    const std::uint8_t clear = paper ? std::uint8_t{255} : std::uint8_t{0};
+    const auto rowBytes = static_cast<std::size_t>(clip.width) * 4;
+    for (int y = clip.y; y < clip.y + clip.height; ++y) {
+        std::memset(display_.data() + (std::size_t(y) * displayWidth_ + clip.x) * 4, clear,
+                    rowBytes);
+    }
     const double left = view.x * view.dpr;
     const double top = view.y * view.dpr;
     const double right = left + documentSize.width * view.scale * view.dpr;
@@ -98,29 +123,32 @@ void CpuCompositor::render(std::span<const LayerDraw> layers, const CompositeVie
         if (!layer.visible || !(layer.opacity > 0)) continue;
         const auto it = textures_.find(layer.handle.texture);
         if (it == textures_.end()) continue;
-        drawScaled(it->second, layer.opacity, left, top, right, bottom);
+        drawScaled(it->second, layer.opacity, left, top, right, bottom, clip);
     }
 }
 
 void CpuCompositor::drawScaled(const Texture& texture, double opacity, double left, double top,
-                               double right, double bottom) {
+                               double right, double bottom, DisplayRect clip) {
     const bool oneToOne = left == 0 && top == 0 && right == texture.width &&
                           bottom == texture.height && texture.width == displayWidth_ &&
                           texture.height == displayHeight_;
     if (oneToOne) {
-        blendPremultipliedOver(display_.data(), texture.pixels.data(), texture.pixels.size() / 4,
-                               opacity);
+        for (int y = clip.y; y < clip.y + clip.height; ++y) {
+            const std::size_t offset = (std::size_t(y) * displayWidth_ + clip.x) * 4;
+            blendPremultipliedOver(display_.data() + offset, texture.pixels.data() + offset,
+                                   static_cast<std::size_t>(clip.width), opacity);
+        }
         return;
     }
     // Other views (never used by the engine) sample the texel under each pixel centre.
     if (texture.width <= 0 || texture.height <= 0 || !(right > left) || !(bottom > top)) return;
     const double sx = texture.width / (right - left);
     const double sy = texture.height / (bottom - top);
-    for (int y = 0; y < displayHeight_; ++y) {
+    for (int y = clip.y; y < clip.y + clip.height; ++y) {
         const double v = (y + 0.5 - top) * sy;
         if (v < 0 || v >= texture.height) continue;
         const auto ty = static_cast<std::size_t>(v);
-        for (int x = 0; x < displayWidth_; ++x) {
+        for (int x = clip.x; x < clip.x + clip.width; ++x) {
             const double u = (x + 0.5 - left) * sx;
             if (u < 0 || u >= texture.width) continue;
             const auto tx = static_cast<std::size_t>(u);
@@ -138,6 +166,7 @@ void CpuCompositor::resizeDisplay(int width, int height, double dpr) {
     displayWidth_ = w;
     displayHeight_ = h;
     display_.assign(std::size_t(w) * h * 4, 0);
+    displayWhole_ = false;
 }
 
 void CpuCompositor::destroy() {

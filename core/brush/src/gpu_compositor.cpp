@@ -177,6 +177,35 @@ void GpuCompositor::render(std::span<const LayerDraw> layers, const CompositeVie
                            DocumentSize documentSize, bool paper) {
     if (destroyed_) return;
     context_->makeCurrent();
+    glDisable(GL_SCISSOR_TEST);
+    draw(layers, view, documentSize, paper);
+    displayWhole_ = true;
+}
+
+void GpuCompositor::renderRect(std::span<const LayerDraw> layers, const CompositeView& view,
+                               DocumentSize documentSize, bool paper, DisplayRect rect) {
+    if (destroyed_) return;
+    if (!displayWhole_) {
+        render(layers, view, documentSize, paper);
+        return;
+    }
+    const int bufferWidth = context_->drawingBufferWidth();
+    const int bufferHeight = context_->drawingBufferHeight();
+    const int x0 = std::max(0, rect.x);
+    const int y0 = std::max(0, rect.y);
+    const int x1 = std::min(bufferWidth, rect.x + rect.width);
+    const int y1 = std::min(bufferHeight, rect.y + rect.height);
+    if (x1 <= x0 || y1 <= y0) return;
+    context_->makeCurrent();
+    // The clear and every layer draw touch only the scissor box; GL counts rows from the bottom.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, bufferHeight - y1, x1 - x0, y1 - y0);
+    draw(layers, view, documentSize, paper);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GpuCompositor::draw(std::span<const LayerDraw> layers, const CompositeView& view,
+                         DocumentSize documentSize, bool paper) {
     const auto bufferWidth = static_cast<float>(context_->drawingBufferWidth());
     const auto bufferHeight = static_cast<float>(context_->drawingBufferHeight());
     glViewport(0, 0, context_->drawingBufferWidth(), context_->drawingBufferHeight());
@@ -210,6 +239,7 @@ void GpuCompositor::resizeDisplay(int width, int height, double dpr) {
     const int h = std::max(1, static_cast<int>(std::lround(height * dpr)));
     if (w != context_->drawingBufferWidth() || h != context_->drawingBufferHeight()) {
         context_->setDrawingBufferSize(w, h);
+        displayWhole_ = false;  // a resized drawing buffer starts cleared
     }
 }
 

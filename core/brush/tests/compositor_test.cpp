@@ -92,5 +92,45 @@ TEST(CpuCompositor, ANewTextureReusesTheMemoryOfADeletedOne) {
     EXPECT_EQ(compositor.textureCount(), 2U);
 }
 
+// A layer changed inside a rectangle: redrawing only that rectangle over the kept display gives
+// the pixels of a whole composite, and a rectangle before the first whole frame draws everything.
+TEST(CpuCompositor, ARectangleCompositeAfterAChangeEqualsAWholeComposite) {
+    constexpr int kW = 7;
+    constexpr int kH = 5;
+    CpuCompositor compositor;
+    compositor.resizeDisplay(kW, kH, 1);
+    const LayerTexture bottom = compositor.createLayer(kW, kH);
+    const LayerTexture top = compositor.createLayer(kW, kH);
+    compositor.uploadFull(bottom, solid(kW, kH, 30, 60, 90, 255));
+    compositor.uploadFull(top, solid(kW, kH, 0, 0, 0, 0));
+    const std::vector<LayerDraw> layers{{bottom, true, 1.0}, {top, true, 0.6}};
+    compositor.renderRect(layers, {}, {kW, kH}, true, {2, 1, 1, 1});  // no whole frame yet
+    const auto first = compositor.readDisplayPixels();
+    compositor.render(layers, {}, {kW, kH}, true);
+    EXPECT_EQ(first, compositor.readDisplayPixels());
+
+    compositor.uploadRectPixels(top, solid(3, 2, 100, 0, 50, 200), 3, 2, 3, 2);
+    compositor.renderRect(layers, {}, {kW, kH}, true, {3, 2, 3, 2});
+    const auto partial = compositor.readDisplayPixels();
+    compositor.render(layers, {}, {kW, kH}, true);
+    EXPECT_EQ(partial, compositor.readDisplayPixels());
+    EXPECT_NE(partial, first);
+
+    // Outside the rectangle the display keeps what the last frame drew.
+    compositor.uploadFull(top, solid(kW, kH, 0, 0, 0, 0));
+    compositor.renderRect(layers, {}, {kW, kH}, true, {-4, -4, 5, 5});
+    const auto clipped = compositor.readDisplayPixels();
+    EXPECT_EQ(clipped[0], first[0]);
+    EXPECT_EQ(clipped[(2 * kW + 3) * 4], partial[(2 * kW + 3) * 4]);
+    compositor.renderRect(layers, {}, {kW, kH}, true, {kW, 0, 3, 3});  // off the display
+    EXPECT_EQ(compositor.readDisplayPixels(), clipped);
+
+    // A resized display holds no frame: the next rectangle composite draws all of it.
+    compositor.resizeDisplay(kW, kH + 1, 1);
+    compositor.resizeDisplay(kW, kH, 1);
+    compositor.renderRect(layers, {}, {kW, kH}, true, {0, 0, 1, 1});
+    EXPECT_EQ(compositor.readDisplayPixels(), first);
+}
+
 }  // namespace
 }  // namespace quillmoth::brush

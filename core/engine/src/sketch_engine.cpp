@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "quillmoth/brush/layer_blend.hpp"
 #include "quillmoth/engine/strokes/stroke_controller.hpp"
@@ -225,6 +226,17 @@ bool SketchEngine::hasPaper() const {
 }
 
 void SketchEngine::requestRender() {
+    pendingRender_.addWhole();
+    scheduleRender();
+}
+
+void SketchEngine::requestRenderRect(const raster::PixelRect& rect) {
+    if (rect.empty()) return;
+    pendingRender_.add(rect);
+    scheduleRender();
+}
+
+void SketchEngine::scheduleRender() {
     if (renderScheduled_ || destroyed_) return;
     renderScheduled_ = true;
     scheduler_.runSoon([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -233,27 +245,38 @@ void SketchEngine::requestRender() {
     });
 }
 
+// The composite on the next frame presents a picture drawn outside a frame; it redraws only what
+// the renders before it redrew, so a stroke frame never costs a whole composite.
 void SketchEngine::renderNow() {
     renderScheduled_ = false;
     if (destroyed_) return;
-    compositeFrame();
+    const RenderRegion region = std::exchange(pendingRender_, {});
+    compositeFrame(region);
+    frameRenderRegion_.add(region);
     if (frameRender_) return;
     frameRender_ = scheduler_.requestFrame([this, alive = std::weak_ptr<bool>(alive_)] {
         const auto token = alive.lock();
         if (!token || !*token) return;
         frameRender_.reset();
-        if (!destroyed_) compositeFrame();
+        const RenderRegion again = std::exchange(frameRenderRegion_, {});
+        if (!destroyed_) compositeFrame(again);
     });
 }
 
-void SketchEngine::compositeFrame() {
+void SketchEngine::compositeFrame(const RenderRegion& region) {
     if (!compositor_) return;
     std::vector<brush::LayerDraw> draws;
     draws.reserve(layers_.size());
     for (const auto& layer : layers_) {
         draws.push_back({layer.handle, layer.visible, layer.opacity / 100.0});
     }
-    compositor_->render(draws, {}, {width_, height_}, hasPaper());
+    if (region.whole() || !region.rect()) {
+        compositor_->render(draws, {}, {width_, height_}, hasPaper());
+    } else {
+        const raster::PixelRect& rect = *region.rect();
+        compositor_->renderRect(draws, {}, {width_, height_}, hasPaper(),
+                                {rect.x, rect.y, rect.width, rect.height});
+    }
     ++compositeCount_;
 }
 

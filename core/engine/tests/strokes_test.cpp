@@ -43,7 +43,13 @@ class CountingCompositor final : public brush::LayerCompositor {
     }
     void render(std::span<const brush::LayerDraw> l, const brush::CompositeView& v,
                 brush::DocumentSize d, bool paper) override {
+        ++fullRenders;
         cpu.render(l, v, d, paper);
+    }
+    void renderRect(std::span<const brush::LayerDraw> l, const brush::CompositeView& v,
+                    brush::DocumentSize d, bool paper, brush::DisplayRect r) override {
+        rectRenders.push_back({r.x, r.y, r.width, r.height});
+        cpu.renderRect(l, v, d, paper, r);
     }
     void resizeDisplay(int w, int h, double dpr) override { cpu.resizeDisplay(w, h, dpr); }
     void destroy() override { cpu.destroy(); }
@@ -53,6 +59,8 @@ class CountingCompositor final : public brush::LayerCompositor {
 
     brush::CpuCompositor cpu;
     int fullUploads = 0;
+    int fullRenders = 0;
+    std::vector<raster::PixelRect> rectRenders;
     std::vector<raster::PixelRect> rectUploads;
 };
 
@@ -335,8 +343,10 @@ TEST(Strokes, RefusedBegins) {
 TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
     StrokeHarness h(1024, 768);
     const std::string id = h.addRasterLayer();
+    h.scheduler.drain();
     h.compositor->fullUploads = 0;
     h.compositor->rectUploads.clear();
+    h.compositor->fullRenders = 0;
     h.engine->beginStroke(pt(20, 20), "mouse");
     const StrokePoint more[] = {pt(60, 30), pt(100, 40)};
     h.engine->addStrokePoints(more);
@@ -351,6 +361,18 @@ TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
     h.scheduler.drain();
     EXPECT_EQ(h.compositor->fullUploads, 0);
     EXPECT_EQ(h.compositor->rectUploads.size(), 2U);
+
+    // The display is redrawn only where the tiles lie, yet shows what a whole composite shows.
+    EXPECT_EQ(h.compositor->fullRenders, 0);
+    ASSERT_FALSE(h.compositor->rectRenders.empty());
+    for (const auto& rect : h.compositor->rectRenders) {
+        EXPECT_EQ(rect, (raster::PixelRect{0, 0, 256, 256}));
+    }
+    const auto display = h.compositor->readDisplayPixels();
+    h.engine->requestRender();
+    h.scheduler.drain();
+    EXPECT_GT(h.compositor->fullRenders, 0);
+    EXPECT_EQ(h.compositor->readDisplayPixels(), display);
 }
 
 TEST(Strokes, SoftStrokeEqualsBlurringTheWholeSurface) {

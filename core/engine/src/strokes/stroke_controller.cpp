@@ -171,7 +171,9 @@ void StrokeController::end() {
     brush::LayerCompositor* compositor = engine_.compositor();
     const auto bytes = layer->canvas->bytes();
     const auto handle = layer->handle;
+    RenderRegion changed;
     TileDiff diff = snapshot_->finish([&](const TileGeometry& tile, std::span<const std::uint8_t>) {
+        changed.add(tile.rect());
         if (compositor != nullptr && handle.texture != 0) {
             compositor->uploadSurfaceRect(handle, bytes, tile.x, tile.y, tile.width, tile.height);
         }
@@ -181,7 +183,7 @@ void StrokeController::end() {
     if (engine_.onLayersChanged) engine_.onLayersChanged();
     const std::optional<std::string> strokeId = strokeId_;
     resetStroke();
-    engine_.requestRender();
+    if (changed.rect()) engine_.requestRenderRect(*changed.rect());
     if (strokeId) engine_.broadcast("stroke:end", {{"strokeId", *strokeId}});
 }
 
@@ -194,7 +196,6 @@ void StrokeController::cancel() {
         snapshot_->restore();
         uploadTiles(*layer, std::nullopt);
     }
-    engine_.requestRender();
     const std::optional<std::string> strokeId = strokeId_;
     resetStroke();
     if (strokeId) engine_.broadcast("stroke:cancel", {{"strokeId", *strokeId}});
@@ -234,22 +235,28 @@ void StrokeController::onFrame() {
     renderCurrent(false);
     uploadTiles(*layer, frameDirty_);
     frameDirty_ = {};
-    engine_.requestRender();
 }
 
 void StrokeController::uploadTiles(const LayerRecord& layer,
                                    const std::optional<DirtyRect>& rect) const {
-    brush::LayerCompositor* compositor = engine_.compositor();
-    if (compositor == nullptr || layer.handle.texture == 0) return;
     if (rect && rect->empty()) return;
+    brush::LayerCompositor* compositor = engine_.compositor();
+    const bool upload = compositor != nullptr && layer.handle.texture != 0;
     const auto bytes = layer.canvas->bytes();
     if (!snapshot_) {
-        compositor->uploadFull(layer.handle, bytes);
+        if (upload) compositor->uploadFull(layer.handle, bytes);
+        engine_.requestRender();
         return;
     }
+    RenderRegion touched;
     for (const TileGeometry& tile : snapshot_->readCaptured(rect)) {
-        compositor->uploadSurfaceRect(layer.handle, bytes, tile.x, tile.y, tile.width, tile.height);
+        touched.add(tile.rect());
+        if (upload) {
+            compositor->uploadSurfaceRect(layer.handle, bytes, tile.x, tile.y, tile.width,
+                                          tile.height);
+        }
     }
+    if (touched.rect()) engine_.requestRenderRect(*touched.rect());
 }
 
 void StrokeController::renderCurrent(bool final) {

@@ -50,6 +50,8 @@ class CpuCompositor final : public LayerCompositor {
                            int y, int width, int height) override;
     void render(std::span<const LayerDraw> layers, const CompositeView& view,
                 DocumentSize documentSize, bool paper) override;
+    void renderRect(std::span<const LayerDraw> layers, const CompositeView& view,
+                    DocumentSize documentSize, bool paper, DisplayRect rect) override;
     void resizeDisplay(int width, int height, double dpr) override;
     void destroy() override;
     std::vector<std::uint8_t> readDisplayPixels() override { return display_; }
@@ -70,8 +72,10 @@ class CpuCompositor final : public LayerCompositor {
     Pixels takePixels(std::size_t size);
     void writeRect(Texture& texture, const std::uint8_t* pixels, int rowLength, int x, int y,
                    int width, int height);
+    void drawRegion(std::span<const LayerDraw> layers, const CompositeView& view,
+                    DocumentSize documentSize, bool paper, DisplayRect clip);
     void drawScaled(const Texture& texture, double opacity, double left, double top, double right,
-                    double bottom);
+                    double bottom, DisplayRect clip);
 
     std::map<std::uint32_t, Texture> textures_;
     std::vector<Pixels> spare_;
@@ -79,6 +83,8 @@ class CpuCompositor final : public LayerCompositor {
     std::uint32_t nextTexture_ = 1;
     int displayWidth_ = 1;
     int displayHeight_ = 1;
+    // The display holds a whole frame, so a rectangle can be redrawn alone.
+    bool displayWhole_ = false;
     std::vector<std::uint8_t> display_ = std::vector<std::uint8_t>(4, 0);
 };
 

@@ -29,6 +29,8 @@ class GpuCompositor final : public LayerCompositor {
                            int y, int width, int height) override;
     void render(std::span<const LayerDraw> layers, const CompositeView& view,
                 DocumentSize documentSize, bool paper) override;
+    void renderRect(std::span<const LayerDraw> layers, const CompositeView& view,
+                    DocumentSize documentSize, bool paper, DisplayRect rect) override;
     void resizeDisplay(int width, int height, double dpr) override;
     void destroy() override;
     std::vector<std::uint8_t> readDisplayPixels() override;
@@ -38,6 +40,8 @@ class GpuCompositor final : public LayerCompositor {
   private:
     void upload(const LayerTexture& handle, const std::uint8_t* pixels, int rowLength, int x, int y,
                 int width, int height);
+    void draw(std::span<const LayerDraw> layers, const CompositeView& view,
+              DocumentSize documentSize, bool paper);
 
     std::unique_ptr<GpuContext> context_;
     std::uint32_t program_ = 0;
@@ -46,6 +50,8 @@ class GpuCompositor final : public LayerCompositor {
     int transformLocation_ = -1;
     int opacityLocation_ = -1;
     bool destroyed_ = false;
+    // The drawing buffer holds a whole frame, so a rectangle can be redrawn alone.
+    bool displayWhole_ = false;
 };
 
 }  // namespace quillmoth::brush

@@ -35,6 +35,14 @@ struct DocumentSize {
     int height = 0;
 };
 
+// A rectangle of display pixels, row 0 at the top.
+struct DisplayRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // Shows the document: keeps one texture per layer and draws them bottom to top with normal
 // premultiplied source-over at each layer's opacity, over opaque white paper or transparency.
 // Pixels handed in are the surfaces' own bytes: premultiplied RGBA, 8 bits per channel.
@@ -60,6 +68,12 @@ class LayerCompositor {
     // Draws one frame. `paper` asks for opaque white under the layers instead of transparency.
     virtual void render(std::span<const LayerDraw> layers, const CompositeView& view,
                         DocumentSize documentSize, bool paper) = 0;
+    // Draws only `rect` of the frame, the same pixels a whole `render` gives there, and leaves the
+    // rest of the display as the last frame drew it (the display keeps its pixels between frames).
+    // Draws the whole frame while the display holds no whole frame yet: at first and after a
+    // resize. Nothing happens for a rectangle outside the display.
+    virtual void renderRect(std::span<const LayerDraw> layers, const CompositeView& view,
+                            DocumentSize documentSize, bool paper, DisplayRect rect) = 0;
     virtual void resizeDisplay(int width, int height, double dpr) = 0;
     // Releases what the compositor itself holds; layer textures are deleted before, one by one.
     virtual void destroy() = 0;

@@ -24,6 +24,7 @@
 #include "quillmoth/engine/liquify_session.hpp"
 #include "quillmoth/engine/no_context_text_rasterizer.hpp"
 #include "quillmoth/engine/random_source.hpp"
+#include "quillmoth/engine/render_region.hpp"
 #include "quillmoth/engine/selection_state.hpp"
 #include "quillmoth/engine/stack_capture.hpp"
 #include "quillmoth/engine/strokes/mirror.hpp"
@@ -169,7 +170,11 @@ class SketchEngine {
     // not encode (WebP is encoded by the page).
     std::optional<std::vector<std::uint8_t>> exportBlob(std::string_view type) const;
     std::string layerPixelsDataUrl(std::string_view layerId) const;
+    // Schedules a composite of the whole display.
     void requestRender();
+    // Schedules a composite that redraws only `rect` (document pixels) unless something asked for
+    // the whole display: how strokes show the tiles they touched.
+    void requestRenderRect(const raster::PixelRect& rect);
     void destroy();
 
     // ---- Fill ----
@@ -282,8 +287,9 @@ class SketchEngine {
     void adoptStack(std::vector<LayerRecord> layers, std::string activeId);
     void bumpRevision(LayerRecord& layer);
     void notify(const ChangeCallback& callback) const;
+    void scheduleRender();
     void renderNow();
-    void compositeFrame();
+    void compositeFrame(const RenderRegion& region);
     bool hasPaper() const;
     void fixActiveAfterRemoval();
     void restorePaper();
@@ -347,6 +353,9 @@ class SketchEngine {
     bool applyingRemote_ = false;
     bool renderScheduled_ = false;
     std::optional<FrameScheduler::FrameId> frameRender_;
+    // Redrawn by the scheduled render, and again by the composite on the next frame.
+    RenderRegion pendingRender_;
+    RenderRegion frameRenderRegion_;
     std::size_t compositeCount_ = 0;
     bool destroyed_ = false;
 };

@@ -57,6 +57,8 @@ class StrokeController {
     void renderCurrent(bool final);
     void renderPointerTool(LayerRecord& layer);
     void flushBrush(LayerRecord& layer, bool final);
+    // Uploads the captured tiles within `rect` (all of them without one) and asks for a composite
+    // of just those tiles.
     void uploadTiles(const LayerRecord& layer, const std::optional<DirtyRect>& rect) const;
     void resetStroke();
     LayerRecord* strokeLayer() const;
