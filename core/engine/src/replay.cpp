@@ -4,6 +4,7 @@
 
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/content_format.hpp"
+#include "quillmoth/engine/tools/replay_tools.hpp"
 
 namespace quillmoth::engine {
 
@@ -267,6 +268,7 @@ std::vector<ReplayOperation> buildOperations() {
             e.hardness = num(a, "hardness", e.hardness);
         });
     addStrokeOperations(add);
+    addToolReplayOperations(add);
     return ops;
 }
 
