@@ -5,6 +5,7 @@
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "replay_fill_liquify.hpp"
+#include "quillmoth/engine/tools/replay_tools.hpp"
 
 namespace quillmoth::engine {
 
@@ -268,6 +269,7 @@ std::vector<ReplayOperation> buildOperations() {
             e.hardness = num(a, "hardness", e.hardness);
         });
     addStrokeOperations(add);
+    addToolReplayOperations(add);
     return ops;
 }
 

@@ -1,4 +1,5 @@
 #include "quillmoth/engine/sketch_engine.hpp"
+#include "quillmoth/engine/tools/vector_layers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       alive_(std::make_shared<bool>(true)),
       surfaces_(width_, height_) {
     strokes_ = std::make_unique<StrokeController>(*this);
+    vectorLayerPainter = vectorRecordPainter(*textRasterizer_);
     compositor_->resizeDisplay(width_, height_, 1);
     resetToBlank();
 }

@@ -43,6 +43,7 @@ bool SketchEngine::canRedo() const {
 void SketchEngine::markDrawingSelectionActive(DrawingSelection selection) {
     drawingSelection = std::move(selection);
     drawingSelectionBaseDepth_ = history_.depth();
+    parkedDrawingSelection_.reset();
 }
 
 void SketchEngine::forgetFloatingMarquee() {

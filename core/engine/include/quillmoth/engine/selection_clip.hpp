@@ -7,7 +7,6 @@ namespace quillmoth::engine {
 class SketchEngine;
 
 // Narrows the canvas's clip to the drawing selection; returns whether a selection clips it.
-// Drawing selections do not clip yet: every stroke and fill sees "no selection".
 bool clipToSelection(const SketchEngine& engine, raster::Canvas& canvas);
 // Whether a document point is inside the drawing selection; true with no selection.
 bool pointInSelection(const SketchEngine& engine, double x, double y);

@@ -1,18 +1,44 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "quillmoth/engine/edit_history.hpp"
+#include "quillmoth/raster/geometry.hpp"
+#include "quillmoth/raster/surface.hpp"
 
 namespace quillmoth::engine {
 
-// A marquee whose pixels float above their layer until committed. The selection tools give it
-// its contents; the history only needs to know whether one exists.
-struct FloatingMarquee {};
+// A marquee whose pixels float above their layer until committed: the box (x2 < x1 or y2 < y1
+// mirrors), its clockwise rotation in degrees about the centre, the layer the pixels came from,
+// that layer without them, the lifted pixels at their lifted size, the layer as last recorded,
+// and for a lasso the polygon as fractions of the box.
+struct FloatingMarquee {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double rotation = 0;
+    std::string layerId;
+    std::shared_ptr<const raster::Surface> layerBackground;
+    std::shared_ptr<const raster::Surface> selectionCanvas;
+    std::shared_ptr<const raster::Surface> historyBase;
+    std::vector<raster::Point> lassoPoints;  // empty without a polygon
+};
 
-// A selection that clips strokes and fills. The selection tools give it its contents.
-struct DrawingSelection {};
+// A selection that clips strokes and fills: a rotated box and, optionally, a polygon in
+// fractions of it.
+struct DrawingSelection {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double rotation = 0;
+    std::vector<raster::Point> lassoPoints;  // empty without a polygon
+};
 
 // Whether a document point lies inside the selection. A selection without a shape holds every
 // point, so that strokes and fills behave as with no selection until the tools give it one.

@@ -33,6 +33,7 @@
 #include "quillmoth/engine/surface_pool.hpp"
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
+#include "quillmoth/tools/box_geometry.hpp"
 
 namespace quillmoth::engine {
 
@@ -219,6 +220,23 @@ class SketchEngine {
     void setBrush(const brush::OrderedJson& definition,
                   std::optional<std::string_view> stampImageDataUrl = std::nullopt);
 
+    // ---- Shape and text layers (tools/vector_layers.hpp) ----
+    std::optional<std::string> createShapeLayer(const ShapeRecord& shape);
+    std::vector<std::string> createShapeLayers(const std::vector<ShapeRecord>& shapes);
+    void updateShape(std::string_view layerId, const nlohmann::json& partial, bool recordNow);
+    void selectShape(std::optional<std::string_view> layerId);
+    std::optional<tools::TransformBox> shapeBounds(std::string_view layerId) const;
+    void commitShapeSelection();
+    std::optional<std::string> hitShape(double x, double y) const;
+    std::string createTextLayer(double x, double y, bool bold, bool italic);
+    void updateText(std::string_view layerId, const nlohmann::json& partial, bool recordNow);
+    void commitTextEdit(std::string_view layerId, std::string_view content);
+    void cancelTextEdit(std::string_view layerId, std::string_view previousContent);
+    void selectText(std::optional<std::string_view> layerId);
+    std::optional<tools::TransformBox> textBounds(std::string_view layerId);
+    void commitTextSelection();
+    void rerasterizeCustomFontText();
+
     // ---- Pointer input (positions in document pixels) ----
     void pointerDown(const PointerInput& event);
     void pointerMove(const PointerInput& event, std::span<const PointerSample> coalesced = {});
@@ -244,6 +262,9 @@ class SketchEngine {
     // Writes a whole-layer capture into the layer, uploads it and takes its thumbnail.
     void restoreLayerPixels(LayerRecord& layer, const TileSet& tiles);
     LayerRecord* mutableLayer(std::string_view id);
+    // Adds a layer described by `meta` (under a fresh id) at the top of the stack, drawn from its
+    // record and uploaded; returns the id. Records nothing and leaves the active layer alone.
+    std::string addVectorLayerOnTop(LayerMeta meta);
     // Clears a vector layer's surface and draws it from its record.
     void redrawVectorLayer(LayerRecord& layer);
     // True while a remote live event is being applied.
