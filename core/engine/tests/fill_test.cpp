@@ -181,6 +181,20 @@ TEST(PerformFill, RecordsOneUndoStepAndUndoRedoRestoreBytes) {
     EXPECT_EQ(*h.engine->findLayer("layer-1")->canvas, filled);
 }
 
+TEST(PerformFill, APressWithTheFillToolFillsTheActiveLayerAtThePoint) {
+    EngineHarness h(300, 280);
+    LayerRecord* layer = h.engine->mutableLayer("layer-1");
+    raster::SurfaceView(*layer->canvas).sub({0, 140, 300, 2}).fill(kBlack);
+    h.engine->colorRgb = {220, 30, 40};
+    h.engine->tool = "fill";
+    h.engine->pointerDown({10.9, 200.2, "mouse", {}, 0, 1, 0});
+    h.engine->pointerUp({10.9, 200.2, "mouse", {}, 0, 0, 0});
+    EXPECT_FALSE(h.engine->isDrawing());
+    EXPECT_EQ(h.engine->history().depth(), 1U);
+    EXPECT_EQ(h.pixel("layer-1", 299, 279), kRed);
+    EXPECT_EQ(h.pixel("layer-1", 0, 139), kWhite);
+}
+
 TEST(PerformFill, FillsThatChangeNothingAddNoStep) {
     EngineHarness h(40, 30);
     h.engine->colorRgb = {255, 255, 255};
@@ -206,12 +220,21 @@ TEST(PerformFill, RefusedForMissingTextAndShapeLayers) {
     EXPECT_EQ(h.engine->history().depth(), 1U);  // the added layer only
 }
 
-TEST(PerformFill, ADrawingSelectionWithoutShapeClipsNothing) {
+TEST(PerformFill, ADrawingSelectionLimitsTheFillToPixelCentresInsideIt) {
     EngineHarness h(40, 30);
-    h.engine->markDrawingSelectionActive({});
+    DrawingSelection selection;
+    selection.x1 = 10;
+    selection.y1 = 5;
+    selection.x2 = 20;
+    selection.y2 = 15;
+    h.engine->markDrawingSelectionActive(selection);
     h.engine->colorRgb = {220, 30, 40};
-    h.engine->performFill("layer-1", 1, 1, true);
-    EXPECT_EQ(h.pixel("layer-1", 39, 29), kRed);
+    EXPECT_TRUE(h.engine->performFill("layer-1", 12, 7, true));
+    EXPECT_EQ(h.pixel("layer-1", 10, 5), kRed);
+    EXPECT_EQ(h.pixel("layer-1", 19, 14), kRed);
+    EXPECT_EQ(h.pixel("layer-1", 20, 14), kWhite);
+    EXPECT_EQ(h.pixel("layer-1", 9, 7), kWhite);
+    EXPECT_EQ(h.pixel("layer-1", 39, 29), kWhite);
 }
 
 TEST(PerformFill, LiveSessionsSendTheFillAndReceiversRunTheSameFill) {

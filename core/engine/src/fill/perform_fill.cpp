@@ -7,6 +7,7 @@
 #include "quillmoth/engine/flood_fill.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tile_snapshot.hpp"
+#include "quillmoth/engine/tools/selection.hpp"
 
 namespace quillmoth::engine {
 
@@ -50,7 +51,7 @@ FillResult fillLayer(SketchEngine& engine, std::string_view layerId, double x, d
     const std::string id(layerId);
     if (changed) {
         engine.pushHistory(HistoryEntry::layerPixels({id, std::move(diff), {}}));
-        engine.broadcast("fill:apply", {{"fillId", randomUuidV4(engine.randomSource())},
+        engine.broadcast("fill:apply", {{"fillId", randomUuidV4(engine.random())},
                                         {"layerId", id},
                                         {"x", x},
                                         {"y", y},

@@ -27,7 +27,9 @@ void SketchEngine::pointerDown(const PointerInput& event) {
     } else if (tool == "text") {
         take(pointerHooks.textDown, event);
     } else if (tool == "fill") {
-        take(pointerHooks.fillDown, event);
+        if (!take(pointerHooks.fillDown, event) && layer != nullptr) {
+            performFill(layer->id, event.x, event.y, layer->isBackground);
+        }
     } else if (tool == "shape") {
         take(pointerHooks.shapeDown, event);
     } else {

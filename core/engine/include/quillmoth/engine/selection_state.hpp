@@ -40,12 +40,6 @@ struct DrawingSelection {
     std::vector<raster::Point> lassoPoints;  // empty without a polygon
 };
 
-// Whether a document point lies inside the selection. A selection without a shape holds every
-// point, so that strokes and fills behave as with no selection until the tools give it one.
-inline bool pointInSelection(const DrawingSelection& /*selection*/, double /*x*/, double /*y*/) {
-    return true;
-}
-
 // A drawing selection put aside by undo, with the history depth it was parked at and the entry
 // the undo detached, so that redo can bring both back.
 struct ParkedDrawingSelection {

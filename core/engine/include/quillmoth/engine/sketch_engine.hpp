@@ -279,7 +279,6 @@ class SketchEngine {
     std::optional<StackCapture>& pendingLiquifyBase() { return pendingLiquifyBase_; }
     // Uploads one rectangle of the layer's surface to its texture.
     void uploadLayerRect(const LayerRecord& layer, raster::PixelRect rect);
-    RandomSource& randomSource() { return random_; }
     // Makes a drawing selection active, remembering the history depth it started at.
     void markDrawingSelectionActive(DrawingSelection selection);
     std::size_t drawingSelectionBaseDepth() const { return drawingSelectionBaseDepth_; }
