@@ -87,6 +87,11 @@ TEST(HostSignIn, GoogleSignInThroughTheBrowserAndTheLoopbackListenerEndsSignedIn
     EXPECT_EQ(callback.status, 200);
 
     ASSERT_TRUE(poll_until([&] { return page_has(app, "[data-testid=library-screen]"); }));
+    // The signed-in address is shown in the user menu, which appears once the profile is loaded.
+    ASSERT_TRUE(poll_until([&] { return page_has(app, "[aria-label='User menu']"); }));
+    app.page().execute(
+        "document.querySelector('[aria-label=\"User menu\"]').click(); return null;");
+    ASSERT_TRUE(poll_until([&] { return page_has(app, "[data-testid=signed-in-user]"); }));
     EXPECT_EQ(app.page().execute(
                   "return document.querySelector('[data-testid=signed-in-user]').textContent;"),
               "ada@example.com");
