@@ -111,10 +111,9 @@ void commitShapeSelection(SketchEngine& engine) {
 
 std::optional<std::string> hitShapeLayer(const SketchEngine& engine, double x, double y) {
     const auto& layers = engine.layers();
-    std::vector<tools::FractionAnchor> anchors;
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         if (!it->isShape || !it->shape) continue;
-        if (tools::hitShape({x, y}, shapeGeometry(*it->shape, anchors))) return it->id;
+        if (tools::hitShape({x, y}, shapeGeometry(*it->shape))) return it->id;
     }
     return std::nullopt;
 }

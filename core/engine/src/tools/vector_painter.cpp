@@ -14,15 +14,7 @@ raster::Rgb8 recordColor(const std::string& color) {
 
 }  // namespace
 
-tools::ShapeGeometry shapeGeometry(const ShapeRecord& shape,
-                                   std::vector<tools::FractionAnchor>& anchors) {
-    anchors.clear();
-    if (shape.anchors) {
-        anchors.reserve(shape.anchors->size());
-        for (const ShapeAnchor& a : *shape.anchors) {
-            anchors.push_back({a.x, a.y, a.inX, a.inY, a.outX, a.outY});
-        }
-    }
+tools::ShapeGeometry shapeGeometry(const ShapeRecord& shape) {
     tools::ShapeGeometry g;
     g.type = shape.type;
     g.x1 = shape.x1;
@@ -35,7 +27,7 @@ tools::ShapeGeometry shapeGeometry(const ShapeRecord& shape,
     g.rounded = shape.rounded.value_or(false);
     g.filled = shape.filled.value_or(false);
     g.closed = shape.closed.value_or(false);
-    g.anchors = anchors;
+    if (shape.anchors) g.anchors = *shape.anchors;
     return g;
 }
 
@@ -55,9 +47,7 @@ VectorLayerPainter vectorRecordPainter(raster::TextRasterizer& text) {
     return [&text](const LayerMeta& layer, raster::SurfaceView surface) {
         raster::Canvas canvas(surface);
         if (layer.isShape && layer.shape) {
-            std::vector<tools::FractionAnchor> anchors;
-            tools::drawShape(canvas, shapeGeometry(*layer.shape, anchors),
-                             recordColor(layer.shape->color));
+            tools::drawShape(canvas, shapeGeometry(*layer.shape), recordColor(layer.shape->color));
         } else if (layer.isText && layer.text) {
             tools::drawText(canvas, text, textBlock(*layer.text), recordColor(layer.text->color));
         }

@@ -8,6 +8,7 @@
 
 #include "quillmoth/brush/layer_compositor.hpp"
 #include "quillmoth/raster/surface.hpp"
+#include "quillmoth/tools/shape_geometry.hpp"
 
 namespace quillmoth::engine {
 
@@ -42,15 +43,7 @@ struct TextRecord {
 };
 
 // One anchor of a path shape; every value is a fraction of the shape's box.
-struct ShapeAnchor {
-    double x = 0;
-    double y = 0;
-    double inX = 0;
-    double inY = 0;
-    double outX = 0;
-    double outY = 0;
-    friend bool operator==(const ShapeAnchor&, const ShapeAnchor&) = default;
-};
+using ShapeAnchor = tools::FractionAnchor;
 
 // The record a shape layer is drawn from.
 struct ShapeRecord {

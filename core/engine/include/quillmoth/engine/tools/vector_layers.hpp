@@ -15,10 +15,8 @@
 
 namespace quillmoth::engine {
 
-// The geometry view of a record; the anchors are copied into `anchors`, which must outlive the
-// result.
-tools::ShapeGeometry shapeGeometry(const ShapeRecord& shape,
-                                   std::vector<tools::FractionAnchor>& anchors);
+// The geometry view of a record; it refers to the record's anchors, so the record must outlive it.
+tools::ShapeGeometry shapeGeometry(const ShapeRecord& shape);
 tools::TextBlock textBlock(const TextRecord& text);
 
 // Draws text and shape layers from their records (the engine's painter for vector layers).
