@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { renamedTo } from './LayerRow';
 import {
   readReferenceFile,
   REFERENCE_MAX_BYTES,
@@ -60,5 +61,16 @@ describe('reference image files', () => {
       error: REFERENCE_MESSAGES.notImage,
     });
     expect(read).toBe(false);
+  });
+});
+
+describe('layer renames', () => {
+  it.each<[string, string, string]>([
+    ['Sky', 'Layer 2', 'Sky'],
+    ['  Sky  ', 'Layer 2', 'Sky'],
+    ['', 'Layer 2', 'Layer 2'],
+    ['   ', 'Layer 2', 'Layer 2'],
+  ])('typing %j over %j names it %j', (typed, old, name) => {
+    expect(renamedTo(typed, old)).toBe(name);
   });
 });
