@@ -23,6 +23,7 @@ export type HeaderSave = Pick<
   | 'saving'
   | 'status'
   | 'errorText'
+  | 'unsaved'
   | 'save'
   | 'exportAs'
 >;
@@ -99,6 +100,7 @@ export function EditorHeader(props: EditorHeaderProps) {
         <SaveButton
           saving={save.saving}
           status={save.status}
+          unsaved={save.unsaved}
           disabled={props.guest}
           onSave={() => void save.save()}
         />

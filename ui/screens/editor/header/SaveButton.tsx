@@ -13,6 +13,7 @@ function face(saving: boolean, status: SaveStatus): { text: string; icon: string
 export function SaveButton(props: {
   saving: boolean;
   status: SaveStatus;
+  unsaved: boolean;
   disabled: boolean;
   onSave: () => void;
 }) {
@@ -26,6 +27,7 @@ export function SaveButton(props: {
       type="button"
       data-testid="save-button"
       data-status={props.saving ? 'saving' : props.status}
+      data-unsaved={props.unsaved}
       disabled={props.saving || props.disabled}
       className={`${TEXT_BUTTON} ${tone}`}
       onClick={props.onSave}

@@ -327,6 +327,29 @@ describe('when saves happen', () => {
   });
 });
 
+describe('unsaved changes', () => {
+  it('stay marked until a save that started after the last one succeeds', async () => {
+    const { controller, library } = setUp();
+    expect(controller.snapshot.unsaved).toBe(false);
+    controller.noteEdit();
+    expect(controller.snapshot.unsaved).toBe(true);
+    await vi.advanceTimersByTimeAsync(500);
+    controller.noteEdit();
+    library.pending[0]?.resolve('sketch-1');
+    await settle();
+    expect(controller.snapshot).toMatchObject({ status: 'saved', unsaved: true });
+    await vi.advanceTimersByTimeAsync(500);
+    library.pending[1]?.reject(new Error('offline'));
+    await settle();
+    expect(controller.snapshot.unsaved).toBe(true);
+    void controller.save();
+    await settle();
+    library.pending[2]?.resolve('sketch-1');
+    await settle();
+    expect(controller.snapshot.unsaved).toBe(false);
+  });
+});
+
 describe('leaving the editor', () => {
   it('drops pending edit, title and extra saves', async () => {
     const { controller, library } = setUp();

@@ -44,6 +44,8 @@ export interface SaveState {
   readonly saving: boolean;
   readonly status: SaveStatus;
   readonly errorText: string;
+  /** An edit or title change is not yet in a successful save. */
+  readonly unsaved: boolean;
 }
 
 type Listener = () => void;
@@ -60,6 +62,8 @@ export class SaveController {
   private storedTitle: string;
   private disposed = false;
   private running: Promise<string | null> | null = null;
+  /** Counts edits and title changes, so a save knows whether it took in the latest one. */
+  private changes = 0;
 
   constructor(
     private readonly launch: SaveLaunch,
@@ -74,6 +78,7 @@ export class SaveController {
       saving: false,
       status: 'idle',
       errorText: '',
+      unsaved: false,
     };
   }
 
@@ -112,7 +117,8 @@ export class SaveController {
   /** Every keystroke of the title; saves 800 ms after the last one once the sketch is stored. */
   setTitle(title: string): void {
     if (this.disposed || title === this.state.title) return;
-    this.update({ title });
+    this.changes += 1;
+    this.update({ title, unsaved: true });
     this.clearTimer('title');
     const due = titleChangeSaves({
       sketchId: this.state.sketchId,
@@ -127,6 +133,8 @@ export class SaveController {
   noteEdit(): void {
     if (this.disposed || !this.loaded) return;
     this.edited = true;
+    this.changes += 1;
+    if (!this.state.unsaved) this.update({ unsaved: true });
     this.scheduleEditSave();
   }
 
@@ -201,6 +209,7 @@ export class SaveController {
 
   private async store(document: SaveDocument, sketchId: string | null): Promise<string> {
     const title = this.state.title;
+    const changes = this.changes;
     const canvasJson = await document.serializeDocument();
     const { id } = await this.deps.saveSketch({
       sketchId,
@@ -218,7 +227,7 @@ export class SaveController {
       writeSketchAutosave(id, this.state.autosave, this.deps.storage);
       this.update({ sketchId: id });
     }
-    this.update({ status: 'saved' });
+    this.update({ status: 'saved', unsaved: this.changes !== changes });
     this.startTimer('status', SAVED_STATUS_MS, () => this.update({ status: 'idle' }));
     return id;
   }
