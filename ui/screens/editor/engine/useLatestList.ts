@@ -8,27 +8,27 @@ export function useLatestList<T>(
   reloadEvent: string,
 ): { list: T[]; loading: boolean } {
   const [list, setList] = useState<T[]>([]);
-  const [loading, setLoading] = useState(enabled);
+  const [waiting, setWaiting] = useState(true);
 
   useEffect(() => {
-    if (!enabled) {
-      setLoading(false);
-      return undefined;
-    }
+    if (!enabled) return undefined;
     let latest = 0;
     let open = true;
-    const reload = () => {
-      const request = ++latest;
-      setLoading(true);
+    const request = () => {
+      const mine = ++latest;
       load()
         .catch((): T[] => [])
         .then((items) => {
-          if (!open || request !== latest) return;
+          if (!open || mine !== latest) return;
           setList(items);
-          setLoading(false);
+          setWaiting(false);
         });
     };
-    reload();
+    const reload = () => {
+      setWaiting(true);
+      request();
+    };
+    request();
     window.addEventListener(reloadEvent, reload);
     return () => {
       open = false;
@@ -36,5 +36,5 @@ export function useLatestList<T>(
     };
   }, [enabled, load, reloadEvent]);
 
-  return { list, loading };
+  return { list: enabled ? list : [], loading: enabled && waiting };
 }

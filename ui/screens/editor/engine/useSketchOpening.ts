@@ -8,16 +8,11 @@ const needsLoading = (launch: SketchLaunch): boolean =>
   Boolean(launch.canvasData) || Boolean(launch.reference);
 
 export function useSketchOpening(engine: SketchEngine | null, launch: SketchLaunch): boolean {
-  const [loaded, setLoaded] = useState(() => !needsLoading(launch));
+  const [loadedInto, setLoadedInto] = useState<SketchEngine | null>(null);
 
   useEffect(() => {
-    if (!engine) return undefined;
-    if (!needsLoading(launch)) {
-      setLoaded(true);
-      return undefined;
-    }
+    if (!engine || !needsLoading(launch)) return undefined;
     let open = true;
-    setLoaded(false);
     const work = launch.canvasData
       ? engine.loadDocument(launch.canvasData)
       : launch.reference
@@ -26,12 +21,12 @@ export function useSketchOpening(engine: SketchEngine | null, launch: SketchLaun
     work
       .catch(() => undefined)
       .then(() => {
-        if (open) setLoaded(true);
+        if (open) setLoadedInto(engine);
       });
     return () => {
       open = false;
     };
   }, [engine, launch]);
 
-  return loaded;
+  return !needsLoading(launch) || (engine !== null && loadedInto === engine);
 }
