@@ -32,10 +32,26 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 const finite = (value: unknown): number | null =>
   typeof value === 'number' && Number.isFinite(value) ? value : null;
 
-function readLasso(value: unknown): FractionPoint[] | undefined {
-  if (!Array.isArray(value)) return undefined;
+function readPairs(values: ArrayLike<unknown>): FractionPoint[] | undefined {
+  if (values.length % 2 !== 0) return undefined;
   const points: FractionPoint[] = [];
-  for (const item of value as unknown[]) {
+  for (let i = 0; i < values.length; i += 2) {
+    const x = finite(values[i]);
+    const y = finite(values[i + 1]);
+    if (x === null || y === null) return undefined;
+    points.push({ x, y });
+  }
+  return points;
+}
+
+/** Lasso points as x, y pairs (a typed array or numbers) or as point objects. */
+function readLasso(value: unknown): FractionPoint[] | undefined {
+  if (value instanceof Float64Array || value instanceof Float32Array) return readPairs(value);
+  if (!Array.isArray(value)) return undefined;
+  const items = value as unknown[];
+  if (items.every((item) => typeof item === 'number')) return readPairs(items);
+  const points: FractionPoint[] = [];
+  for (const item of items) {
     if (!isRecord(item)) return undefined;
     const x = finite(item.x);
     const y = finite(item.y);

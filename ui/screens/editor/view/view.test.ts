@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { canvasCursor, type CursorInput } from './cursor';
 import { gridCells, gridLinePositions } from './grid';
-import { anchoredScroll, fitZoom, sliderFromZoom, wheelZoom, zoomFromSlider } from './zoom';
+import {
+  anchoredScroll,
+  fitZoom,
+  requestedZoom,
+  sliderFromZoom,
+  wheelZoom,
+  zoomFromSlider,
+  type ZoomRequest,
+} from './zoom';
 
 describe('fit to window', () => {
   it.each([
@@ -35,6 +43,27 @@ describe('wheel steps', () => {
   it('maps the header slider onto 0.05..4 and back', () => {
     expect([0, 50, 100].map(zoomFromSlider)).toEqual([0.05, 2.025, 4]);
     expect([0.05, 1, 4].map(sliderFromZoom)).toEqual([0, 24, 100]);
+  });
+});
+
+describe('zoom requests', () => {
+  const requests: ZoomRequest[] = [
+    { kind: 'fit', scale: 0.268 },
+    { kind: 'wheel', deltaY: -100 },
+    { kind: 'set', scale: 0.25 },
+    { kind: 'set', scale: 2.025 },
+  ];
+  it('a locked zoom ignores window fits, wheel steps, the slider and the presets', () => {
+    expect(requests.map((request) => requestedZoom(1.5, true, request))).toEqual([
+      1.5, 1.5, 1.5, 1.5,
+    ]);
+  });
+  it('an unlocked zoom follows them, clamped', () => {
+    expect(requests.map((request) => requestedZoom(1.5, false, request))).toEqual([
+      0.268, 1.65, 0.25, 2.025,
+    ]);
+    expect(requestedZoom(1, false, { kind: 'set', scale: 9 })).toBe(4);
+    expect(requestedZoom(1, false, { kind: 'set', scale: Number.NaN })).toBe(1);
   });
 });
 

@@ -68,3 +68,17 @@ export function anchoredScroll(axis: ZoomAxis, oldScale: number, newScale: numbe
   const largest = Math.max(0, shown - axis.areaSize);
   return Math.min(largest, Math.max(0, point * newScale + offset - axis.anchor));
 }
+
+/** A request to change the scale, from whichever control made it. */
+export type ZoomRequest =
+  | { kind: 'fit'; scale: number }
+  | { kind: 'wheel'; deltaY: number }
+  | { kind: 'set'; scale: number };
+
+/** The scale after a request: a locked zoom keeps its scale whatever asks. */
+export function requestedZoom(current: number, locked: boolean, request: ZoomRequest): number {
+  if (locked) return current;
+  if (request.kind === 'wheel') return wheelZoom(current, request.deltaY);
+  if (!Number.isFinite(request.scale)) return current;
+  return roundZoom(clampZoom(request.scale));
+}
