@@ -55,9 +55,11 @@ describe('host lists and fonts', () => {
       { id: 7, settings: {} },
     ]);
     expect(brushes.map((brush) => brush.id)).toEqual(['a']);
+    const [ink] = brushes;
+    if (!ink) throw new Error('no brush');
     const merged = mergeById(brushes, [
-      { ...brushes[0]!, name: 'Own copy' },
-      { ...brushes[0]!, id: 'c' },
+      { ...ink, name: 'Own copy' },
+      { ...ink, id: 'c' },
     ]);
     expect(merged.map((brush) => `${brush.id}:${brush.name}`)).toEqual(['a:Ink', 'c:Ink']);
     expect(readHostFonts([{ id: 'f', fileUrl: 'https://x.test/a.woff2' }, {}])).toHaveLength(1);
