@@ -358,4 +358,28 @@ describe('the page ports of the engine in Chromium', () => {
     });
     expect(outcome.inked).toBeGreaterThan(100);
   });
+
+  it('leaves out a text line too large to draw, and draws the text again once it fits', async () => {
+    const outcome = await page.evaluate(() => {
+      const testWindow = window as unknown as EngineTestWindow;
+      const engine = testWindow.quillmothEngine.createSketchEngine(testWindow.quillmothCore, {
+        canvas: null,
+        width: 100,
+        height: 100,
+      });
+      const inked = (id: string) =>
+        Array.from(engine.layerPixels(id) ?? []).filter((v, i) => i % 4 === 3 && v > 0).length;
+      try {
+        const id = engine.createTextLayer(0, 80, false, false);
+        engine.updateText(id, { content: 'W'.repeat(60), fontSize: 4000 }, true);
+        const huge = inked(id);
+        engine.updateText(id, { fontSize: 40 }, true);
+        return { huge, fitting: inked(id) };
+      } finally {
+        engine.destroy();
+      }
+    });
+    expect(outcome.huge).toBe(0);
+    expect(outcome.fitting).toBeGreaterThan(100);
+  });
 });
