@@ -1,6 +1,6 @@
-// Engine calls of the tool state that the engine binding may not offer yet (selection and shape
-// operations, the pointer-dispatch modes). Each is looked up on the engine when called: an engine
-// that has it runs it, one that lacks it is left alone, as the engine itself ignores requests it
+// The engine calls of the tool state. The pointer-dispatch modes (selection mode, shape type,
+// path mode, liquify) may be missing from the binding: those are looked up on the engine when
+// called, and an engine that lacks one is left alone, as the engine itself ignores requests it
 // cannot serve.
 import type { ShapeType, SketchEngine } from '../../../engine';
 import type { LiquifySettings, SelectionMode } from './toolTable';
@@ -16,11 +16,6 @@ function assign(engine: SketchEngine, name: string, value: unknown): boolean {
   if (!(name in engine)) return false;
   return Reflect.set(engine, name, value);
 }
-
-const present = (engine: SketchEngine, name: string): boolean => {
-  const value: unknown = Reflect.get(engine, name);
-  return value !== null && value !== undefined;
-};
 
 /** The tool-state side of the engine, whatever of it the binding offers. */
 export interface ToolEngine {
@@ -66,11 +61,11 @@ export function toolEngine(engine: SketchEngine): ToolEngine {
       call(engine, 'finishPath', false);
     },
     activateDrawingSelection() {
-      if (present(engine, 'marquee')) call(engine, 'activateDrawingSelection');
+      if (engine.marquee !== null) engine.activateDrawingSelection();
     },
     commitVectorSelections() {
-      if (engine.selectedTextLayerId !== null) call(engine, 'commitTextSelection');
-      if (engine.selectedShapeLayerId !== null) call(engine, 'commitShapeSelection');
+      if (engine.selectedTextLayerId !== null) engine.commitTextSelection();
+      if (engine.selectedShapeLayerId !== null) engine.commitShapeSelection();
     },
   };
 }

@@ -39,6 +39,8 @@ export interface ToolState extends ToolStateValue {
   opacity: number;
   hardness: number;
   sizeMax: number;
+  /** The liquify brush diameter, for the outline cursor. */
+  liquifySize: number;
   selectedBrush: ToolBrush | null;
   /** The active layer is a text, shape or reference layer: only `select` can be chosen. */
   toolsLocked: boolean;
@@ -215,6 +217,7 @@ export function useToolState(
     opacity: state.values.opacity,
     hardness: state.values.hardness,
     sizeMax: sizeMaximum(state.tool),
+    liquifySize: state.liquify.size,
     selectedBrush,
     toolsLocked,
     isToolDisabled: (tool: Tool) => toolsLocked && tool !== 'select',
