@@ -273,8 +273,20 @@ describe('tool column and layer panel', () => {
       expect(await tools.getByRole('button', { name }).isDisabled()).toBe(true);
     }
     await panel.locator('[data-layer-id="paint"]').click();
+    await tools.getByRole('button', { name: 'Select' }).click();
+    // A marquee turns into the drawing selection when a drawing tool is chosen.
+    const lifted = await textPage.evaluate(
+      () => window.harnessEngine?.createMarquee({ x1: 10, y1: 10, x2: 50, y2: 40 }, null) ?? null,
+    );
+    expect(lifted).not.toBeNull();
     await tools.getByRole('button', { name: 'Pen' }).click();
     expect((await engineTools(textPage)).tool).toBe('pen');
+    expect(
+      await textPage.evaluate(() => ({
+        marquee: window.harnessEngine?.marquee ?? null,
+        drawingSelection: window.harnessEngine?.drawingSelection ?? null,
+      })),
+    ).toMatchObject({ marquee: null, drawingSelection: { x1: 10, y1: 10, x2: 50, y2: 40 } });
 
     const file = textPage.getByTestId('reference-file');
     await file.setInputFiles({

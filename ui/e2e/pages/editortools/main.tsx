@@ -48,7 +48,7 @@ function readView(engine: SketchEngine): HarnessView {
     layers: engine.layers,
     activeLayerId: engine.activeLayerId,
     activeLayer: engine.activeLayer,
-    marquee: null,
+    marquee: engine.marquee,
     selectedTextLayerId: engine.selectedTextLayerId,
     selectedShapeLayerId: engine.selectedShapeLayerId,
   };

@@ -25,9 +25,8 @@ export interface ToolEngine {
   setLiquify(on: boolean, settings: LiquifySettings): void;
   setSelectionMode(mode: SelectionMode): void;
   setShapeType(type: ShapeType): void;
+  /** Turning it off finishes a path being built, as an open path. */
   setPathMode(on: boolean): void;
-  /** Turns the path being built into a shape, as an open path. */
-  finishOpenPath(): void;
   /** A floating marquee becomes the drawing selection (only when there is one). */
   activateDrawingSelection(): void;
   /** Commits a selected text or shape layer. */
@@ -55,10 +54,7 @@ export function toolEngine(engine: SketchEngine): ToolEngine {
       assign(engine, 'shapeType', type);
     },
     setPathMode(on) {
-      assign(engine, 'pathMode', on);
-    },
-    finishOpenPath() {
-      call(engine, 'finishPath', false);
+      assign(engine, 'penPathMode', on);
     },
     activateDrawingSelection() {
       if (engine.marquee !== null) engine.activateDrawingSelection();

@@ -146,9 +146,8 @@ export function useToolState(
     if (engine && !engine.destroyed) toolEngine(engine).setShapeType(state.shapeType);
   }, [engine, state.shapeType]);
 
-  // Path first: entering liquify finishes the path before the liquify baseline is taken. The
-  // path is finished while the engine is still in path mode.
-  useModeTransitions(engine, state.pathMode, noop, finishPath);
+  // Path first: entering liquify finishes the path (the engine does so when path mode goes off)
+  // before the liquify baseline is taken.
   useEffect(() => {
     if (engine && !engine.destroyed) toolEngine(engine).setPathMode(state.pathMode);
   }, [engine, state.pathMode]);
@@ -224,7 +223,5 @@ export function useToolState(
   };
 }
 
-const noop = (): void => undefined;
-const finishPath = (engine: SketchEngine): void => toolEngine(engine).finishOpenPath();
 const startLiquify = (engine: SketchEngine): void => toolEngine(engine).captureLiquifyBaseline();
 const endLiquify = (engine: SketchEngine): void => toolEngine(engine).endLiquify();
