@@ -141,6 +141,20 @@ describe('tool column and layer panel', () => {
     await tools.getByLabel('Opacity').fill('55');
     expect(await engineTools(page)).toMatchObject({ brushSize: 40, opacity: 0.55 });
 
+    // While the size slider is held, the bubble shows the brush at the page's zoom of 2.
+    const size = tools.getByLabel('Brush size');
+    const box = await size.boundingBox();
+    if (!box) throw new Error('no size slider');
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    const held = Number(await size.inputValue());
+    expect(await tools.getByTestId('size-dot').evaluate((dot) => dot.clientWidth)).toBe(
+      Math.max(4, held * 2),
+    );
+    await page.mouse.up();
+    expect(await tools.getByTestId('slider-bubble').count()).toBe(0);
+    await size.fill('40');
+
     await tools.getByRole('button', { name: 'Eraser' }).click();
     expect(await engineTools(page)).toMatchObject({ tool: 'eraser', brushSize: 30, opacity: 1 });
     await expect.poll(() => tools.getByRole('button', { name: 'Main colour' }).count()).toBe(0);
@@ -170,6 +184,24 @@ describe('tool column and layer panel', () => {
     await page.getByRole('menuitemradio', { name: 'Ellipse' }).click();
     expect((await engineTools(page)).tool).toBe('shape');
     await expect.poll(() => page.getByRole('menu', { name: 'Shape type' }).count()).toBe(0);
+  });
+
+  it('turns the sliders into buttons in a low window, one popover at a time', async () => {
+    const tools = page.getByRole('navigation', { name: 'Tools' });
+    await page.setViewportSize({ width: 1100, height: 800 });
+    await tools.getByRole('button', { name: /^Size/ }).click();
+    await expect.poll(() => tools.getByLabel('Brush size').count()).toBe(1);
+    await tools.getByRole('button', { name: /^Hard/ }).click();
+    expect(await tools.getByLabel('Brush size').count()).toBe(0);
+    await tools.getByLabel('Hardness').fill('30');
+    expect((await engineTools(page)).hardness).toBe(30);
+    expect(await tools.getByRole('button', { name: /^Hard/ }).textContent()).toBe('Hard30%');
+    // The colour picker closes the slider popover.
+    await tools.getByRole('button', { name: 'Main colour' }).click();
+    expect(await tools.getByLabel('Hardness').count()).toBe(0);
+    await tools.getByRole('button', { name: 'Main colour' }).click();
+    await page.setViewportSize({ width: 1100, height: 1000 });
+    await expect.poll(() => tools.getByLabel('Hardness').count()).toBe(1);
   });
 
   it('edits and swaps the colours', async () => {

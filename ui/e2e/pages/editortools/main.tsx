@@ -58,6 +58,12 @@ function Harness() {
   const [canvas, setCanvas] = useState<HTMLCanvasElement | null>(null);
   const [engine, setEngine] = useState<SketchEngine | null>(null);
   const [view, setView] = useState<HarnessView>(EMPTY_VIEW);
+  const [windowHeight, setWindowHeight] = useState(window.innerHeight);
+  useEffect(() => {
+    const onResize = () => setWindowHeight(window.innerHeight);
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, []);
   const tools = useToolState(engine, view, {
     brushes: BRUSHES,
     canvasWidth: HARNESS_WIDTH,
@@ -93,7 +99,7 @@ function Harness() {
         tools={tools}
         brushes={BRUSHES}
         zoom={2}
-        windowHeight={window.innerHeight}
+        windowHeight={windowHeight}
         onOpenBrushHub={() => {
           document.body.dataset.brushHub = 'opened';
         }}
