@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 export function ControlBarFrame(props: { centreX: number; top: number; children: ReactNode }) {
   return (
     <div
-      data-editor-selection-controls=""
+      data-selection-controls=""
       role="toolbar"
       aria-label="Selection controls"
       className="pointer-events-auto absolute z-10 flex -translate-x-1/2 items-center gap-1 rounded-lg border border-neutral-200 bg-white px-1.5 py-1 text-sm text-neutral-800 shadow-lg"

@@ -27,10 +27,14 @@ export interface EditorOverlaysView {
   selectedShapeLayerId: string | null;
 }
 
-/** The text layer whose editor is open, and where its caret starts. */
+/**
+ * The text layer whose editor is open, the content it had when the editor opened (Escape puts
+ * it back), and where the caret starts (all text selected unless said otherwise).
+ */
 export interface TextEditTarget {
   layerId: string;
-  caret: 'all' | 'end';
+  previousContent: string;
+  caret?: 'all' | 'end';
 }
 
 export interface EditorOverlaysProps {
@@ -141,7 +145,14 @@ export function EditorOverlays(props: EditorOverlaysProps) {
           narrow={narrow}
           textBounds={textBounds}
           onCornerRadiusChange={props.onCornerRadiusChange}
-          onEditText={(layerId) => props.onEditingTextChange({ layerId, caret: 'all' })}
+          onEditText={(layerId) => {
+            const layer = view.layers.find((l) => l.id === layerId);
+            props.onEditingTextChange({
+              layerId,
+              previousContent: layer?.text?.content ?? '',
+              caret: 'all',
+            });
+          }}
           text={textOptions}
         />
       )}
@@ -153,7 +164,8 @@ export function EditorOverlays(props: EditorOverlaysProps) {
           layer={editingLayer}
           text={editingLayer.text}
           zoom={zoom}
-          caret={editing.caret}
+          caret={editing.caret ?? 'all'}
+          previousContent={editing.previousContent}
           onClose={closeEditor}
           controls={
             <TextControls

@@ -14,6 +14,8 @@ export interface TextEditorOverlayProps {
   zoom: number;
   /** Select all text on opening, or put the caret at the end. */
   caret: 'all' | 'end';
+  /** What Escape puts back. */
+  previousContent: string;
   /** The editor closed (committed, cancelled or its layer removed). */
   onClose: () => void;
   /** The text's control bar, shown under the text while editing. */
@@ -22,7 +24,7 @@ export interface TextEditorOverlayProps {
 
 export function TextEditorOverlay(props: TextEditorOverlayProps) {
   const { engine, ops, layer, text, zoom } = props;
-  const [previous] = useState(text.content);
+  const previous = props.previousContent;
   const [value, setValue] = useState(text.content);
   const area = useRef<HTMLTextAreaElement>(null);
   const container = useRef<HTMLDivElement>(null);

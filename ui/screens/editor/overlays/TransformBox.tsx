@@ -254,7 +254,7 @@ export function TransformBox(props: TransformBoxProps) {
       />
       <div
         data-transform-box=""
-        data-editor-selection-controls=""
+        data-selection-controls=""
         role="group"
         aria-label={props.label}
         className="pointer-events-auto absolute touch-none select-none"
