@@ -86,7 +86,6 @@ function Harness({
         engine={engine}
         view={view}
         zoom={ZOOM}
-        selectionMode="rect"
         shapeType="rect"
         color="#1e40af"
         toolSize={4}

@@ -42,7 +42,6 @@ export interface EditorOverlaysProps {
   view: EditorOverlaysView;
   zoom: number;
   tool: Tool;
-  selectionMode: 'rect' | 'lasso';
   shapeType: ShapeType;
   pathMode: boolean;
   /** The main colour, "#rrggbb". */
@@ -105,9 +104,7 @@ export function EditorOverlays(props: EditorOverlaysProps) {
       {view.drawingSelection && !view.marquee && (
         <DrawingSelectionOutline {...size} selection={view.drawingSelection} />
       )}
-      {drags.marqueeDrag && (
-        <MarqueeDragPreview {...size} drag={drags.marqueeDrag} mode={props.selectionMode} />
-      )}
+      {drags.marqueeDrag && <MarqueeDragPreview {...size} drag={drags.marqueeDrag} />}
       {drags.shapeDrag && props.tool === 'shape' && (
         <ShapeCreationPreview
           {...size}

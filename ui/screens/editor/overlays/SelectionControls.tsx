@@ -1,6 +1,6 @@
 // The transform box over whatever is selected, wired to the engine, with its floating bar.
 import { useRef, useState } from 'react';
-import type { SketchEngine, TextRecord } from '../../../engine';
+import type { SketchEngine, TextMeasure, TextRecord } from '../../../engine';
 import {
   MarqueeControls,
   ShapeControls,
@@ -39,10 +39,12 @@ export function SelectionControls(props: SelectionControlsProps) {
   const { engine, ops, target, zoom, narrow } = props;
   const [aspectLocked, setAspectLocked] = useState(false);
   const aspect = { locked: aspectLocked, toggle: () => setAspectLocked((v) => !v) };
-  const startText = useRef<TextRecord | null>(null);
+  const startText = useRef<{ record: TextRecord; measure: TextMeasure | null } | null>(null);
 
   const start = () => {
-    if (target.kind === 'text') startText.current = target.text;
+    if (target.kind === 'text') {
+      startText.current = { record: target.text, measure: ops.measureTextLayer(target.layer.id) };
+    }
     if (target.kind === 'reference') engine.beginReferenceTransform(target.layer.id);
   };
 
@@ -62,12 +64,19 @@ export function SelectionControls(props: SelectionControlsProps) {
         engine.updateReferencePlacement(target.layer.id, box);
         return;
       case 'text': {
-        const record = startText.current ?? target.text;
+        const record = startText.current?.record ?? target.text;
+        const measure = startText.current?.measure ?? null;
         const begin = info.startShape;
         if (info.handleId === 'move') {
           const x = record.x + (box.x1 - begin.x1);
           const y = record.y + (box.y1 - begin.y1);
           ops.updateText(target.layer.id, { x, y }, false);
+          return;
+        }
+        if (measure && ops.offers('resizeTextLayerFromCorner')) {
+          const height = Math.abs(box.y2 - box.y1);
+          const handle = info.handleId as CornerHandle;
+          ops.resizeTextLayerFromCorner(target.layer.id, record.fontSize, measure, height, handle);
           return;
         }
         const next = resizeTextFromCorner(
@@ -125,7 +134,11 @@ export function SelectionControls(props: SelectionControlsProps) {
       zoom={zoom}
       canvasWidth={engine.width}
       canvasHeight={engine.height}
-      snapTargets={() => collectSnapTargets(engine.layers, target, props.marquee, props.textBounds)}
+      snapTargets={() =>
+        ops.offers('snapTargets')
+          ? ops.snapTargets(target.kind === 'marquee' ? null : target.layer.id)
+          : collectSnapTargets(engine.layers, target, props.marquee, props.textBounds)
+      }
       outline={target.kind === 'marquee' ? target.outline : null}
       outlineRadius={radius?.value ?? 0}
       cornersOnly={target.kind === 'text'}

@@ -31,10 +31,10 @@ function Layer({
 }
 
 /** The marquee drag: the rectangle between start and end, or the lasso once it has two points. */
-export function MarqueeDragPreview(props: Scaled & { drag: MarqueeDrag; mode: 'rect' | 'lasso' }) {
+export function MarqueeDragPreview(props: Scaled & { drag: MarqueeDrag }) {
   const { drag, zoom } = props;
   const style = { fill: 'none', stroke: SELECTION_BLUE, strokeWidth: 1, strokeDasharray: '5 5' };
-  if (props.mode === 'lasso') {
+  if (drag.lasso) {
     if (drag.lassoPoints.length < 2) return null;
     const pts = drag.lassoPoints.map((p) => `${p.x * zoom},${p.y * zoom}`).join(' ');
     return (

@@ -9,6 +9,8 @@ import type { Point } from './transformMath';
 export interface MarqueeDrag {
   start: Point;
   end: Point;
+  /** A lasso drag (else a rectangle). */
+  lasso: boolean;
   /** Document points; empty for a rectangle. */
   lassoPoints: readonly Point[];
 }
@@ -60,11 +62,14 @@ function anchor(value: unknown): PathAnchorPx | null {
   return { ...at, inX: num('inX'), inY: num('inY'), outX: num('outX'), outY: num('outY') };
 }
 
+/** The engine's `pointerTools` record: `marqueeDrag`, `shapeDrag` and `penPath`. */
 export function readToolDrags(engine: SketchEngine | null): ToolDrags {
   if (!engine || engine.destroyed) return NONE;
-  const marquee: unknown = Reflect.get(engine, 'marqueeDrag');
-  const shape: unknown = Reflect.get(engine, 'shapeDrag');
-  const path: unknown = Reflect.get(engine, 'penPath');
+  const tools: unknown = Reflect.get(engine, 'pointerTools');
+  if (!isRecord(tools)) return NONE;
+  const marquee = tools.marqueeDrag;
+  const shape = tools.shapeDrag;
+  const path = tools.penPath;
   const startEnd = (value: unknown) => {
     if (!isRecord(value)) return null;
     const start = point(value.start);
@@ -84,7 +89,11 @@ export function readToolDrags(engine: SketchEngine | null): ToolDrags {
   return {
     marqueeDrag:
       marqueeEnds && isRecord(marquee)
-        ? { ...marqueeEnds, lassoPoints: points(marquee.lassoPoints) }
+        ? {
+            ...marqueeEnds,
+            lasso: marquee.lasso === true,
+            lassoPoints: points(marquee.lassoPoints),
+          }
         : null,
     shapeDrag: shapeEnds,
     penPath,

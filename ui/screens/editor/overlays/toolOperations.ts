@@ -1,7 +1,16 @@
 // The engine operations the overlays call for selections, shapes and text, behind one typed
 // adapter: an operation the loaded core does not offer yet does nothing (reads give null), so
 // the controls work against whichever core the page was built with.
-import type { FontSpec, LayerInfo, ShapeRecord, SketchEngine, TextRecord } from '../../../engine';
+import type {
+  CornerHandle,
+  FontSpec,
+  LayerInfo,
+  ShapeRecord,
+  SketchEngine,
+  TextMeasure,
+  TextRecord,
+} from '../../../engine';
+import type { SnapTarget } from './snapping';
 import type { Point, TransformBoxValue } from './transformMath';
 
 /** A floating marquee as the overlays draw it; lasso points are fractions of the box. */
@@ -30,6 +39,16 @@ interface BoundToolOperations {
   commitTextEdit(layerId: string, content: string): void;
   cancelTextEdit(layerId: string, previousContent: string): void;
   commitTextSelection(): void;
+  resizeTextLayerFromCorner(
+    layerId: string,
+    startFontSize: number,
+    startBounds: TextMeasure,
+    newBoxHeight: number,
+    handle: CornerHandle,
+  ): void;
+  measureTextLayer(layerId: string): TextMeasure | null;
+  /** What a moved element (none: the marquee) snaps onto. */
+  snapTargets(movingLayerId: string | null): SnapTarget[];
 }
 
 export interface ToolOperations extends BoundToolOperations {
@@ -71,6 +90,10 @@ export function toolOperations(engine: SketchEngine): ToolOperations {
     commitTextEdit: (id, content) => void call('commitTextEdit')(id, content),
     cancelTextEdit: (id, previous) => void call('cancelTextEdit')(id, previous),
     commitTextSelection: () => void call('commitTextSelection')(),
+    resizeTextLayerFromCorner: (id, size, bounds, height, handle) =>
+      void call('resizeTextLayerFromCorner')(id, size, bounds, height, handle),
+    measureTextLayer: (id) => call('measureTextLayer')(id) ?? null,
+    snapTargets: (id) => call('snapTargets')(id) ?? [],
   };
 }
 
