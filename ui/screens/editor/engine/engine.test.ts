@@ -1,3 +1,4 @@
+import type { BrushSettings } from '../../../cloud/brushes';
 import { describe, expect, it } from 'vitest';
 import { fontFaceRules, safeFontUrl } from './fontFaces';
 import { mergeById, readHostBrushes, readHostFonts } from './hostLists';
@@ -48,12 +49,16 @@ describe('selection records from the engine', () => {
 
 describe('host lists and fonts', () => {
   it('keeps only well-formed host brushes and fonts, host entries first and each id once', () => {
-    const brushes = readHostBrushes([
-      { id: 'a', name: 'Ink', settings: { size: 3 } },
-      { id: 'b', name: 'No settings' },
-      'junk',
-      { id: 7, settings: {} },
-    ]);
+    const brushes = readHostBrushes(
+      [
+        { id: 'a', name: 'Ink', settings: { size: 3 } },
+        { id: 'b', name: 'No settings' },
+        'junk',
+        { id: 7, settings: {} },
+      ],
+      (settings) => ({ ...(settings as object), normalised: true }) as unknown as BrushSettings,
+    );
+    expect(brushes[0]?.settings).toMatchObject({ size: 3, normalised: true });
     expect(brushes.map((brush) => brush.id)).toEqual(['a']);
     const [ink] = brushes;
     if (!ink) throw new Error('no brush');
