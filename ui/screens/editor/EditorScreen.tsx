@@ -112,6 +112,7 @@ export function EditorScreen({ launch, onBack }: EditorScreenProps) {
       className="flex h-full flex-col bg-white text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100"
       data-testid="editor-screen"
       data-zoom={canvasView.zoom}
+      data-ready={engine !== null && loaded ? 'true' : 'false'}
     >
       <TitleBar />
       <header
