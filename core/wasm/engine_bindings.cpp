@@ -31,6 +31,7 @@
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
 #include "quillmoth/tools/liquify.hpp"
+#include "tool_bindings.hpp"
 
 namespace {
 
@@ -317,6 +318,10 @@ class WasmSketchEngine {
           random_(makeRandom(ports)),
           text_(makeTextRasterizer(ports)),
           engine_(create(width, height, ports)) {}
+
+    // The engine itself, for the operation groups bound from their own files.
+    SketchEngine& engine() { return *engine_; }
+    const SketchEngine& engine() const { return *engine_; }
 
     // ---- state ----
     int width() const { return engine_->width(); }
@@ -657,8 +662,8 @@ val replayScript(std::string script, int width, int height) {
 EMSCRIPTEN_BINDINGS(quillmoth_engine) {
     using emscripten::class_;
     using emscripten::function;
-    class_<WasmSketchEngine>("SketchEngine")
-        .constructor<int, int, val>()
+    const class_<WasmSketchEngine> engineClass("SketchEngine");
+    engineClass.constructor<int, int, val>()
         .property("width", &WasmSketchEngine::width)
         .property("height", &WasmSketchEngine::height)
         .property("layers", &WasmSketchEngine::layers)
@@ -747,6 +752,7 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("applyLiquify", &WasmSketchEngine::applyLiquify)
         .function("endLiquifyStroke", &WasmSketchEngine::endLiquifyStroke)
         .function("clearLiquifySession", &WasmSketchEngine::clearLiquifySession);
+    quillmoth::wasm::bindToolOperations(engineClass);
     function("replayScript", &replayScript);
     // Limits the page checks before it allocates for a document or a decoded image.
     emscripten::constant("maxDocumentSide", quillmoth::engine::kMaxDocumentSide);

@@ -258,7 +258,7 @@ describe('the sketch library and settings against the real backend', () => {
     await dialog.getByRole('button', { name: /^Cloud/ }).click();
     await page.getByTestId('editor-screen').waitFor();
     expect(await page.getByTestId('editor-screen').textContent()).toContain('1280 × 10000');
-    await page.getByRole('button', { name: 'Back', exact: true }).click();
+    await page.getByRole('button', { name: 'Back to library' }).click();
 
     await storeCloudSketch(backend.url, 'create@example.com', 'A');
     await storeCloudSketch(backend.url, 'create@example.com', 'B');
