@@ -1,5 +1,4 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
-import type { BrushDefinition } from '../engine/brushTypes';
 import { backend } from './backendClient';
 import {
   BRUSH_TABLES,
@@ -25,7 +24,7 @@ import {
 } from './communityItems';
 
 /** The brush definition as stored; the engine normalises it. */
-export type BrushSettings = BrushDefinition;
+export type BrushSettings = Record<string, unknown>;
 
 export interface UserBrush {
   id: string;
@@ -92,8 +91,11 @@ export interface BrushDeps {
   client: SupabaseClient;
   /** The engine's normalisation of a brush definition, applied before storing. */
   normalize: (settings: unknown) => BrushSettings;
-  /** The same for a user's brush read back from the backend: tool fields are dropped first. */
-  normalizeStored: (settings: unknown) => BrushSettings;
+  /**
+   * The same for a user's brush read back from the backend, which drops tool fields first;
+   * `normalize` when not given.
+   */
+  normalizeStored?: (settings: unknown) => BrushSettings;
   now: () => Date;
 }
 
@@ -143,12 +145,13 @@ export function createBrushStore(deps: BrushDeps) {
   const { client } = deps;
   const tables = BRUSH_TABLES;
   const nowText = () => deps.now().toISOString();
+  const normalizeStored = deps.normalizeStored ?? deps.normalize;
 
   const toUserBrush = (row: UserBrushRow): UserBrush => ({
     id: row.id,
     name: row.name,
     description: row.description ?? '',
-    settings: deps.normalizeStored(row.settings),
+    settings: normalizeStored(row.settings),
     previewDataUrl: row.preview_data_url,
     imageTextureDataUrl: row.image_texture_data_url ?? null,
     communityBrushId: row.community_brush_id,
@@ -356,8 +359,9 @@ async function bindPageBrushStore(): Promise<BrushStore> {
   const core = brush.brushCore(await sharedCore());
   return createBrushStore({
     client: backend(),
-    normalize: (settings) => brush.normalizeBrushDefinition(core, settings),
-    normalizeStored: (settings) => brush.normalizeStoredDefinition(core, settings),
+    // Brush definitions are plain JSON records.
+    normalize: (settings) => ({ ...brush.normalizeBrushDefinition(core, settings) }),
+    normalizeStored: (settings) => ({ ...brush.normalizeStoredDefinition(core, settings) }),
     now: () => new Date(),
   });
 }
