@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "quillmoth/brush/layer_blend.hpp"
+#include "quillmoth/engine/liquify_pointer.hpp"
+#include "quillmoth/engine/strokes/remote_strokes.hpp"
 #include "quillmoth/engine/strokes/stroke_controller.hpp"
 #include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/data_url.hpp"
@@ -34,6 +36,8 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       alive_(std::make_shared<bool>(true)),
       surfaces_(width_, height_) {
     strokes_ = std::make_unique<StrokeController>(*this);
+    liquifyPointer_ = std::make_unique<LiquifyPointer>(*this);
+    remoteStrokes_ = std::make_unique<RemoteStrokes>(*this);
     vectorLayerPainter = vectorRecordPainter(*textRasterizer_);
     compositor_->resizeDisplay(width_, height_, 1);
     resetToBlank();
@@ -194,6 +198,7 @@ void SketchEngine::dropEditingState() {
     pendingVectorBase_.reset();
     pendingReferenceBase_.reset();
     pendingLiquifyBase_.reset();
+    if (liquifyPointer_) liquifyPointer_->stop();
     marqueeBase_.reset();
     preTextActiveLayerId_.reset();
     preShapeActiveLayerId_.reset();
@@ -285,6 +290,7 @@ void SketchEngine::compositeFrame(const RenderRegion& region) {
 void SketchEngine::destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    if (liquifyPointer_) liquifyPointer_->stop();
     if (frameRender_) {
         scheduler_.cancelFrame(*frameRender_);
         frameRender_.reset();
