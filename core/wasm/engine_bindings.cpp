@@ -2,6 +2,7 @@
 // Ports are plain JS objects (see the adapter notes); the engine never hands JS a closure, it asks
 // the page to call back (`runSoonTasks`, `runFrameTasks`, `imageDecoded`).
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "quillmoth/brush/brush_images.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/brush/gpu_compositor.hpp"
 #include "quillmoth/brush/webgl_context.hpp"
@@ -122,7 +124,10 @@ class PageFrameScheduler final : public FrameScheduler {
         }
         soonRequested_ = false;
     }
+    // The page's clock (performance.now), the one pointer event time stamps are on.
+    double frameTime() const override { return frameTime_; }
     void runFrameTasks() {
+        frameTime_ = emscripten_get_now();
         frameRequested_ = false;
         auto due = std::exchange(frames_, {});
         for (auto& [id, task] : due) task();
@@ -135,6 +140,7 @@ class PageFrameScheduler final : public FrameScheduler {
     FrameId nextId_ = 1;
     bool soonRequested_ = false;
     bool frameRequested_ = false;
+    double frameTime_ = 0;
 };
 
 // Images the core cannot read are decoded by the page, which answers by request id.
@@ -564,6 +570,57 @@ class WasmSketchEngine {
     void pointerUp(val e) { engine_->pointerUp(pointerInput(e)); }
     void pointerCancel(val e) { engine_->pointerCancel(pointerInput(e)); }
 
+    // ---- liquify mode, brush grain and remote strokes ----
+    void setLiquifyMode(bool on) { engine_->setLiquifyMode(on); }
+    bool liquifyMode() const { return engine_->liquifyMode(); }
+    // The panel's settings as a plain object; missing fields and an unknown mode keep their
+    // current values.
+    void setLiquifySettings(val settings) {
+        if (!isObject(settings)) return;
+        quillmoth::engine::LiquifySettings next = engine_->liquifySettings();
+        if (settings["mode"].isString()) {
+            const auto mode =
+                quillmoth::tools::liquifyModeFromId(settings["mode"].as<std::string>());
+            if (mode) next.mode = *mode;
+        }
+        next.size = numberOr(settings["size"], next.size);
+        next.pressure = numberOr(settings["pressure"], next.pressure);
+        next.distortion = numberOr(settings["distortion"], next.distortion);
+        next.momentum = numberOr(settings["momentum"], next.momentum);
+        engine_->setLiquifySettings(next);
+    }
+    void setBrushGrain(val grainImageDataUrl) {
+        const std::optional<std::string> grain = stringOrNone(grainImageDataUrl);
+        engine_->setBrushGrain(grain ? std::optional<std::string_view>(*grain) : std::nullopt);
+    }
+    void applyCollabStroke(std::string event, val payload) {
+        engine_->applyCollabStroke(event, jsonFromJs(payload));
+    }
+    // A brush of the live session by id (its record as JSON and its stamp picture, if any); a
+    // null definition forgets it.
+    void setCollabBrush(std::string brushId, val definition, val stampImageDataUrl) {
+        engine_->collabBrushImages.erase(brushId);
+        if (!definition.isString()) {
+            engine_->collabBrushes.erase(brushId);
+            return;
+        }
+        const auto record =
+            quillmoth::brush::OrderedJson::parse(definition.as<std::string>(), nullptr, false);
+        if (record.is_discarded()) throwJsError("setCollabBrush: the definition is not JSON");
+        const auto normalized = quillmoth::brush::normalizeBrushDefinition(record);
+        if (const auto stamp = stringOrNone(stampImageDataUrl); stamp && !stamp->empty()) {
+            try {
+                auto image = quillmoth::brush::loadImage(*stamp);
+                if (normalized.rotateStamp90) image = quillmoth::brush::rotateQuarterTurn(image);
+                engine_->collabBrushImages[brushId] =
+                    std::make_shared<const quillmoth::raster::Surface>(std::move(image));
+            } catch (const std::exception&) {
+                // A stamp that cannot be read draws as a round tip.
+            }
+        }
+        engine_->collabBrushes[brushId] = normalized;
+    }
+
     // ---- port call-backs ----
     void runSoonTasks() { scheduler_.runSoonTasks(); }
     void runFrameTasks() { scheduler_.runFrameTasks(); }
@@ -746,7 +803,13 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("beginLiquifyStroke", &WasmSketchEngine::beginLiquifyStroke)
         .function("applyLiquify", &WasmSketchEngine::applyLiquify)
         .function("endLiquifyStroke", &WasmSketchEngine::endLiquifyStroke)
-        .function("clearLiquifySession", &WasmSketchEngine::clearLiquifySession);
+        .function("clearLiquifySession", &WasmSketchEngine::clearLiquifySession)
+        .function("setLiquifyMode", &WasmSketchEngine::setLiquifyMode)
+        .property("liquifyMode", &WasmSketchEngine::liquifyMode)
+        .function("setLiquifySettings", &WasmSketchEngine::setLiquifySettings)
+        .function("setBrushGrain", &WasmSketchEngine::setBrushGrain)
+        .function("applyCollabStroke", &WasmSketchEngine::applyCollabStroke)
+        .function("setCollabBrush", &WasmSketchEngine::setCollabBrush);
     function("replayScript", &replayScript);
     // Limits the page checks before it allocates for a document or a decoded image.
     emscripten::constant("maxDocumentSide", quillmoth::engine::kMaxDocumentSide);
