@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -15,10 +16,12 @@
 #include <vector>
 
 #include "brush_commands.hpp"
+#include "bundled_fonts.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/engine/version.hpp"
 #include "quillmoth/raster/data_url.hpp"
+#include "quillmoth/raster/native_text.hpp"
 
 namespace {
 
@@ -27,9 +30,9 @@ namespace qe = quillmoth::engine;
 std::string usage() {
     return "usage: quillmoth-cli [--version] [--help]\n"
            "       quillmoth-cli render CONTENT_FILE --width W --height H [-o OUT.png]\n"
-           "                     [--thumbnail OUT.jpg]\n"
+           "                     [--thumbnail OUT.jpg] [--no-fonts]\n"
            "       quillmoth-cli replay SCRIPT --width W --height H [-o OUT.png]\n"
-           "                     [--content OUT.json] [--report] [--seed N]\n" +
+           "                     [--content OUT.json] [--report] [--seed N] [--no-fonts]\n" +
            quillmoth::cli::brushCommandsUsage() +
            "\n"
            "The Quillmoth drawing core on the command line.\n"
@@ -42,6 +45,10 @@ std::string usage() {
            "           --report, a JSON summary of the document on standard output. SCRIPT\n"
            "           may be - for standard input. --seed sets the seed of the layer ids\n"
            "           (default 1).\n"
+           "  --no-fonts  draw no text glyphs: text layers keep the fixed measures a page\n"
+           "              without a drawing context uses (as the page's core replays do);\n"
+           "              otherwise text draws with the fonts in the program's fonts folder\n"
+           "              or in ../share/quillmoth/fonts\n"
            "  --version   print the version and exit\n"
            "  --help      print this text and exit\n"
            "\n"
@@ -58,6 +65,7 @@ struct Options {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     bool report = false;
+    bool noFonts = false;
 };
 
 Options parseOptions(std::span<const std::string_view> args) {
@@ -66,6 +74,8 @@ Options parseOptions(std::span<const std::string_view> args) {
         const std::string_view arg = args[i];
         if (arg == "--report") {
             options.report = true;
+        } else if (arg == "--no-fonts") {
+            options.noFonts = true;
         } else if (arg == "--width" || arg == "--height" || arg == "-o" || arg == "--content" ||
                    arg == "--thumbnail" || arg == "--seed") {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a value");
@@ -124,9 +134,26 @@ void writeThumbnail(qe::ReplaySession& session, const std::string& path) {
     writeBytes(path, parsed->bytes);
 }
 
+// The text faces the program ships with; none with --no-fonts, or (with a warning) when they
+// are missing, and text then measures the fixed way and draws no glyphs.
+std::unique_ptr<quillmoth::raster::TextRasterizer> bundledText(const Options& options) {
+    if (options.noFonts) return nullptr;
+    const auto programDir = quillmoth::cli::programDirectory();
+    const auto fonts =
+        programDir ? quillmoth::cli::findBundledFontDirectory(*programDir) : std::nullopt;
+    if (!fonts) {
+        std::cerr << "quillmoth-cli: no fonts folder next to the program or in "
+                     "../share/quillmoth/fonts; text is drawn without glyphs\n";
+        return nullptr;
+    }
+    return std::make_unique<quillmoth::raster::NativeTextRasterizer>(fonts->string());
+}
+
 int render(const Options& options) {
     if (options.positional.size() != 1) throw UsageError("render takes one CONTENT_FILE");
-    qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"));
+    const auto text = bundledText(options);
+    qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"), 1,
+                              text.get());
     const std::string content = readFile(options.positional[0]);
     std::optional<std::string> failure;
     session.engine().loadDocument(content,
@@ -146,7 +173,9 @@ int replay(const Options& options) {
     if (options.positional.size() != 1) throw UsageError("replay takes one SCRIPT");
     const std::uint64_t seed =
         options.values.contains("--seed") ? parseNumber(options, "--seed", UINT64_MAX) : 1;
-    qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"), seed);
+    const auto text = bundledText(options);
+    qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"), seed,
+                              text.get());
     session.run(readFile(options.positional[0]));
     if (options.values.contains("-o")) writeBytes(options.values.at("-o"), session.compositePng());
     if (options.values.contains("--content")) {

@@ -33,6 +33,7 @@
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
 #include "quillmoth/tools/liquify.hpp"
+#include "tool_bindings.hpp"
 
 namespace {
 
@@ -324,6 +325,10 @@ class WasmSketchEngine {
           text_(makeTextRasterizer(ports)),
           engine_(create(width, height, ports)) {}
 
+    // The engine itself, for the operation groups bound from their own files.
+    SketchEngine& engine() { return *engine_; }
+    const SketchEngine& engine() const { return *engine_; }
+
     // ---- state ----
     int width() const { return engine_->width(); }
     int height() const { return engine_->height(); }
@@ -571,7 +576,11 @@ class WasmSketchEngine {
     void pointerCancel(val e) { engine_->pointerCancel(pointerInput(e)); }
 
     // ---- liquify mode, brush grain and remote strokes ----
-    void setLiquifyMode(bool on) { engine_->setLiquifyMode(on); }
+    // The settings (a plain object, or null to keep them) are taken before the mode switches.
+    void setLiquifyMode(bool on, val settings) {
+        setLiquifySettings(settings);
+        engine_->setLiquifyMode(on);
+    }
     bool liquifyMode() const { return engine_->liquifyMode(); }
     // The panel's settings as a plain object; missing fields and an unknown mode keep their
     // current values.
@@ -714,8 +723,8 @@ val replayScript(std::string script, int width, int height) {
 EMSCRIPTEN_BINDINGS(quillmoth_engine) {
     using emscripten::class_;
     using emscripten::function;
-    class_<WasmSketchEngine>("SketchEngine")
-        .constructor<int, int, val>()
+    const class_<WasmSketchEngine> engineClass("SketchEngine");
+    engineClass.constructor<int, int, val>()
         .property("width", &WasmSketchEngine::width)
         .property("height", &WasmSketchEngine::height)
         .property("layers", &WasmSketchEngine::layers)
@@ -810,6 +819,7 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("setBrushGrain", &WasmSketchEngine::setBrushGrain)
         .function("applyCollabStroke", &WasmSketchEngine::applyCollabStroke)
         .function("setCollabBrush", &WasmSketchEngine::setCollabBrush);
+    quillmoth::wasm::bindToolOperations(engineClass);
     function("replayScript", &replayScript);
     // Limits the page checks before it allocates for a document or a decoded image.
     emscripten::constant("maxDocumentSide", quillmoth::engine::kMaxDocumentSide);

@@ -6,6 +6,7 @@ import {
   startBackend,
   type Backend,
 } from '../../backend/tests/client/backend';
+import type { BrushDefinition } from '../engine/brushTypes';
 import { buildLeaderboard, copyName, createBrushStore, type BrushStore } from './brushes';
 
 let backend: Backend;
@@ -16,13 +17,22 @@ afterAll(async () => {
   await backend.stop();
 });
 
-// The engine normalises definitions; here a marker shows that every stored value went through it.
-const normalize = (settings: unknown) => ({ ...(settings as object), normalised: true });
+// The engine normalises definitions; here markers show that every stored value went through the
+// normaliser and every user brush read back through the stored-record one.
+const marked = (marker: string) => (settings: unknown) =>
+  ({ ...(settings as object), [marker]: true }) as unknown as BrushDefinition;
+const normalize = marked('normalised');
+const normalizeStored = marked('readBack');
 
 async function store(): Promise<{ brushes: BrushStore; userId: string }> {
   const { supabase, userId } = await signedInClient(backend);
   return {
-    brushes: createBrushStore({ client: supabase, normalize, now: () => new Date() }),
+    brushes: createBrushStore({
+      client: supabase,
+      normalize,
+      normalizeStored,
+      now: () => new Date(),
+    }),
     userId,
   };
 }
@@ -46,7 +56,11 @@ describe('own brushes', () => {
     const { brushes } = await store();
     expect(await brushes.saveUserBrush(input('   '))).toEqual({ error: 'Brush name is required.' });
     const ink = brushOf(await brushes.saveUserBrush(input(' Ink ')));
-    expect(ink).toMatchObject({ name: 'Ink', description: 'soft', settings: { normalised: true } });
+    expect(ink).toMatchObject({
+      name: 'Ink',
+      description: 'soft',
+      settings: { size: 3, normalised: true, readBack: true },
+    });
     const copy = brushOf(await brushes.duplicateUserBrush(ink.id));
     const again = brushOf(await brushes.duplicateUserBrush(copy.id));
     expect([copy.name, again.name]).toEqual(['Ink (copy)', 'Ink (copy)']);
@@ -74,6 +88,7 @@ describe('own brushes', () => {
     const signedOut = createBrushStore({
       client: client(backend),
       normalize,
+      normalizeStored,
       now: () => new Date(),
     });
     expect(await signedOut.saveUserBrush(input('x'))).toEqual({ error: 'Not authenticated' });
@@ -149,6 +164,8 @@ describe('community', () => {
     const listed = await fan.brushes.listCommunityBrushes();
     expect(listed).toHaveLength(1);
     expect(listed[0]).toMatchObject({ name: 'Chalk 2', heartsCount: 1, hearted: false });
+    // Community brushes are read with the plain normaliser; only own brushes drop tool fields.
+    expect(listed[0]?.settings).toEqual({ normalised: true });
     expect((await publisher.brushes.listCommunityBrushes())[0]?.hearted).toBe(true);
     expect(await publisher.brushes.loadCommunityTotals()).toEqual({
       totalHearts: 1,

@@ -1,4 +1,5 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
+import type { BrushDefinition } from '../engine/brushTypes';
 import { backend } from './backendClient';
 import {
   BRUSH_TABLES,
@@ -15,7 +16,7 @@ import {
 } from './community';
 
 /** The brush definition as stored; the engine normalises it. */
-export type BrushSettings = Record<string, unknown>;
+export type BrushSettings = BrushDefinition;
 
 export interface UserBrush {
   id: string;
@@ -61,7 +62,8 @@ export interface SaveBrushInput {
   id: string | null;
   name: string;
   description: string;
-  settings: BrushSettings;
+  /** Any partial or older record; it is normalised before storing. */
+  settings: object;
   previewDataUrl: string | null;
   imageTextureDataUrl: string | null;
 }
@@ -70,7 +72,8 @@ export interface PublishBrushInput {
   userBrushId: string;
   name: string;
   description: string;
-  settings: BrushSettings;
+  /** Any partial or older record; it is normalised before storing. */
+  settings: object;
   previewDataUrl: string | null;
   authorDisplayName: string | null;
   authorAvatarUrl: string | null;
@@ -78,8 +81,10 @@ export interface PublishBrushInput {
 
 export interface BrushDeps {
   client: SupabaseClient;
-  /** The engine's normalisation of a brush definition. */
+  /** The engine's normalisation of a brush definition, applied before storing. */
   normalize: (settings: unknown) => BrushSettings;
+  /** The same for a user's brush read back from the backend: tool fields are dropped first. */
+  normalizeStored: (settings: unknown) => BrushSettings;
   now: () => Date;
 }
 
@@ -134,7 +139,7 @@ export function createBrushStore(deps: BrushDeps) {
     id: row.id,
     name: row.name,
     description: row.description ?? '',
-    settings: deps.normalize(row.settings),
+    settings: deps.normalizeStored(row.settings),
     previewDataUrl: row.preview_data_url,
     imageTextureDataUrl: row.image_texture_data_url ?? null,
     communityBrushId: row.community_brush_id,
@@ -421,6 +426,41 @@ export function createBrushStore(deps: BrushDeps) {
 }
 
 export type BrushStore = ReturnType<typeof createBrushStore>;
+
+let pageStore: Promise<BrushStore> | undefined;
+
+async function bindPageBrushStore(): Promise<BrushStore> {
+  // Loaded on first use so that importing the data layer does not load the drawing core.
+  const [{ sharedCore }, brush] = await Promise.all([
+    import('../engine/loadCore'),
+    import('../engine/brush'),
+  ]);
+  const core = brush.brushCore(await sharedCore());
+  return createBrushStore({
+    client: backend(),
+    normalize: (settings) => brush.normalizeBrushDefinition(core, settings),
+    normalizeStored: (settings) => brush.normalizeStoredDefinition(core, settings),
+    now: () => new Date(),
+  });
+}
+
+/**
+ * The page's one brush store: the shared backend client with the shared core's normalisers. Every
+ * screen (the editor's brush list, the brush creator, Vovoz Ede) uses it; a failed core load is
+ * tried again on the next call.
+ */
+export function pageBrushStore(): Promise<BrushStore> {
+  pageStore ??= bindPageBrushStore().catch((error: unknown) => {
+    pageStore = undefined;
+    throw error;
+  });
+  return pageStore;
+}
+
+/** The signed-in user's brushes through the page's store, newest first; [] when signed out. */
+export async function listUserBrushes(withStamps = true): Promise<UserBrush[]> {
+  return (await pageBrushStore()).listUserBrushes(withStamps);
+}
 
 /** Artists of community brushes, most liked first. */
 export function buildLeaderboard(items: readonly LeaderboardItem[]): BrushLeaderboardEntry[] {

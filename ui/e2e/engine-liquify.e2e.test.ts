@@ -54,7 +54,7 @@ function prepareLiquifyPage(page: Page): Promise<void> {
         distortion: 0,
         momentum: 0,
       });
-      engine.setLiquifyMode(true);
+      engine.setLiquifyMode(true, null);
       attachPointerInput(canvas, engine, () => 1);
       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
       testWindow.liquifyTest = {

@@ -59,6 +59,13 @@ describe('the sketch library and settings against the real backend', () => {
   let pageDir: string;
   let server: StaticServer;
   let browser: Browser;
+  /** Rows of a query on the backend's database file, one text line each. */
+  const sql = (query: string): string[] =>
+    execFileSync('sqlite3', [path.join(backend.dataDir, 'quillmoth.sqlite3'), query], {
+      encoding: 'utf8',
+    })
+      .split('\n')
+      .filter((line) => line !== '');
 
   beforeAll(async () => {
     backend = await startBackend();
@@ -165,6 +172,58 @@ describe('the sketch library and settings against the real backend', () => {
     });
     expect(hasImage).toBe('1');
   });
+
+  it('uploads and removes a profile photo, and deletes the account after typing DELETE', async () => {
+    const email = 'account@example.com';
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(server.url);
+    await signUp(page, email);
+    await storeCloudSketch(backend.url, email, 'Goes with the account');
+    const [userId] = sql(`SELECT id FROM auth_users WHERE email = '${email}'`);
+    const openSettings = async () => {
+      await page.getByRole('button', { name: 'User menu' }).click();
+      await page.getByRole('menuitem', { name: 'Settings' }).click();
+    };
+
+    await openSettings();
+    await page.getByTestId('profile-photo').setInputFiles({
+      name: 'me.png',
+      mimeType: 'image/png',
+      buffer: Buffer.from(PNG_1X1, 'base64'),
+    });
+    await page.getByRole('button', { name: 'Remove photo' }).waitFor();
+    const [stored] = sql(
+      `SELECT avatar_url || '|' || avatar_key FROM users WHERE id = '${userId}'`,
+    );
+    const [avatarUrl, avatarKey] = (stored ?? '').split('|');
+    expect(avatarKey).toMatch(/^desktop-/);
+    // The photo is served by the backend as the image that was chosen.
+    const photo = await fetch(avatarUrl ?? '');
+    expect(photo.headers.get('content-type')).toBe('image/png');
+    expect(Buffer.from(await photo.arrayBuffer()).toString('base64')).toBe(PNG_1X1);
+    await page.getByRole('button', { name: 'Close', exact: true }).click();
+    await page.reload();
+    const menuPhoto = page.getByRole('button', { name: 'User menu' }).locator('img');
+    expect(await menuPhoto.getAttribute('src')).toBe(avatarUrl);
+
+    await openSettings();
+    await page.getByRole('button', { name: 'Remove photo' }).click();
+    await page.getByRole('button', { name: 'Upload photo' }).waitFor();
+    expect(sql(`SELECT avatar_url IS NULL FROM users WHERE id = '${userId}'`)).toEqual(['1']);
+    expect(sql(`SELECT count(*) FROM stored_files WHERE owner_id = '${userId}'`)).toEqual(['0']);
+
+    await page.getByRole('tab', { name: 'Danger zone' }).click();
+    await page.getByRole('button', { name: 'Delete my account' }).click();
+    const confirm = page.getByRole('button', { name: 'Confirm delete' });
+    await page.getByLabel('Confirmation').fill('delete');
+    expect(await confirm.isDisabled()).toBe(true);
+    await page.getByLabel('Confirmation').fill('DELETE');
+    await confirm.click();
+    await page.getByTestId('sign-in-screen').waitFor();
+    expect(sql(`SELECT count(*) FROM auth_users WHERE id = '${userId}'`)).toEqual(['0']);
+    expect(sql(`SELECT count(*) FROM sketches WHERE user_id = '${userId}'`)).toEqual(['0']);
+  });
+
   it('creates a sketch from a custom size and a reference, bulk-deletes, checks join codes', async () => {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     await page.goto(server.url);
@@ -191,7 +250,7 @@ describe('the sketch library and settings against the real backend', () => {
     await dialog.getByRole('button', { name: /^Cloud/ }).click();
     await page.getByTestId('editor-screen').waitFor();
     expect(await page.getByTestId('editor-screen').textContent()).toContain('1280 × 10000');
-    await page.getByRole('button', { name: 'Back', exact: true }).click();
+    await page.getByRole('button', { name: 'Back to library' }).click();
 
     await storeCloudSketch(backend.url, 'create@example.com', 'A');
     await storeCloudSketch(backend.url, 'create@example.com', 'B');

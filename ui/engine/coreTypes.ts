@@ -279,6 +279,58 @@ export interface LiquifyStamp {
   dirY?: number;
 }
 
+// ---- Selections, transform boxes and text measures ----
+
+/**
+ * A box in document pixels: two corners in the order they were made (x2 < x1 or y2 < y1
+ * mirrors) and a clockwise rotation in degrees about the centre.
+ */
+export interface TransformBox {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+  rotation: number;
+}
+
+/**
+ * The floating marquee: lifted pixels over their layer until committed. `lassoPoints` (lasso
+ * marquees only) holds the polygon as x, y pairs in fractions (0..1) of the box.
+ */
+export interface MarqueeState extends TransformBox {
+  /** The layer the pixels were lifted from. */
+  layerId: string;
+  lassoPoints?: Float64Array;
+}
+
+/** The selection that clips strokes and fills; `lassoPoints` as in `MarqueeState`. */
+export interface DrawingSelectionState extends TransformBox {
+  lassoPoints?: Float64Array;
+}
+
+/** A selection to test a point against (for example the marquee's own box). */
+export interface SelectionShape extends TransformBox {
+  /** x, y pairs in fractions of the box; refused unless every value is a finite number. */
+  lassoPoints?: Float64Array | number[];
+}
+
+export type MirrorAxis = 'horizontal' | 'vertical';
+
+/** The extent of a text layer's block and where its first baseline lies inside it. */
+export interface TextMeasure {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+  baselineFromTop: number;
+  baselineToBottom: number;
+}
+
+export type CornerHandle = 'nw' | 'ne' | 'se' | 'sw';
+
+/** Fields to change in a text or shape record; null removes an optional field. */
+export type RecordPatch<T> = { [K in keyof T]?: T[K] | null };
+
 // ---- The engine object of the binding ----
 
 export interface SketchEngineConstructor {
@@ -362,6 +414,94 @@ export interface SketchEngineBinding {
   endLiquifyStroke(): void;
   clearLiquifySession(): void;
 
+  // ---- Selections (lifts from the active drawable layer) ----
+  /** The floating marquee, a new object on every read; null without one. */
+  readonly marquee: MarqueeState | null;
+  /** The drawing selection, a new object on every read; null without one. */
+  readonly drawingSelection: DrawingSelectionState | null;
+  /**
+   * Lifts the region under the box (either corner order, clipped to the document) or under the
+   * lasso polygon (document x, y pairs) into a floating marquee; the layer looks unchanged and
+   * nothing is recorded. Null when nothing can be lifted (no region, a text, shape or reference
+   * layer). Throws `Error` for a box that is not an object or malformed lasso points.
+   */
+  createMarquee(
+    box: PlacementBox,
+    lassoPoints: Float64Array | number[] | null,
+  ): MarqueeState | null;
+  /** Merges the given box fields (numbers only) and redraws the layer. */
+  updateMarquee(partial: Partial<TransformBox>): void;
+  /** Redraws the marquee's layer: the layer without the lifted pixels, then them in the box. */
+  applyMarquee(): void;
+  /** Records the marquee's changes since the last record as one step (none when unchanged). */
+  commitMarqueeTransform(): void;
+  /** Records, then drops the marquee; the pixels stay where they are. */
+  commitMarquee(): void;
+  /** Removes the lifted pixels for good (one step) and drops the marquee. */
+  deleteMarquee(): void;
+  /** Flips the marquee's pixels, or else the selected shape, as one step; text is not flipped. */
+  mirrorSelection(axis: MirrorAxis): void;
+  mirrorMarquee(axis: MirrorAxis): void;
+  /** The marquee becomes the drawing selection (the marquee is committed). */
+  activateDrawingSelection(): void;
+  clearDrawingSelection(): void;
+  /** Forgets the marquee (without recording) and the drawing selection. */
+  clearSelectionState(): void;
+  /**
+   * Whether a document point lies in the given selection, or without one in the drawing
+   * selection (false when there is none).
+   */
+  pointInSelection(x: number, y: number, selection?: SelectionShape | null): boolean;
+
+  // ---- Shape layers ----
+  /**
+   * A layer drawn from the shape at the top of the stack, active and selected, as one step; its
+   * id, or null for an unknown type. Throws `Error` when the shape is not an object.
+   */
+  createShapeLayer(shape: ShapeRecord): string | null;
+  /** Several shape layers as one step (nothing for an empty list); the last becomes selected. */
+  createShapeLayers(shapes: ShapeRecord[]): string[];
+  /**
+   * Merges the given fields into the shape (null removes an optional one). Without `recordNow`
+   * the change is recorded by `commitVectorTransform` or the selection's commit.
+   */
+  updateShape(layerId: string, partial: RecordPatch<ShapeRecord>, recordNow: boolean): void;
+  selectShape(layerId: string | null): void;
+  shapeBounds(layerId: string): TransformBox | null;
+  commitShapeSelection(): void;
+  /** The topmost shape layer (hidden ones included) whose hit area holds the point. */
+  hitShape(x: number, y: number): string | null;
+
+  // ---- Text layers ----
+  /**
+   * A new empty "Text" layer at the rounded point in the current colour, active and selected;
+   * its creation and first edit become one step. Returns its id.
+   */
+  createTextLayer(x: number, y: number, bold: boolean, italic: boolean): string;
+  updateText(layerId: string, partial: RecordPatch<TextRecord>, recordNow: boolean): void;
+  /** Trims the content ("Text" when empty), names the layer from it and records. */
+  commitTextEdit(layerId: string, content: string): void;
+  /** Puts the content back without recording; the layer stays selected. */
+  cancelTextEdit(layerId: string, previousContent: string): void;
+  selectText(layerId: string | null): void;
+  textBounds(layerId: string): TransformBox | null;
+  /** The block's extent and baselines, as a corner drag starts from; null for a non-text layer. */
+  measureTextLayer(layerId: string): TextMeasure | null;
+  commitTextSelection(): void;
+  /** Redraws every text layer that uses a user font (call when fonts have loaded). */
+  rerasterizeCustomFontText(): void;
+  /**
+   * A corner drag of the text's box: the font size from the box height (never below 8), the
+   * opposite corner kept where it was at the start. Recorded by the selection's commit.
+   */
+  resizeTextLayerFromCorner(
+    layerId: string,
+    startFontSize: number,
+    startBounds: TextMeasure,
+    newBoxHeight: number,
+    handle: CornerHandle,
+  ): void;
+
   compositeCanvas(): CompositeImage;
   /** Encoded bytes for "png" and "jpeg", null for "webp"; other words give PNG. */
   exportBlob(type: string): Uint8Array<ArrayBuffer> | null;
@@ -410,9 +550,9 @@ export interface SketchEngineBinding {
   /**
    * Liquify mode: while on, presses start liquify strokes whose stamps are laid on animation
    * frames. Switching on keeps the active layer's baseline; switching off ends a running stroke
-   * or glide and the liquify session.
+   * or glide and the liquify session. The settings (null keeps them) are taken first.
    */
-  setLiquifyMode(on: boolean): void;
+  setLiquifyMode(on: boolean, settings: Partial<LiquifySettings> | null): void;
   readonly liquifyMode: boolean;
   /** The liquify panel's settings; missing fields keep their values. */
   setLiquifySettings(settings: Partial<LiquifySettings>): void;

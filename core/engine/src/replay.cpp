@@ -308,11 +308,12 @@ std::string replayOperationsHelp() {
     return out.str();
 }
 
-ReplaySession::ReplaySession(int width, int height, std::uint64_t seed)
+ReplaySession::ReplaySession(int width, int height, std::uint64_t seed,
+                             raster::TextRasterizer* text)
     : random_(seed),
-      engine_(std::make_unique<SketchEngine>(
-          width, height,
-          EnginePorts{std::make_unique<brush::CpuCompositor>(), scheduler_, decoder_, random_})) {}
+      engine_(std::make_unique<SketchEngine>(width, height,
+                                             EnginePorts{std::make_unique<brush::CpuCompositor>(),
+                                                         scheduler_, decoder_, random_, text})) {}
 
 void ReplaySession::runLine(std::string_view line, std::size_t lineNumber) {
     const std::string where = "line " + std::to_string(lineNumber) + ": ";

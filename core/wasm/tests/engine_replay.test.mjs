@@ -253,6 +253,145 @@ const scripts = {
   ],
 };
 
+// The id of the layer that is active after a script: scripts refer to layers they create by
+// the seeded ids both builds give.
+const activeAfter = (width, height, ...ops) =>
+  JSON.parse(core.replayScript(lines(...ops), width, height).report).activeLayerId;
+
+const anchor = (x, y, inX = 0, inY = 0, outX = 0, outY = 0) => ({ x, y, inX, inY, outX, outY });
+
+function selectionScript() {
+  const lift = [
+    { op: 'loadDocument', content: fillDocument },
+    { op: 'setActiveLayer', layerId: 'ink' },
+    { op: 'createMarquee', x1: 60.4, y1: 20.7, x2: 100, y2: 70 },
+    { op: 'updateMarquee', x1: 50, y1: 10, x2: 95.5, y2: 64.25, rotation: 33 },
+    { op: 'commitMarqueeTransform' },
+    { op: 'updateMarquee', x1: 95.5, x2: 50, rotation: -120 },
+    { op: 'commitMarquee' },
+  ];
+  const lasso = [
+    { op: 'setActiveLayer', layerId: 'layer-1' },
+    {
+      op: 'createMarquee', x1: 20, y1: 15, x2: 90, y2: 80,
+      lassoPoints: [{ x: 25, y: 20 }, { x: 88, y: 30 }, { x: 50, y: 78 }, { x: 60, y: 40 }, { x: 22, y: 70 }],
+    },
+    { op: 'updateMarquee', x1: 5, y1: 5, x2: 80, y2: 60, rotation: 15 },
+    { op: 'mirrorMarquee', axis: 'vertical' },
+    { op: 'mirrorSelection', axis: 'horizontal' },
+    { op: 'commitMarqueeTransform' },
+    { op: 'deleteMarquee' },
+    { op: 'undo' },
+    { op: 'redo' },
+  ];
+  const clipped = [
+    { op: 'setActiveLayer', layerId: 'ink' },
+    { op: 'createMarquee', x1: 10, y1: 10, x2: 70, y2: 55 },
+    { op: 'updateMarquee', rotation: 45 },
+    { op: 'activateDrawingSelection' },
+    { op: 'setTool', tool: 'pen', colorRgb: [30, 60, 200], brushSize: 18, hardness: 70 },
+    { op: 'beginStroke', x: 0, y: 30, pressure: 0.8, time: 0, pointerType: 'pen' },
+    { op: 'addStrokePoints', points: [{ x: 60, y: 35, pressure: 0.9, time: 8 }, { x: 119, y: 50, pressure: 1, time: 16 }] },
+    { op: 'endStroke' },
+    { op: 'setTool', tool: 'fill', colorRgb: [250, 200, 0] },
+    { op: 'performFill', layerId: 'ink', x: 30, y: 30, isBackground: false },
+    { op: 'clearDrawingSelection' },
+    { op: 'undo' },
+    { op: 'redo' },
+    { op: 'createMarquee', x1: 0, y1: 0, x2: 30, y2: 30 },
+    { op: 'updateMarquee', x1: 40, x2: 70 },
+    { op: 'clearSelectionState' },
+  ];
+  return lines(...lift, ...lasso, ...clipped);
+}
+
+const SHAPES = [
+  { type: 'rect', x1: 10, y1: 10, x2: 70, y2: 50, rotation: 10, color: 'rgb(200,30,30)', lineWidth: 5, cornerRadius: 12 },
+  { type: 'rect', x1: 80, y1: 10, x2: 130, y2: 40, rotation: 0, color: '#1e90ff', lineWidth: 3, rounded: true, filled: true },
+  { type: 'ellipse', x1: 140, y1: 10, x2: 195, y2: 60, rotation: 25, color: 'rgb(0,120,60)', lineWidth: 4, filled: true },
+  { type: 'line', x1: 10, y1: 70, x2: 90, y2: 95, rotation: 0, color: 'rgb(0,0,0)', lineWidth: 3 },
+  { type: 'arrow', x1: 100, y1: 90, x2: 40, y2: 60, rotation: 200, color: 'rgb(90,0,140)', lineWidth: 6 },
+  { type: 'triangle', x1: 110, y1: 110, x2: 160, y2: 70, rotation: 0, color: 'rgb(10,10,10)', lineWidth: 2, cornerRadius: 4 },
+  { type: 'star', x1: 150, y1: 100, x2: 198, y2: 158, rotation: 12, color: 'rgb(240,180,0)', lineWidth: 2, filled: true },
+  { type: 'diamond', x1: 5, y1: 105, x2: 55, y2: 155, rotation: 0, color: 'rgb(0,90,90)', lineWidth: 4, cornerRadius: 6 },
+  { type: 'pentagon', x1: 10, y1: 120, x2: 190, y2: 150, rotation: -8, color: 'rgb(120,60,0)', lineWidth: 3 },
+];
+
+function shapesScript() {
+  const created = SHAPES.map((shape) => ({ op: 'createShapeLayer', shape }));
+  const last = activeAfter(200, 160, ...created);
+  return lines(
+    ...created,
+    { op: 'updateShape', layerId: last, partial: { x2: 170, cornerRadius: 20, filled: true }, recordNow: true },
+    { op: 'mirrorSelection', axis: 'vertical' },
+    { op: 'updateShape', layerId: last, partial: { rotation: 30, color: 'rgb(0,0,255)' } },
+    { op: 'commitShapeSelection' },
+    { op: 'selectShape', layerId: last },
+    { op: 'mirrorSelection', axis: 'horizontal' },
+    { op: 'commitShapeSelection' },
+    { op: 'undo' },
+    { op: 'undo' },
+    { op: 'redo' },
+    { op: 'createShapeLayer', shape: { ...SHAPES[0], type: 'hexagon' } },
+  );
+}
+
+// A closed pen path with curved handles and its mirrored copy as one step, an open two-anchor
+// path, and a path along one row (a box one pixel high).
+function penPathScript() {
+  const closed = {
+    type: 'path', x1: 20, y1: 20, x2: 100, y2: 120, rotation: 0, color: 'rgb(20,20,20)', lineWidth: 4, closed: true, filled: true,
+    anchors: [anchor(0, 0, 0, 0, 0.3, -0.1), anchor(1, 0.2, -0.1, -0.2, 0.1, 0.2), anchor(0.4, 1, 0.2, 0, -0.2, 0)],
+  };
+  const mirrored = {
+    ...closed, x1: 100, x2: 180,
+    anchors: closed.anchors.map((a) => anchor(1 - a.x, a.y, -a.inX, a.inY, -a.outX, a.outY)),
+  };
+  return lines(
+    { op: 'createShapeLayers', shapes: [closed, mirrored] },
+    { op: 'commitShapeSelection' },
+    {
+      op: 'createShapeLayers',
+      shapes: [
+        { type: 'path', x1: 10, y1: 130, x2: 190, y2: 150, rotation: 15, color: 'rgb(200,0,100)', lineWidth: 7, closed: false, anchors: [anchor(0, 1, 0, 0, 0.4, -1), anchor(1, 0, -0.4, 1)] },
+        { type: 'path', x1: 30, y1: 10, x2: 170, y2: 11, rotation: 0, color: 'rgb(0,0,0)', lineWidth: 2, anchors: [anchor(0, 0), anchor(0.5, 0), anchor(1, 0)] },
+        { type: 'path', x1: 0, y1: 0, x2: 50, y2: 50, rotation: 0, color: 'rgb(0,0,0)', lineWidth: 2 },
+      ],
+    },
+    { op: 'undo' },
+    { op: 'redo' },
+  );
+}
+
+function textScript() {
+  const first = activeAfter(160, 100, { op: 'createTextLayer', x: 10.4, y: 40.6, bold: true });
+  const make = [
+    { op: 'setTool', colorRgb: [30, 40, 200] },
+    { op: 'createTextLayer', x: 10.4, y: 40.6, bold: true },
+    { op: 'commitTextEdit', layerId: first, content: '  Hello\nworld, with a long first line  ' },
+  ];
+  const second = activeAfter(160, 100, ...make, { op: 'createTextLayer', x: 20, y: 80, italic: true });
+  return lines(
+    ...make,
+    { op: 'createTextLayer', x: 20, y: 80, italic: true },
+    { op: 'cancelTextEdit', layerId: second, previousContent: '' },
+    { op: 'updateText', layerId: second, partial: { content: 'Aside', fontSize: 20, color: 'rgb(200,0,0)', userFontId: 'ab-12' }, recordNow: true },
+    { op: 'commitTextSelection' },
+    { op: 'selectText', layerId: first },
+    { op: 'updateText', layerId: first, partial: { x: 30, y: 60, italic: true } },
+    { op: 'commitTextSelection' },
+    { op: 'rerasterizeCustomFontText' },
+    { op: 'commitTextEdit', layerId: second, content: '   ' },
+    { op: 'undo' },
+    { op: 'redo' },
+  );
+}
+
+scripts.selection = [120, 90, selectionScript()];
+scripts.shapes = [200, 160, shapesScript()];
+scripts.penPaths = [200, 160, penPathScript()];
+scripts.text = [160, 100, textScript()];
+
 function runCli(name, width, height, script) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-replay-'));
   const scriptFile = path.join(dir, `${name}.jsonl`);
@@ -260,6 +399,9 @@ function runCli(name, width, height, script) {
   const report = execFileSync(cli, [
     'replay', scriptFile, '--width', String(width), '--height', String(height),
     '-o', path.join(dir, 'out.png'), '--content', path.join(dir, 'out.json'), '--report',
+    // Text glyphs come from the program's fonts natively and from the page's fonts in the
+    // browser; the wasm replay has neither, so both sides compare without glyphs.
+    '--no-fonts',
   ], { stdio: 'pipe' }).toString().trim();
   return {
     png: fs.readFileSync(path.join(dir, 'out.png')),

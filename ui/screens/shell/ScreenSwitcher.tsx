@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import { TitleBar } from '../chrome/TitleBar';
-import { EditorPlaceholder } from '../editor/EditorPlaceholder';
+import { EditorScreen } from '../editor/EditorScreen';
 import { HubPlaceholder } from '../hubs/HubPlaceholder';
 import { libraryCache } from '../library/libraryCache';
 import { LibraryScreen } from '../library/LibraryScreen';
@@ -36,7 +36,15 @@ export function ScreenSwitcher() {
   if (!session) return <SignInScreen />;
   if (launch) {
     return (
-      <EditorPlaceholder key={editorKey(launch)} launch={launch} onBack={() => setLaunch(null)} />
+      <EditorScreen
+        key={editorKey(launch)}
+        launch={launch}
+        onBack={() => setLaunch(null)}
+        onOpenBrushHub={() => {
+          setLaunch(null);
+          setView('brushes');
+        }}
+      />
     );
   }
   const hub = view !== 'library';

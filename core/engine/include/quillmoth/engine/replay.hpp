@@ -42,10 +42,12 @@ const std::vector<ReplayOperation>& replayOperations();
 std::string replayOperationsHelp();
 
 // An engine on the platform-free ports (CPU compositor, hand-driven scheduler, bundled decoder,
-// seeded ids) that runs scripts line by line.
+// seeded ids) that runs scripts line by line. Text draws through `text` when given (it must
+// outlive the session), else with the fixed measures and no glyphs.
 class ReplaySession {
   public:
-    ReplaySession(int width, int height, std::uint64_t seed = 1);
+    ReplaySession(int width, int height, std::uint64_t seed = 1,
+                  raster::TextRasterizer* text = nullptr);
 
     // Runs every non-blank line. Throws ReplayError "line N: …".
     void run(std::string_view script);

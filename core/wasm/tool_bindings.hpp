@@ -1,0 +1,173 @@
+// Selection, shape and text operations of the engine as the page sees them. Records cross as
+// plain JS objects with the engine's field names; point lists (lasso polygons) as flat
+// Float64Array x, y pairs. The engine class of the binding registers them with
+// bindToolOperations; it must offer `engine()`.
+#pragma once
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <string>
+
+#include "quillmoth/engine/sketch_engine.hpp"
+
+namespace quillmoth::wasm::tool_ops {
+
+using emscripten::val;
+using engine::SketchEngine;
+
+// ---- state ----
+val marquee(const SketchEngine& engine);
+val drawingSelection(const SketchEngine& engine);
+
+// ---- selection ----
+val createMarquee(SketchEngine& engine, const val& box, const val& lassoPoints);
+void updateMarquee(SketchEngine& engine, const val& partial);
+void applyMarquee(SketchEngine& engine);
+void commitMarqueeTransform(SketchEngine& engine);
+void commitMarquee(SketchEngine& engine);
+void deleteMarquee(SketchEngine& engine);
+void mirrorSelection(SketchEngine& engine, const std::string& axis);
+void mirrorMarquee(SketchEngine& engine, const std::string& axis);
+void activateDrawingSelection(SketchEngine& engine);
+void clearDrawingSelection(SketchEngine& engine);
+void clearSelectionState(SketchEngine& engine);
+bool pointInSelection(const SketchEngine& engine, double x, double y, const val& selection);
+
+// ---- shapes ----
+val createShapeLayer(SketchEngine& engine, const val& shape);
+val createShapeLayers(SketchEngine& engine, const val& shapes);
+void updateShape(SketchEngine& engine, const std::string& layerId, const val& partial,
+                 bool recordNow);
+void selectShape(SketchEngine& engine, const val& layerId);
+val shapeBounds(const SketchEngine& engine, const std::string& layerId);
+void commitShapeSelection(SketchEngine& engine);
+val hitShape(const SketchEngine& engine, double x, double y);
+
+// ---- text ----
+std::string createTextLayer(SketchEngine& engine, double x, double y, bool bold, bool italic);
+void updateText(SketchEngine& engine, const std::string& layerId, const val& partial,
+                bool recordNow);
+void commitTextEdit(SketchEngine& engine, const std::string& layerId, const std::string& content);
+void cancelTextEdit(SketchEngine& engine, const std::string& layerId,
+                    const std::string& previousContent);
+void selectText(SketchEngine& engine, const val& layerId);
+val textBounds(SketchEngine& engine, const std::string& layerId);
+val measureTextLayer(SketchEngine& engine, const std::string& layerId);
+void commitTextSelection(SketchEngine& engine);
+void rerasterizeCustomFontText(SketchEngine& engine);
+void resizeTextLayerFromCorner(SketchEngine& engine, const std::string& layerId,
+                               double startFontSize, const val& startBounds, double newBoxHeight,
+                               const std::string& handle);
+
+}  // namespace quillmoth::wasm::tool_ops
+
+namespace quillmoth::wasm {
+
+template <typename Engine>
+void bindToolOperations(const emscripten::class_<Engine>& engineClass) {
+    using emscripten::optional_override;
+    using emscripten::val;
+    namespace ops = tool_ops;
+    engineClass
+        .property("marquee",
+                  optional_override([](const Engine& self) { return ops::marquee(self.engine()); }))
+        .property("drawingSelection", optional_override([](const Engine& self) {
+                      return ops::drawingSelection(self.engine());
+                  }))
+        .function("createMarquee", optional_override([](Engine& self, val box, val lasso) {
+                      return ops::createMarquee(self.engine(), box, lasso);
+                  }))
+        .function("updateMarquee", optional_override([](Engine& self, val partial) {
+                      ops::updateMarquee(self.engine(), partial);
+                  }))
+        .function("applyMarquee",
+                  optional_override([](Engine& self) { ops::applyMarquee(self.engine()); }))
+        .function("commitMarqueeTransform", optional_override([](Engine& self) {
+                      ops::commitMarqueeTransform(self.engine());
+                  }))
+        .function("commitMarquee",
+                  optional_override([](Engine& self) { ops::commitMarquee(self.engine()); }))
+        .function("deleteMarquee",
+                  optional_override([](Engine& self) { ops::deleteMarquee(self.engine()); }))
+        .function("mirrorSelection", optional_override([](Engine& self, std::string axis) {
+                      ops::mirrorSelection(self.engine(), axis);
+                  }))
+        .function("mirrorMarquee", optional_override([](Engine& self, std::string axis) {
+                      ops::mirrorMarquee(self.engine(), axis);
+                  }))
+        .function("activateDrawingSelection", optional_override([](Engine& self) {
+                      ops::activateDrawingSelection(self.engine());
+                  }))
+        .function("clearDrawingSelection", optional_override([](Engine& self) {
+                      ops::clearDrawingSelection(self.engine());
+                  }))
+        .function("clearSelectionState",
+                  optional_override([](Engine& self) { ops::clearSelectionState(self.engine()); }))
+        .function("pointInSelection",
+                  optional_override([](Engine& self, double x, double y, val selection) {
+                      return ops::pointInSelection(self.engine(), x, y, selection);
+                  }))
+        .function("pointInSelection", optional_override([](Engine& self, double x, double y) {
+                      return ops::pointInSelection(self.engine(), x, y, val::null());
+                  }))
+        .function("createShapeLayer", optional_override([](Engine& self, val shape) {
+                      return ops::createShapeLayer(self.engine(), shape);
+                  }))
+        .function("createShapeLayers", optional_override([](Engine& self, val shapes) {
+                      return ops::createShapeLayers(self.engine(), shapes);
+                  }))
+        .function("updateShape",
+                  optional_override([](Engine& self, std::string id, val partial, bool recordNow) {
+                      ops::updateShape(self.engine(), id, partial, recordNow);
+                  }))
+        .function("selectShape", optional_override([](Engine& self, val id) {
+                      ops::selectShape(self.engine(), id);
+                  }))
+        .function("shapeBounds", optional_override([](Engine& self, std::string id) {
+                      return ops::shapeBounds(self.engine(), id);
+                  }))
+        .function("commitShapeSelection",
+                  optional_override([](Engine& self) { ops::commitShapeSelection(self.engine()); }))
+        .function("hitShape", optional_override([](Engine& self, double x, double y) {
+                      return ops::hitShape(self.engine(), x, y);
+                  }))
+        .function("createTextLayer",
+                  optional_override([](Engine& self, double x, double y, bool bold, bool italic) {
+                      return ops::createTextLayer(self.engine(), x, y, bold, italic);
+                  }))
+        .function("updateText",
+                  optional_override([](Engine& self, std::string id, val partial, bool recordNow) {
+                      ops::updateText(self.engine(), id, partial, recordNow);
+                  }))
+        .function("commitTextEdit",
+                  optional_override([](Engine& self, std::string id, std::string content) {
+                      ops::commitTextEdit(self.engine(), id, content);
+                  }))
+        .function("cancelTextEdit",
+                  optional_override([](Engine& self, std::string id, std::string previous) {
+                      ops::cancelTextEdit(self.engine(), id, previous);
+                  }))
+        .function("selectText", optional_override([](Engine& self, val id) {
+                      ops::selectText(self.engine(), id);
+                  }))
+        .function("textBounds", optional_override([](Engine& self, std::string id) {
+                      return ops::textBounds(self.engine(), id);
+                  }))
+        .function("measureTextLayer", optional_override([](Engine& self, std::string id) {
+                      return ops::measureTextLayer(self.engine(), id);
+                  }))
+        .function("commitTextSelection",
+                  optional_override([](Engine& self) { ops::commitTextSelection(self.engine()); }))
+        .function("rerasterizeCustomFontText", optional_override([](Engine& self) {
+                      ops::rerasterizeCustomFontText(self.engine());
+                  }))
+        .function("resizeTextLayerFromCorner",
+                  optional_override([](Engine& self, std::string id, double startFontSize,
+                                       val startBounds, double newBoxHeight, std::string handle) {
+                      ops::resizeTextLayerFromCorner(self.engine(), id, startFontSize, startBounds,
+                                                     newBoxHeight, handle);
+                  }));
+}
+
+}  // namespace quillmoth::wasm

@@ -1,0 +1,2 @@
+export { EditorScreen } from './EditorScreen';
+export type { EditorScreenProps } from './EditorScreen';

@@ -1,0 +1,126 @@
+// The layer panel at the editor's right: the stack top-most first, its row actions, reference
+// images and the active layer's opacity.
+import { useMemo, useRef, useState } from 'react';
+import type { LayerInfo, SketchEngine } from '../../../engine';
+import { Icon } from '../../common/Icon';
+import { LayerOpacity } from './LayerOpacity';
+import { LayerRow, type LayerRowActions } from './LayerRow';
+import {
+  browserReaders,
+  readReferenceFile,
+  REFERENCE_MESSAGES,
+  type ReferenceReaders,
+} from './referenceImage';
+
+/** What the panel reads of the engine's snapshot. */
+export interface LayerViewSnapshot {
+  /** Bottom first. */
+  layers: readonly LayerInfo[];
+  activeLayerId: string;
+  activeLayer: LayerInfo | null;
+}
+
+export interface LayerPanelProps {
+  engine: SketchEngine | null;
+  view: LayerViewSnapshot;
+  /** How picked files are read; the browser's readers by default. */
+  readers?: ReferenceReaders;
+}
+
+function rowActions(engine: SketchEngine): LayerRowActions {
+  return {
+    activate: (id) => engine.setActiveLayer(id),
+    toggleVisibility: (id) => engine.toggleLayerVisibility(id),
+    rename: (id, name) => engine.renameLayer(id, name),
+    remove: (id) => engine.removeLayer(id),
+    reorder: (dragged, target) => engine.reorderLayer(dragged, target),
+  };
+}
+
+const headerButton =
+  'flex h-7 w-7 items-center justify-center rounded-lg text-neutral-700 hover:bg-neutral-100 disabled:opacity-40';
+
+export function LayerPanel({ engine, view, readers = browserReaders }: LayerPanelProps) {
+  const picker = useRef<HTMLInputElement>(null);
+  const [message, setMessage] = useState<string | null>(null);
+  const actions = useMemo(() => (engine ? rowActions(engine) : null), [engine]);
+  const topFirst = useMemo(() => [...view.layers].reverse(), [view.layers]);
+
+  const addReference = async (file: File) => {
+    if (!engine) return;
+    const read = await readReferenceFile(file, readers);
+    if ('error' in read) {
+      setMessage(read.error);
+      return;
+    }
+    try {
+      await engine.addReference(read.image);
+      setMessage(null);
+    } catch {
+      setMessage(REFERENCE_MESSAGES.undecodable);
+    }
+  };
+
+  return (
+    <aside
+      aria-label="Layers"
+      data-editor-chrome=""
+      className="flex w-44 flex-col gap-2 rounded-2xl border border-neutral-200 bg-white p-2 text-neutral-900 shadow-sm"
+    >
+      <div className="flex items-center justify-between px-1">
+        <h2 className="text-sm font-semibold">Layers</h2>
+        <div className="flex gap-0.5">
+          <button
+            type="button"
+            aria-label="Add reference image"
+            title="Add reference image"
+            className={headerButton}
+            disabled={!engine}
+            onClick={() => picker.current?.click()}
+          >
+            <Icon name="fi-rr-add-image" />
+          </button>
+          <button
+            type="button"
+            aria-label="Add layer"
+            title="Add layer"
+            className={headerButton}
+            disabled={!engine}
+            onClick={() => engine?.addLayer()}
+          >
+            <Icon name="fi-rr-plus" />
+          </button>
+        </div>
+        <input
+          ref={picker}
+          type="file"
+          accept="image/*"
+          hidden
+          data-testid="reference-file"
+          onChange={(event) => {
+            const file = event.target.files?.[0];
+            event.target.value = '';
+            if (file) void addReference(file);
+          }}
+        />
+      </div>
+      <ul aria-label="Layer list" className="flex max-h-[50vh] flex-col gap-0.5 overflow-y-auto">
+        {actions &&
+          topFirst.map((layer) => (
+            <LayerRow
+              key={layer.id}
+              layer={layer}
+              active={layer.id === view.activeLayerId}
+              actions={actions}
+            />
+          ))}
+      </ul>
+      {engine && view.activeLayer && <LayerOpacity engine={engine} layer={view.activeLayer} />}
+      {message && (
+        <p role="alert" className="px-1 text-xs text-red-600">
+          {message}
+        </p>
+      )}
+    </aside>
+  );
+}

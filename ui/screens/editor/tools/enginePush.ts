@@ -1,0 +1,19 @@
+// The bound tool fields of the engine, written from the tool state.
+import type { SketchEngine, Tool } from '../../../engine';
+import { hexToRgb } from './colour';
+import type { ToolValues } from './toolTable';
+
+export function pushTool(engine: SketchEngine, tool: Tool): void {
+  engine.tool = tool;
+}
+
+export function pushColour(engine: SketchEngine, hex: string): void {
+  engine.colorRgb = hexToRgb(hex);
+}
+
+/** Opacity is a percent in the toolbar and a fraction in the engine. */
+export function pushValues(engine: SketchEngine, values: ToolValues): void {
+  engine.brushSize = values.size;
+  engine.opacity = values.opacity / 100;
+  engine.hardness = values.hardness;
+}

@@ -1,0 +1,12 @@
+export { CanvasView } from './CanvasView';
+export type { CanvasViewProps } from './CanvasView';
+export { GridOverlay } from './GridOverlay';
+export { useCanvasView } from './useCanvasView';
+export type { AreaSize, CanvasViewState } from './useCanvasView';
+export { useCanvasPointer } from './useCanvasPointer';
+export type { CanvasPointerOptions } from './useCanvasPointer';
+export { canvasCursor } from './cursor';
+export type { CanvasCursor, CursorInput } from './cursor';
+export { gridCells } from './grid';
+export type { GridCells } from './grid';
+export { fitZoom, MAX_ZOOM, MIN_ZOOM, sliderFromZoom, wheelZoom, zoomFromSlider } from './zoom';
