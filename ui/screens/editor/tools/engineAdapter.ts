@@ -1,9 +1,8 @@
-// The engine calls of the tool state. The pointer-dispatch modes (selection mode, shape type,
-// path mode, liquify) may be missing from the binding: those are looked up on the engine when
-// called, and an engine that lacks one is left alone, as the engine itself ignores requests it
-// cannot serve.
-import type { ShapeType, SketchEngine } from '../../../engine';
-import type { LiquifySettings, SelectionMode } from './toolTable';
+// The engine calls of the tool state beyond plain fields. The liquify settings may be missing
+// from the binding: they are looked up on the engine when set, and an engine that lacks them is
+// left alone, as the engine itself ignores requests it cannot serve.
+import type { SketchEngine } from '../../../engine';
+import type { LiquifySettings } from './toolTable';
 
 function call(engine: SketchEngine, name: string, ...args: unknown[]): boolean {
   const member: unknown = Reflect.get(engine, name);
@@ -23,10 +22,6 @@ export interface ToolEngine {
   endLiquify(): void;
   captureLiquifyBaseline(): void;
   setLiquify(on: boolean, settings: LiquifySettings): void;
-  setSelectionMode(mode: SelectionMode): void;
-  setShapeType(type: ShapeType): void;
-  /** Turning it off finishes a path being built, as an open path. */
-  setPathMode(on: boolean): void;
   /** A floating marquee becomes the drawing selection (only when there is one). */
   activateDrawingSelection(): void;
   /** Commits a selected text or shape layer. */
@@ -46,15 +41,6 @@ export function toolEngine(engine: SketchEngine): ToolEngine {
       if (call(engine, 'setLiquifyMode', on, settings)) return;
       assign(engine, 'liquifyOn', on);
       assign(engine, 'liquifySettings', settings);
-    },
-    setSelectionMode(mode) {
-      assign(engine, 'selectionMode', mode);
-    },
-    setShapeType(type) {
-      assign(engine, 'shapeType', type);
-    },
-    setPathMode(on) {
-      assign(engine, 'penPathMode', on);
     },
     activateDrawingSelection() {
       if (engine.marquee !== null) engine.activateDrawingSelection();
