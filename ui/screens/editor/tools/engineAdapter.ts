@@ -1,6 +1,6 @@
-// The engine calls of the tool state beyond plain fields. The liquify settings may be missing
-// from the binding: they are looked up on the engine when set, and an engine that lacks them is
-// left alone, as the engine itself ignores requests it cannot serve.
+// The engine calls of the tool state beyond plain fields. Liquify mode and settings may be
+// missing from the binding: they are looked up on the engine when called; without them the
+// engine's liquify session operations are used directly.
 import type { SketchEngine } from '../../../engine';
 import type { LiquifySettings } from './toolTable';
 
@@ -11,17 +11,13 @@ function call(engine: SketchEngine, name: string, ...args: unknown[]): boolean {
   return true;
 }
 
-function assign(engine: SketchEngine, name: string, value: unknown): boolean {
-  if (!(name in engine)) return false;
-  return Reflect.set(engine, name, value);
-}
-
 /** The tool-state side of the engine, whatever of it the binding offers. */
 export interface ToolEngine {
-  /** Ends a running liquify stroke and forgets the session's baselines. */
+  /** Keeps the active layer's baseline for a new liquify session. */
+  startLiquify(): void;
+  /** Ends a running liquify stroke or glide and forgets the session's baselines. */
   endLiquify(): void;
-  captureLiquifyBaseline(): void;
-  setLiquify(on: boolean, settings: LiquifySettings): void;
+  setLiquifySettings(settings: LiquifySettings): void;
   /** A floating marquee becomes the drawing selection (only when there is one). */
   activateDrawingSelection(): void;
   /** Commits a selected text or shape layer. */
@@ -30,17 +26,17 @@ export interface ToolEngine {
 
 export function toolEngine(engine: SketchEngine): ToolEngine {
   return {
+    // An engine with its own liquify mode runs the pointer loop and does both steps itself.
+    startLiquify() {
+      if (!call(engine, 'setLiquifyMode', true)) engine.captureLiquifyBaseline();
+    },
     endLiquify() {
+      if (call(engine, 'setLiquifyMode', false)) return;
       engine.endLiquifyStroke();
       engine.clearLiquifySession();
     },
-    captureLiquifyBaseline() {
-      engine.captureLiquifyBaseline();
-    },
-    setLiquify(on, settings) {
-      if (call(engine, 'setLiquifyMode', on, settings)) return;
-      assign(engine, 'liquifyOn', on);
-      assign(engine, 'liquifySettings', settings);
+    setLiquifySettings(settings) {
+      call(engine, 'setLiquifySettings', settings);
     },
     activateDrawingSelection() {
       if (engine.marquee !== null) engine.activateDrawingSelection();

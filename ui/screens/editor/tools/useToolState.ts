@@ -158,10 +158,11 @@ export function useToolState(
   useEffect(() => {
     if (engine && !engine.destroyed) pushPathMode(engine, state.pathMode);
   }, [engine, state.pathMode]);
-  useModeTransitions(engine, state.liquifyOn, startLiquify, endLiquify);
+  // Settings first, so a stroke right after liquify starts uses them.
   useEffect(() => {
-    if (engine && !engine.destroyed) toolEngine(engine).setLiquify(state.liquifyOn, state.liquify);
-  }, [engine, state.liquifyOn, state.liquify]);
+    if (engine && !engine.destroyed) toolEngine(engine).setLiquifySettings(state.liquify);
+  }, [engine, state.liquify]);
+  useModeTransitions(engine, state.liquifyOn, startLiquify, endLiquify);
 
   // ---- Actions ----
   const stateRef = useRef(state);
@@ -230,5 +231,5 @@ export function useToolState(
   };
 }
 
-const startLiquify = (engine: SketchEngine): void => toolEngine(engine).captureLiquifyBaseline();
+const startLiquify = (engine: SketchEngine): void => toolEngine(engine).startLiquify();
 const endLiquify = (engine: SketchEngine): void => toolEngine(engine).endLiquify();
