@@ -204,7 +204,7 @@ describe('the editor overlays', () => {
     expect(await depth(page)).toBe(before + 2);
   });
 
-  it('edits a text in place: Enter commits, Shift+Enter breaks the line, Escape restores', async () => {
+  it('edits a text in place (Enter commits, Shift+Enter breaks the line, Escape restores) and resizes it by a corner', async () => {
     const page = await open();
     const before = await depth(page);
     const id = await inPage(
@@ -233,6 +233,37 @@ describe('the editor overlays', () => {
     // Creating the layer and typing into it are one step.
     expect(await depth(page)).toBe(before + 1);
 
+    // Its box has corners only and keeps the proportions: pulling the bottom-right corner
+    // halfway up the diagonal halves the font size and keeps the top-left corner.
+    const bounds = await inPage(
+      page,
+      (test, layerId) => {
+        test.engine.selectText(layerId);
+        return test.engine.textBounds(layerId);
+      },
+      id,
+    );
+    if (!bounds) throw new Error('no text bounds');
+    await page.locator('[data-transform-box][aria-label="Text"]').waitFor();
+    expect(await page.locator('[data-handle]').count()).toBe(4);
+    const corner = await centre(page.locator('[data-handle="se"]'));
+    await drag(page, corner, {
+      x: corner.x - (bounds.x2 - bounds.x1),
+      y: corner.y - (bounds.y2 - bounds.y1),
+    });
+    const resized = await inPage(
+      page,
+      (test, layerId) => ({
+        size: test.engine.layers.find((l) => l.id === layerId)?.text?.fontSize,
+        bounds: test.engine.textBounds(layerId),
+      }),
+      id,
+    );
+    expect(resized.size).toBe(16);
+    expect(resized.bounds?.x1).toBeCloseTo(bounds.x1, 6);
+    expect(resized.bounds?.y1).toBeCloseTo(bounds.y1, 0);
+    expect(await depth(page)).toBe(before + 2);
+
     await inPage(
       page,
       (test, layerId) => {
@@ -258,7 +289,7 @@ describe('the editor overlays', () => {
       id,
     );
     expect(restored).toEqual({ content: 'Hello', selected: id });
-    expect(await depth(page)).toBe(before + 1);
+    expect(await depth(page)).toBe(before + 2);
     expect(await inPage(page, (test) => test.events, null)).toEqual([
       'editing:none',
       'editing:none',
