@@ -1,7 +1,7 @@
 // Everything the tools draw over the canvas: selection outlines and previews, the transform box
 // with its control bar, the text editor and the mirror handle. Mounted over the canvas holder,
 // in screen pixels (document × zoom) from the canvas's top-left corner.
-import { useMemo } from 'react';
+import { useEffect, useMemo } from 'react';
 import type { LayerInfo, ShapeType, SketchEngine, Tool } from '../../../engine';
 import type { OverlayFont } from './BarControls';
 import { TextControls } from './ElementControls';
@@ -71,12 +71,18 @@ export function EditorOverlays(props: EditorOverlaysProps) {
   const ops = useMemo(() => (engine ? toolOperations(engine) : null), [engine]);
   const watching = props.pathMode || props.tool === 'select' || props.tool === 'shape';
   const drags = useToolDrags(engine, watching && !!engine);
+  const editing = props.editingText;
+  const editingLayer = editing ? view.layers.find((l) => l.id === editing.layerId) : undefined;
+  const editedLayerGone = editing !== null && !editingLayer?.text;
+  const { onEditingTextChange } = props;
+  // The edited layer went away (undo, a remote delete): the editor is closed.
+  useEffect(() => {
+    if (editedLayerGone) onEditingTextChange(null);
+  }, [editedLayerGone, onEditingTextChange]);
   if (!engine || !ops || engine.destroyed) return null;
 
   const size = { zoom, canvasWidth: engine.width, canvasHeight: engine.height };
   const textBounds = (id: string) => ops.textBounds(id) ?? null;
-  const editing = props.editingText;
-  const editingLayer = editing ? view.layers.find((l) => l.id === editing.layerId) : undefined;
   const target = transformTarget({
     layers: view.layers,
     activeLayer: view.activeLayer,
