@@ -8,7 +8,7 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 
 const text = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
-/** `normalize` turns the host's settings into a complete brush definition (never trusted as is). */
+/** The host's brushes, their settings normalised as the engine reads brush records. */
 export function readHostBrushes(
   entries: readonly unknown[] | undefined,
   normalize: (settings: unknown) => BrushSettings,

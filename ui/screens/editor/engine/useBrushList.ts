@@ -8,15 +8,18 @@ import { WINDOW_EVENTS } from '../../shell/preferences';
 import { mergeById, readHostBrushes } from './hostLists';
 import { useLatestList } from './useLatestList';
 
-const loadUserBrushes = () => listUserBrushes(true);
-const NEVER = '';
+const loadUserBrushes = (): Promise<UserBrush[]> => listUserBrushes(true);
 
 export function useBrushList(guest: boolean, hostBrushes?: readonly unknown[]): UserBrush[] {
-  const loadHostBrushes = useCallback(async () => {
+  const loadHost = useCallback(async (): Promise<UserBrush[]> => {
     const core = brushCore(await sharedCore());
     return readHostBrushes(hostBrushes, (settings) => normalizeBrushDefinition(core, settings));
   }, [hostBrushes]);
-  const { list: host } = useLatestList(guest, loadHostBrushes, NEVER);
+  const { list: host } = useLatestList(
+    (hostBrushes?.length ?? 0) > 0,
+    loadHost,
+    WINDOW_EVENTS.userBrushesUpdated,
+  );
   const { list: own } = useLatestList(!guest, loadUserBrushes, WINDOW_EVENTS.userBrushesUpdated);
   return useMemo(() => mergeById(host, guest ? [] : own), [host, own, guest]);
 }
