@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ShapeRecord } from '../engine/coreTypes';
 import { buildComponentPage } from './componentPage';
 import { launchChromium, serveDirectory, type StaticServer } from './harness';
+import { CANVAS_LEFT, CANVAS_TOP, ZOOM } from './pages/editor-overlays/layout';
 import type { OverlayTestWindow } from './pages/editor-overlays/main';
 
 /** Runs `read` in the page with the harness (functions cross as source text). */
@@ -294,5 +295,52 @@ describe('the editor overlays', () => {
       'editing:none',
       'editing:none',
     ]);
+  });
+
+  it('previews the marquee and shape drags the engine reports, and moves the mirror axis', async () => {
+    const page = await open();
+    const at = (x: number, y: number) => ({ x: CANVAS_LEFT + x * ZOOM, y: CANVAS_TOP + y * ZOOM });
+    await inPage(
+      page,
+      (test) => {
+        test.engine.tool = 'select';
+      },
+      null,
+    );
+    await drag(page, at(20, 20), at(80, 60), async () => {
+      const rect = page.locator('[data-testid=marquee-preview] rect');
+      expect(await rect.getAttribute('width')).toBe(String(60 * ZOOM));
+      expect(await rect.getAttribute('height')).toBe(String(40 * ZOOM));
+      expect(await rect.getAttribute('stroke-dasharray')).toBe('5 5');
+    });
+    expect(await page.getByTestId('marquee-preview').count()).toBe(0);
+    await page.locator('[data-transform-box][aria-label="Selection"]').waitFor();
+
+    await inPage(
+      page,
+      (test) => {
+        test.engine.commitMarquee();
+        test.engine.tool = 'shape';
+        test.set({ tool: 'shape' });
+      },
+      null,
+    );
+    await drag(page, at(100, 100), at(150, 140), async () => {
+      expect(await page.getByTestId('shape-preview').count()).toBe(1);
+    });
+    expect(await page.getByTestId('shape-preview').count()).toBe(0);
+    const shape = await inPage(page, (test) => test.engine.layers.at(-1)?.shape ?? null, null);
+    expect(shape).toMatchObject({ type: 'rect', x1: 100, y1: 100, x2: 150, y2: 140 });
+
+    await inPage(page, (test) => test.set({ mirrorMode: 'x', tool: 'pen' }), null);
+    const handle = await centre(page.getByTestId('mirror-handle'));
+    expect(handle.x).toBeCloseTo(at(150, 0).x, 0);
+    // Pressed on the strip above the new shape's box.
+    const from = { x: handle.x, y: at(0, 20).y };
+    await drag(page, from, { x: from.x + 400, y: from.y + 30 });
+    expect(await inPage(page, (test) => test.settings().mirrorOrigin, null)).toEqual({
+      x: 300,
+      y: 100,
+    });
   });
 });
