@@ -291,8 +291,23 @@ describe('the editor overlays', () => {
     );
     expect(restored).toEqual({ content: 'Hello', selected: id });
     expect(await depth(page)).toBe(before + 2);
+
+    // A press on the selected text's box without a drag opens the editor with the caret at the
+    // end of the text.
+    await page.locator('[data-transform-box][aria-label="Text"]').click();
+    await editor.waitFor();
+    expect(
+      await editor.evaluate((node: HTMLTextAreaElement) => [
+        node.selectionStart,
+        node.selectionEnd,
+      ]),
+    ).toEqual([5, 5]);
+    await page.keyboard.press('Escape');
+    await editor.waitFor({ state: 'detached' });
     expect(await inPage(page, (test) => test.events, null)).toEqual([
       'editing:none',
+      'editing:none',
+      `editing:${id}`,
       'editing:none',
     ]);
   });

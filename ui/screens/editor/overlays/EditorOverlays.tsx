@@ -148,12 +148,12 @@ export function EditorOverlays(props: EditorOverlaysProps) {
           narrow={narrow}
           textBounds={textBounds}
           onCornerRadiusChange={props.onCornerRadiusChange}
-          onEditText={(layerId) => {
+          onEditText={(layerId, caret) => {
             const layer = view.layers.find((l) => l.id === layerId);
             props.onEditingTextChange({
               layerId,
               previousContent: layer?.text?.content ?? '',
-              caret: 'all',
+              caret,
             });
           }}
           text={textOptions}
