@@ -1,7 +1,7 @@
 // Everything the tools draw over the canvas: selection outlines and previews, the transform box
 // with its control bar, the text editor and the mirror handle. Mounted over the canvas holder,
 // in screen pixels (document × zoom) from the canvas's top-left corner.
-import { useEffect, useMemo } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import type { LayerInfo, ShapeType, SketchEngine, Tool } from '../../../engine';
 import type { OverlayFont } from './BarControls';
 import { TextControls } from './ElementControls';
@@ -73,12 +73,17 @@ export function EditorOverlays(props: EditorOverlaysProps) {
   const drags = useToolDrags(engine, watching && !!engine);
   const editing = props.editingText;
   const editingLayer = editing ? view.layers.find((l) => l.id === editing.layerId) : undefined;
-  const editedLayerGone = editing !== null && !editingLayer?.text;
+  const editingId = editing?.layerId ?? null;
+  const editingShown = !!editingLayer?.text;
+  const seenEditing = useRef<string | null>(null);
   const { onEditingTextChange } = props;
-  // The edited layer went away (undo, a remote delete): the editor is closed.
+  // The edited layer went away after it was shown (undo, a remote delete): the editor closes.
+  // A layer the view has not caught up with yet does not count.
   useEffect(() => {
-    if (editedLayerGone) onEditingTextChange(null);
-  }, [editedLayerGone, onEditingTextChange]);
+    if (editingId === null) seenEditing.current = null;
+    else if (editingShown) seenEditing.current = editingId;
+    else if (seenEditing.current === editingId) onEditingTextChange(null);
+  }, [editingId, editingShown, onEditingTextChange]);
   if (!engine || !ops || engine.destroyed) return null;
 
   const size = { zoom, canvasWidth: engine.width, canvasHeight: engine.height };
