@@ -6,7 +6,6 @@ import {
   startBackend,
   type Backend,
 } from '../../backend/tests/client/backend';
-import type { BrushDefinition } from '../engine/brushTypes';
 import { buildLeaderboard, copyName, createBrushStore, type BrushStore } from './brushes';
 
 let backend: Backend;
@@ -19,8 +18,10 @@ afterAll(async () => {
 
 // The engine normalises definitions; here markers show that every stored value went through the
 // normaliser and every user brush read back through the stored-record one.
-const marked = (marker: string) => (settings: unknown) =>
-  ({ ...(settings as object), [marker]: true }) as unknown as BrushDefinition;
+const marked = (marker: string) => (settings: unknown) => ({
+  ...(settings as object),
+  [marker]: true,
+});
 const normalize = marked('normalised');
 const normalizeStored = marked('readBack');
 

@@ -1,12 +1,10 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
-import type { BrushDefinition } from '../engine/brushTypes';
 import { backend } from './backendClient';
 import {
   BRUSH_TABLES,
   countMany,
   currentUserId,
   NOT_AUTHENTICATED,
-  publisherProfiles,
   rankArtists,
   recordDownload,
   takeDown,
@@ -14,9 +12,19 @@ import {
   trimmed,
   type LeaderboardItem,
 } from './community';
+import {
+  deleteOwnRow,
+  insertOwnRow,
+  linkOwnRow,
+  listCommunityItems,
+  ownRow,
+  publishRow,
+  sourceForAdding,
+  withCommunityCounts,
+} from './communityItems';
 
 /** The brush definition as stored; the engine normalises it. */
-export type BrushSettings = BrushDefinition;
+export type BrushSettings = Record<string, unknown>;
 
 export interface UserBrush {
   id: string;
@@ -83,8 +91,11 @@ export interface BrushDeps {
   client: SupabaseClient;
   /** The engine's normalisation of a brush definition, applied before storing. */
   normalize: (settings: unknown) => BrushSettings;
-  /** The same for a user's brush read back from the backend: tool fields are dropped first. */
-  normalizeStored: (settings: unknown) => BrushSettings;
+  /**
+   * The same for a user's brush read back from the backend, which drops tool fields first;
+   * `normalize` when not given.
+   */
+  normalizeStored?: (settings: unknown) => BrushSettings;
   now: () => Date;
 }
 
@@ -134,12 +145,13 @@ export function createBrushStore(deps: BrushDeps) {
   const { client } = deps;
   const tables = BRUSH_TABLES;
   const nowText = () => deps.now().toISOString();
+  const normalizeStored = deps.normalizeStored ?? deps.normalize;
 
   const toUserBrush = (row: UserBrushRow): UserBrush => ({
     id: row.id,
     name: row.name,
     description: row.description ?? '',
-    settings: deps.normalizeStored(row.settings),
+    settings: normalizeStored(row.settings),
     previewDataUrl: row.preview_data_url,
     imageTextureDataUrl: row.image_texture_data_url ?? null,
     communityBrushId: row.community_brush_id,
@@ -147,21 +159,11 @@ export function createBrushStore(deps: BrushDeps) {
     authorDisplayName: row.author_display_name,
   });
 
-  async function withCounts(brushes: UserBrush[]): Promise<UserBrush[]> {
-    const ids = brushes.flatMap((brush) =>
-      brush.communityBrushId ? [brush.communityBrushId] : [],
-    );
-    const counts = await countMany(client, tables, ids);
-    return brushes.map((brush) =>
-      brush.communityBrushId
-        ? {
-            ...brush,
-            communityHeartsCount: counts.hearts.get(brush.communityBrushId) ?? 0,
-            communityDownloadsCount: counts.downloads.get(brush.communityBrushId) ?? 0,
-          }
-        : brush,
-    );
-  }
+  const asBrush = (answer: { row: UserBrushRow } | Failure): BrushAnswer =>
+    'error' in answer ? answer : { brush: toUserBrush(answer.row) };
+
+  const withCounts = (brushes: UserBrush[]) =>
+    withCommunityCounts(client, tables, brushes, (brush) => brush.communityBrushId);
 
   async function listUserBrushes(withStamps = true): Promise<UserBrush[]> {
     const userId = await currentUserId(client);
@@ -178,14 +180,9 @@ export function createBrushStore(deps: BrushDeps) {
   async function getUserBrush(id: string): Promise<UserBrush | null> {
     const userId = await currentUserId(client);
     if (!userId) return null;
-    const { data } = await client
-      .from(tables.user)
-      .select('*')
-      .eq('id', id)
-      .eq('user_id', userId)
-      .maybeSingle<UserBrushRow>();
-    if (!data) return null;
-    return (await withCounts([toUserBrush(data)]))[0] ?? null;
+    const row = await ownRow<UserBrushRow>(client, tables, userId, id);
+    if (!row) return null;
+    return (await withCounts([toUserBrush(row)]))[0] ?? null;
   }
 
   async function saveUserBrush(input: SaveBrushInput): Promise<BrushAnswer> {
@@ -201,33 +198,28 @@ export function createBrushStore(deps: BrushDeps) {
       image_texture_data_url: input.imageTextureDataUrl ?? null,
       updated_at: nowText(),
     };
-    if (input.id !== null) {
-      // A brush added from the community is never changed in place.
-      const { data, error } = await client
-        .from(tables.user)
-        .update(row)
-        .eq('id', input.id)
-        .eq('user_id', userId)
-        .is('source_community_brush_id', null)
-        .select('*')
-        .maybeSingle<UserBrushRow>();
-      if (error || !data) return { error: error?.message || 'Failed to update brush.' };
-      return { brush: toUserBrush(data) };
+    if (input.id === null) {
+      return asBrush(
+        await insertOwnRow(client, tables, { ...row, user_id: userId }, 'Failed to save brush.'),
+      );
     }
+    // A brush added from the community is never changed in place.
     const { data, error } = await client
       .from(tables.user)
-      .insert({ ...row, user_id: userId })
+      .update(row)
+      .eq('id', input.id)
+      .eq('user_id', userId)
+      .is(tables.sourceLink, null)
       .select('*')
-      .single<UserBrushRow>();
-    if (error || !data) return { error: error?.message || 'Failed to save brush.' };
+      .maybeSingle<UserBrushRow>();
+    if (error || !data) return { error: error?.message || 'Failed to update brush.' };
     return { brush: toUserBrush(data) };
   }
 
   async function deleteUserBrush(id: string): Promise<{ error?: string }> {
     const userId = await currentUserId(client);
     if (!userId) return { error: NOT_AUTHENTICATED };
-    const { error } = await client.from(tables.user).delete().eq('id', id).eq('user_id', userId);
-    return error ? { error: error.message } : {};
+    return deleteOwnRow(client, tables, userId, id);
   }
 
   async function duplicateUserBrush(id: string): Promise<BrushAnswer> {
@@ -241,20 +233,15 @@ export function createBrushStore(deps: BrushDeps) {
       .maybeSingle<UserBrushRow>();
     if (readError) return { error: readError.message };
     if (!source) return { error: 'Brush not found.' };
-    const { data, error } = await client
-      .from(tables.user)
-      .insert({
-        user_id: userId,
-        name: copyName(source.name),
-        description: source.description,
-        settings: deps.normalize(source.settings),
-        preview_data_url: source.preview_data_url,
-        image_texture_data_url: source.image_texture_data_url ?? null,
-      })
-      .select('*')
-      .single<UserBrushRow>();
-    if (error || !data) return { error: error?.message || 'Failed to duplicate brush.' };
-    return { brush: toUserBrush(data) };
+    const copy = {
+      user_id: userId,
+      name: copyName(source.name),
+      description: source.description,
+      settings: deps.normalize(source.settings),
+      preview_data_url: source.preview_data_url,
+      image_texture_data_url: source.image_texture_data_url ?? null,
+    };
+    return asBrush(await insertOwnRow(client, tables, copy, 'Failed to duplicate brush.'));
   }
 
   async function linkUserBrushToCommunity(
@@ -263,12 +250,7 @@ export function createBrushStore(deps: BrushDeps) {
   ): Promise<{ error?: string }> {
     const userId = await currentUserId(client);
     if (!userId) return { error: NOT_AUTHENTICATED };
-    const { error } = await client
-      .from(tables.user)
-      .update({ community_brush_id: communityId, updated_at: nowText() })
-      .eq('id', userBrushId)
-      .eq('user_id', userId);
-    return error ? { error: error.message } : {};
+    return linkOwnRow(client, tables, userId, userBrushId, communityId, nowText());
   }
 
   async function addCommunityBrush(
@@ -276,37 +258,25 @@ export function createBrushStore(deps: BrushDeps) {
   ): Promise<{ brush: UserBrush; alreadySaved?: true } | Failure> {
     const userId = await currentUserId(client);
     if (!userId) return { error: NOT_AUTHENTICATED };
-    const { data: owner } = await client
-      .from(tables.community)
-      .select('user_id')
-      .eq('id', brush.id)
-      .maybeSingle<{ user_id: string }>();
-    if (owner?.user_id === userId) {
-      return { error: "You can't add your own brush from the community tab." };
-    }
-    const { data: existing } = await client
-      .from(tables.user)
-      .select('*')
-      .eq('user_id', userId)
-      .eq('source_community_brush_id', brush.id)
-      .limit(1)
-      .maybeSingle<UserBrushRow>();
-    if (existing) return { brush: toUserBrush(existing), alreadySaved: true };
-    const { data, error } = await client
-      .from(tables.user)
-      .insert({
-        user_id: userId,
-        name: brush.name.trim(),
-        description: trimmed(brush.description),
-        settings: deps.normalize(brush.settings),
-        preview_data_url: brush.previewDataUrl,
-        source_community_brush_id: brush.id,
-        author_display_name: trimmed(brush.authorDisplayName) || 'Community',
-      })
-      .select('*')
-      .single<UserBrushRow>();
-    if (error || !data) return { error: error?.message || 'Failed to save brush.' };
-    return { brush: toUserBrush(data) };
+    const found = await sourceForAdding<{ user_id: string }, UserBrushRow>(
+      client,
+      tables,
+      userId,
+      brush.id,
+      'user_id',
+    );
+    if ('error' in found) return found;
+    if ('saved' in found) return { brush: toUserBrush(found.saved), alreadySaved: true };
+    const copy = {
+      user_id: userId,
+      name: brush.name.trim(),
+      description: trimmed(brush.description),
+      settings: deps.normalize(brush.settings),
+      preview_data_url: brush.previewDataUrl,
+      source_community_brush_id: brush.id,
+      author_display_name: trimmed(brush.authorDisplayName) || 'Community',
+    };
+    return asBrush(await insertOwnRow(client, tables, copy, 'Failed to save brush.'));
   }
 
   const toCommunityBrush = (row: CommunityBrushRow): CommunityBrush => ({
@@ -329,40 +299,7 @@ export function createBrushStore(deps: BrushDeps) {
   async function listCommunityBrushes(): Promise<CommunityBrush[]> {
     const userId = await currentUserId(client);
     if (!userId) return [];
-    const { data, error } = await client
-      .from(tables.community)
-      .select('*')
-      .order('created_at', { ascending: false });
-    if (error || !data) return [];
-    const rows = data as CommunityBrushRow[];
-    const ids = rows.map((row) => row.id);
-    const [mine, counts, authors] = await Promise.all([
-      ids.length === 0
-        ? Promise.resolve(new Set<string>())
-        : client
-            .from(tables.hearts)
-            .select('brush_id')
-            .eq('user_id', userId)
-            .in('brush_id', ids)
-            .then(({ data: hearts }) => new Set((hearts ?? []).map((h) => String(h.brush_id)))),
-      countMany(client, tables, ids),
-      publisherProfiles(
-        client,
-        rows.map((row) => row.user_id),
-      ),
-    ]);
-    return rows.map((row) => {
-      const brush = toCommunityBrush(row);
-      const author = authors.get(row.user_id);
-      return {
-        ...brush,
-        hearted: mine.has(row.id),
-        heartsCount: counts.hearts.get(row.id) ?? brush.heartsCount,
-        downloadsCount: counts.downloads.get(row.id) ?? brush.downloadsCount,
-        authorDisplayName: author?.displayName || brush.authorDisplayName,
-        authorAvatarUrl: author?.avatarUrl ?? brush.authorAvatarUrl,
-      };
-    });
+    return listCommunityItems(client, tables, userId, toCommunityBrush);
   }
 
   async function publishBrush(
@@ -372,40 +309,24 @@ export function createBrushStore(deps: BrushDeps) {
     if (!userId) return { error: NOT_AUTHENTICATED };
     const name = input.name.trim();
     if (!name) return { error: 'Brush name is required.' };
-    const fields = {
-      name,
-      description: input.description.trim(),
-      settings: deps.normalize(input.settings),
-      preview_data_url: input.previewDataUrl,
-      author_display_name: trimmed(input.authorDisplayName) || 'Artist',
-      author_avatar_url: input.authorAvatarUrl ?? null,
-      updated_at: nowText(),
-    };
-    const { data: existing } = await client
-      .from(tables.community)
-      .select('id')
-      .eq('user_id', userId)
-      .eq('local_brush_id', input.userBrushId)
-      .limit(1)
-      .maybeSingle<{ id: string }>();
-    if (existing) {
-      const { data, error } = await client
-        .from(tables.community)
-        .update(fields)
-        .eq('id', existing.id)
-        .eq('user_id', userId)
-        .select('*')
-        .maybeSingle<CommunityBrushRow>();
-      if (error || !data) return { error: error?.message || 'Failed to update brush.' };
-      return { brush: toCommunityBrush(data) };
-    }
-    const { data, error } = await client
-      .from(tables.community)
-      .insert({ ...fields, user_id: userId, local_brush_id: input.userBrushId })
-      .select('*')
-      .single<CommunityBrushRow>();
-    if (error || !data) return { error: error?.message || 'Failed to publish brush.' };
-    return { brush: { ...toCommunityBrush(data), heartsCount: 0, downloadsCount: 0 } };
+    const published = await publishRow<CommunityBrushRow>(
+      client,
+      tables,
+      userId,
+      input.userBrushId,
+      {
+        name,
+        description: input.description.trim(),
+        settings: deps.normalize(input.settings),
+        preview_data_url: input.previewDataUrl,
+        author_display_name: trimmed(input.authorDisplayName) || 'Artist',
+        author_avatar_url: input.authorAvatarUrl ?? null,
+        updated_at: nowText(),
+      },
+    );
+    if ('error' in published) return published;
+    const brush = toCommunityBrush(published.row);
+    return { brush: published.created ? { ...brush, heartsCount: 0, downloadsCount: 0 } : brush };
   }
 
   return {
@@ -438,8 +359,9 @@ async function bindPageBrushStore(): Promise<BrushStore> {
   const core = brush.brushCore(await sharedCore());
   return createBrushStore({
     client: backend(),
-    normalize: (settings) => brush.normalizeBrushDefinition(core, settings),
-    normalizeStored: (settings) => brush.normalizeStoredDefinition(core, settings),
+    // Brush definitions are plain JSON records.
+    normalize: (settings) => ({ ...brush.normalizeBrushDefinition(core, settings) }),
+    normalizeStored: (settings) => ({ ...brush.normalizeStoredDefinition(core, settings) }),
     now: () => new Date(),
   });
 }

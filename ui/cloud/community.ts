@@ -5,6 +5,8 @@ export const NOT_AUTHENTICATED = 'Not authenticated';
 
 /** The tables and columns of one kind of community item (brushes or fonts). */
 export interface CommunityTables {
+  /** The item's name in messages. */
+  noun: 'brush' | 'font';
   user: 'user_brushes' | 'user_fonts';
   community: 'community_brushes' | 'community_fonts';
   hearts: 'community_brush_hearts' | 'community_font_hearts';
@@ -16,6 +18,7 @@ export interface CommunityTables {
 }
 
 export const BRUSH_TABLES: CommunityTables = {
+  noun: 'brush',
   user: 'user_brushes',
   community: 'community_brushes',
   hearts: 'community_brush_hearts',
@@ -27,6 +30,7 @@ export const BRUSH_TABLES: CommunityTables = {
 };
 
 export const FONT_TABLES: CommunityTables = {
+  noun: 'font',
   user: 'user_fonts',
   community: 'community_fonts',
   hearts: 'community_font_hearts',

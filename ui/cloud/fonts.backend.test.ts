@@ -86,5 +86,14 @@ describe('fonts', () => {
     });
     expect(await publisher.fonts.takeDownFont(first.font.id)).toEqual({});
     expect(await fan.fonts.listCommunityFonts()).toEqual([]);
+
+    // Another user can neither link nor delete a font that is not theirs.
+    expect(await fan.fonts.linkUserFontToCommunity(own.font.id, first.font.id)).toEqual({
+      error: 'Font not found.',
+    });
+    expect(await fan.fonts.deleteUserFont(own.font.id)).toEqual({});
+    expect(await publisher.fonts.listUserFonts()).toHaveLength(1);
+    expect(await publisher.fonts.deleteUserFont(own.font.id)).toEqual({});
+    expect(await publisher.fonts.listUserFonts()).toEqual([]);
   });
 });

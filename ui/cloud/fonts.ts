@@ -1,10 +1,8 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import {
-  countMany,
   currentUserId,
   FONT_TABLES,
   NOT_AUTHENTICATED,
-  publisherProfiles,
   rankArtists,
   recordDownload,
   takeDown,
@@ -12,6 +10,16 @@ import {
   trimmed,
   type LeaderboardItem,
 } from './community';
+import {
+  deleteOwnRow,
+  insertOwnRow,
+  linkOwnRow,
+  listCommunityItems,
+  ownRow,
+  publishRow,
+  sourceForAdding,
+  withCommunityCounts,
+} from './communityItems';
 
 export type FontStyle = 'serif' | 'sans' | 'decorative';
 
@@ -147,15 +155,8 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
   const tables = FONT_TABLES;
   const nowText = () => deps.now().toISOString();
 
-  async function ownFont(userId: string, id: string): Promise<UserFontRow | null> {
-    const { data } = await client
-      .from(tables.user)
-      .select('*')
-      .eq('id', id)
-      .eq('user_id', userId)
-      .maybeSingle<UserFontRow>();
-    return data;
-  }
+  const asFont = (answer: { row: UserFontRow } | Failure): { font: UserFont } | Failure =>
+    'error' in answer ? answer : { font: toUserFont(answer.row) };
 
   async function listUserFonts(): Promise<UserFont[]> {
     const userId = await currentUserId(client);
@@ -167,17 +168,7 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
       .order('updated_at', { ascending: false });
     if (error || !data) return [];
     const fonts = (data as UserFontRow[]).map(toUserFont);
-    const ids = fonts.flatMap((font) => (font.communityFontId ? [font.communityFontId] : []));
-    const counts = await countMany(client, tables, ids);
-    return fonts.map((font) =>
-      font.communityFontId
-        ? {
-            ...font,
-            communityHeartsCount: counts.hearts.get(font.communityFontId) ?? 0,
-            communityDownloadsCount: counts.downloads.get(font.communityFontId) ?? 0,
-          }
-        : font,
-    );
+    return withCommunityCounts(client, tables, fonts, (font) => font.communityFontId);
   }
 
   async function uploadUserFont(input: UploadFontInput): Promise<{ font: UserFont } | Failure> {
@@ -189,29 +180,23 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
       return { error: 'Choose whether this font is serif, sans serif, or decorative.' };
     }
     if (!input.fileUrl.trim() || !input.fileKey.trim()) return { error: 'Font file is required.' };
-    const { data, error } = await client
-      .from(tables.user)
-      .insert({
-        user_id: userId,
-        name,
-        description: input.description.trim(),
-        font_style: input.fontStyle,
-        file_url: input.fileUrl,
-        file_key: input.fileKey,
-        file_name: input.fileName,
-        updated_at: nowText(),
-      })
-      .select('*')
-      .single<UserFontRow>();
-    if (error || !data) return { error: error?.message || 'Failed to save font.' };
-    return { font: toUserFont(data) };
+    const row = {
+      user_id: userId,
+      name,
+      description: input.description.trim(),
+      font_style: input.fontStyle,
+      file_url: input.fileUrl,
+      file_key: input.fileKey,
+      file_name: input.fileName,
+      updated_at: nowText(),
+    };
+    return asFont(await insertOwnRow(client, tables, row, 'Failed to save font.'));
   }
 
   async function deleteUserFont(id: string): Promise<{ error?: string }> {
     const userId = await currentUserId(client);
     if (!userId) return { error: NOT_AUTHENTICATED };
-    const { error } = await client.from(tables.user).delete().eq('id', id).eq('user_id', userId);
-    return error ? { error: error.message } : {};
+    return deleteOwnRow(client, tables, userId, id);
   }
 
   async function linkUserFontToCommunity(
@@ -220,14 +205,10 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
   ): Promise<{ error?: string }> {
     const userId = await currentUserId(client);
     if (!userId) return { error: NOT_AUTHENTICATED };
-    const font = await ownFont(userId, userFontId);
+    const font = await ownRow<UserFontRow>(client, tables, userId, userFontId);
     if (!font) return { error: 'Font not found.' };
-    const { error } = await client
-      .from(tables.user)
-      .update({ community_font_id: communityId, updated_at: nowText() })
-      .eq('id', userFontId)
-      .eq('user_id', userId);
-    if (error) return { error: error.message };
+    const linked = await linkOwnRow(client, tables, userId, userFontId, communityId, nowText());
+    if (linked.error) return linked;
     await client
       .from(tables.community)
       .update({ font_style: readFontStyle(font.font_style) })
@@ -241,78 +222,30 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
   ): Promise<{ font: UserFont; alreadySaved?: true } | Failure> {
     const userId = await currentUserId(client);
     if (!userId) return { error: NOT_AUTHENTICATED };
-    const { data: source } = await client
-      .from(tables.community)
-      .select('user_id, font_style')
-      .eq('id', font.id)
-      .maybeSingle<{ user_id: string; font_style: string | null }>();
-    if (source?.user_id === userId) {
-      return { error: "You can't add your own font from the community tab." };
-    }
-    const { data: existing } = await client
-      .from(tables.user)
-      .select('*')
-      .eq('user_id', userId)
-      .eq('source_community_font_id', font.id)
-      .limit(1)
-      .maybeSingle<UserFontRow>();
-    if (existing) return { font: toUserFont(existing), alreadySaved: true };
-    const { data, error } = await client
-      .from(tables.user)
-      .insert({
-        user_id: userId,
-        name: font.name.trim(),
-        description: trimmed(font.description),
-        font_style: readFontStyle(source?.font_style ?? font.fontStyle),
-        file_url: font.fileUrl,
-        file_key: font.fileKey,
-        file_name: font.fileName,
-        source_community_font_id: font.id,
-        author_display_name: trimmed(font.authorDisplayName) || 'Community',
-      })
-      .select('*')
-      .single<UserFontRow>();
-    if (error || !data) return { error: error?.message || 'Failed to save font.' };
-    return { font: toUserFont(data) };
+    const found = await sourceForAdding<
+      { user_id: string; font_style: string | null },
+      UserFontRow
+    >(client, tables, userId, font.id, 'user_id, font_style');
+    if ('error' in found) return found;
+    if ('saved' in found) return { font: toUserFont(found.saved), alreadySaved: true };
+    const copy = {
+      user_id: userId,
+      name: font.name.trim(),
+      description: trimmed(font.description),
+      font_style: readFontStyle(found.source?.font_style ?? font.fontStyle),
+      file_url: font.fileUrl,
+      file_key: font.fileKey,
+      file_name: font.fileName,
+      source_community_font_id: font.id,
+      author_display_name: trimmed(font.authorDisplayName) || 'Community',
+    };
+    return asFont(await insertOwnRow(client, tables, copy, 'Failed to save font.'));
   }
 
   async function listCommunityFonts(): Promise<CommunityFont[]> {
     const userId = await currentUserId(client);
     if (!userId) return [];
-    const { data, error } = await client
-      .from(tables.community)
-      .select('*')
-      .order('created_at', { ascending: false });
-    if (error || !data) return [];
-    const rows = data as CommunityFontRow[];
-    const ids = rows.map((row) => row.id);
-    const [mine, counts, authors] = await Promise.all([
-      ids.length === 0
-        ? Promise.resolve(new Set<string>())
-        : client
-            .from(tables.hearts)
-            .select('font_id')
-            .eq('user_id', userId)
-            .in('font_id', ids)
-            .then(({ data: hearts }) => new Set((hearts ?? []).map((h) => String(h.font_id)))),
-      countMany(client, tables, ids),
-      publisherProfiles(
-        client,
-        rows.map((row) => row.user_id),
-      ),
-    ]);
-    return rows.map((row) => {
-      const font = toCommunityFont(row);
-      const author = authors.get(row.user_id);
-      return {
-        ...font,
-        hearted: mine.has(row.id),
-        heartsCount: counts.hearts.get(row.id) ?? font.heartsCount,
-        downloadsCount: counts.downloads.get(row.id) ?? font.downloadsCount,
-        authorDisplayName: author?.displayName || font.authorDisplayName,
-        authorAvatarUrl: author?.avatarUrl ?? font.authorAvatarUrl,
-      };
-    });
+    return listCommunityItems(client, tables, userId, toCommunityFont);
   }
 
   async function publishFont(input: PublishFontInput): Promise<{ font: CommunityFont } | Failure> {
@@ -320,10 +253,10 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
     if (!userId) return { error: NOT_AUTHENTICATED };
     const name = input.name.trim();
     if (!name) return { error: 'Font name is required.' };
-    const own = await ownFont(userId, input.userFontId);
+    const own = await ownRow<UserFontRow>(client, tables, userId, input.userFontId);
     if (!own) return { error: 'Font not found.' };
     const style = readFontStyle(own.font_style);
-    const fields = {
+    const published = await publishRow<CommunityFontRow>(client, tables, userId, own.id, {
       name,
       description: input.description.trim(),
       font_style: style,
@@ -333,46 +266,15 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
       author_display_name: trimmed(input.authorDisplayName) || 'Artist',
       author_avatar_url: input.authorAvatarUrl ?? null,
       updated_at: nowText(),
-    };
-    const { data: existing } = await client
-      .from(tables.community)
-      .select('id')
-      .eq('user_id', userId)
-      .eq('local_font_id', input.userFontId)
-      .limit(1)
-      .maybeSingle<{ id: string }>();
-    let result: { font: CommunityFont } | Failure;
-    if (existing) {
-      const { data, error } = await client
-        .from(tables.community)
-        .update(fields)
-        .eq('id', existing.id)
-        .eq('user_id', userId)
-        .select('*')
-        .maybeSingle<CommunityFontRow>();
-      result =
-        error || !data
-          ? { error: error?.message || 'Failed to update font.' }
-          : { font: toCommunityFont(data) };
-    } else {
-      const { data, error } = await client
-        .from(tables.community)
-        .insert({ ...fields, user_id: userId, local_font_id: input.userFontId })
-        .select('*')
-        .single<CommunityFontRow>();
-      result =
-        error || !data
-          ? { error: error?.message || 'Failed to publish font.' }
-          : { font: { ...toCommunityFont(data), heartsCount: 0, downloadsCount: 0 } };
-    }
-    if (!('error' in result)) {
-      await client
-        .from(tables.user)
-        .update({ font_style: style, updated_at: nowText() })
-        .eq('id', input.userFontId)
-        .eq('user_id', userId);
-    }
-    return result;
+    });
+    if ('error' in published) return published;
+    await client
+      .from(tables.user)
+      .update({ font_style: style, updated_at: nowText() })
+      .eq('id', own.id)
+      .eq('user_id', userId);
+    const result = toCommunityFont(published.row);
+    return { font: published.created ? { ...result, heartsCount: 0, downloadsCount: 0 } : result };
   }
 
   async function loadFontCommunityTotals(): Promise<{

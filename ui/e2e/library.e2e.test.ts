@@ -186,6 +186,14 @@ describe('the sketch library and settings against the real backend', () => {
     };
 
     await openSettings();
+    // A photo over 1 MB is refused before anything is sent.
+    await page.getByTestId('profile-photo').setInputFiles({
+      name: 'large.png',
+      mimeType: 'image/png',
+      buffer: Buffer.alloc(1536 * 1024),
+    });
+    await page.getByText('Image must be 1 MB or smaller.').waitFor();
+    expect(sql(`SELECT avatar_url IS NULL FROM users WHERE id = '${userId}'`)).toEqual(['1']);
     await page.getByTestId('profile-photo').setInputFiles({
       name: 'me.png',
       mimeType: 'image/png',
@@ -201,10 +209,10 @@ describe('the sketch library and settings against the real backend', () => {
     const photo = await fetch(avatarUrl ?? '');
     expect(photo.headers.get('content-type')).toBe('image/png');
     expect(Buffer.from(await photo.arrayBuffer()).toString('base64')).toBe(PNG_1X1);
+    // Closing the settings reloads the profile: the header shows the stored photo.
     await page.getByRole('button', { name: 'Close', exact: true }).click();
-    await page.reload();
     const menuPhoto = page.getByRole('button', { name: 'User menu' }).locator('img');
-    expect(await menuPhoto.getAttribute('src')).toBe(avatarUrl);
+    await menuPhoto.and(page.locator(`img[src="${avatarUrl}"]`)).waitFor();
 
     await openSettings();
     await page.getByRole('button', { name: 'Remove photo' }).click();

@@ -21,7 +21,9 @@ std::uint16_t built_backend_port() {
 // Makes a stand-in the user's default browser: it notes the address it was asked to open.
 void install_test_browser(const std::filesystem::path& home, const std::filesystem::path& noted) {
     const auto script = home / "browser.sh";
-    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + noted.string() + "'\n");
+    // Written aside and moved into place, so the test never reads a half-written address.
+    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + noted.string() + ".part' && mv '" +
+                           noted.string() + ".part' '" + noted.string() + "'\n");
     ::chmod(script.c_str(), 0755);
     write_text(home / "data" / "applications" / "qm-test-browser.desktop",
                "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
