@@ -122,7 +122,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
 
   return (
     <div
-      className="flex h-full flex-col bg-white text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100"
+      className="flex h-full flex-col bg-white text-neutral-900"
       data-testid="editor-screen"
       data-zoom={canvasView.zoom}
       data-ready={engine !== null && loaded ? 'true' : 'false'}
@@ -164,7 +164,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
         </div>
         <div className="flex min-h-0 min-w-0 flex-1 p-5">
           {error ? (
-            <p role="alert" className="m-auto text-sm text-red-600 dark:text-red-400">
+            <p role="alert" className="m-auto text-sm text-red-600">
               {error}
             </p>
           ) : (
