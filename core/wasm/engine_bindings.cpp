@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "quillmoth/brush/cpu_compositor.hpp"
@@ -27,6 +28,7 @@
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
+#include "quillmoth/engine/tools/snap_targets.hpp"
 #include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
@@ -569,6 +571,87 @@ class WasmSketchEngine {
     void pointerUp(val e) { engine_->pointerUp(pointerInput(e)); }
     void pointerCancel(val e) { engine_->pointerCancel(pointerInput(e)); }
 
+    // ---- modes, drags, clipboard and snapping of the select, shape, text and pen-path tools ----
+    std::string selectionMode() const { return engine_->toolModes.selectionMode; }
+    void setSelectionMode(std::string v) { engine_->toolModes.selectionMode = std::move(v); }
+    std::string shapeType() const { return engine_->toolModes.shapeType; }
+    void setShapeType(std::string v) { engine_->toolModes.shapeType = std::move(v); }
+    double shapeCornerRadius() const { return engine_->toolModes.cornerRadius; }
+    void setShapeCornerRadius(double v) { engine_->toolModes.cornerRadius = v; }
+    bool textBold() const { return engine_->toolModes.textBold; }
+    void setTextBold(bool v) { engine_->toolModes.textBold = v; }
+    bool textItalic() const { return engine_->toolModes.textItalic; }
+    void setTextItalic(bool v) { engine_->toolModes.textItalic = v; }
+    bool penPathMode() const { return engine_->penPathMode(); }
+    void setPenPathMode(bool on) { engine_->setPenPathMode(on); }
+    void finishPenPath() { engine_->finishPenPath(); }
+    void penPathDoubleClick() { engine_->penPathDoubleClick(); }
+    val pointerTools() const { return pointerToolsObject(engine_->pointerTools); }
+    val textEditRequest() const {
+        const auto& r = engine_->textEditRequest;
+        if (!r) return val::null();
+        val out = val::object();
+        out.set("layerId", r->layerId);
+        out.set("selectAll", r->selectAll);
+        return out;
+    }
+    void clearTextEditRequest() { engine_->textEditRequest.reset(); }
+    val onTextEditRequested() const { return callbacks_.textEdit; }
+    void setOnTextEditRequested(val fn) {
+        engine_->onTextEditRequested = jsCallback(callbacks_.textEdit = fn);
+    }
+    val clipboardKind() const {
+        const auto& c = engine_->clipboard;
+        if (!c) return val::null();
+        if (std::holds_alternative<quillmoth::engine::MarqueeClip>(*c))
+            return val(std::string("marquee"));
+        if (std::holds_alternative<quillmoth::engine::TextClip>(*c))
+            return val(std::string("text"));
+        return val(std::string("shape"));
+    }
+    void copySelection() { engine_->copySelection(); }
+    void pasteSelection(double x, double y) { engine_->pasteSelection(x, y); }
+    void duplicateSelection() { engine_->duplicateSelection(); }
+    // The moving layer's id, or null while the marquee moves.
+    val snapTargets(val movingLayerId) {
+        const std::optional<std::string> moving = stringOrNone(movingLayerId);
+        val list = val::array();
+        for (const auto& b : quillmoth::engine::snapTargets(
+                 *engine_, moving ? std::optional<std::string_view>(*moving) : std::nullopt)) {
+            val item = val::object();
+            item.set("minX", b.minX);
+            item.set("maxX", b.maxX);
+            item.set("minY", b.minY);
+            item.set("maxY", b.maxY);
+            item.set("centerX", b.centerX);
+            item.set("centerY", b.centerY);
+            list.call<void>("push", item);
+        }
+        return list;
+    }
+    val snapMove(val box, val movingLayerId, bool shiftHeld) {
+        const std::optional<std::string> moving = stringOrNone(movingLayerId);
+        const quillmoth::tools::TransformBox start{numberOr(box["x1"], 0), numberOr(box["y1"], 0),
+                                                   numberOr(box["x2"], 0), numberOr(box["y2"], 0),
+                                                   numberOr(box["rotation"], 0)};
+        const auto result = engine_->snapMove(
+            start, moving ? std::optional<std::string_view>(*moving) : std::nullopt, shiftHeld);
+        val out = val::object();
+        out.set("box", boxObject(result.box));
+        val guides = val::array();
+        for (const auto& g : result.guides) {
+            val guide = val::object();
+            const bool vertical = g.orientation == quillmoth::tools::GuideOrientation::vertical;
+            const bool canvas = g.source == quillmoth::tools::GuideSource::canvas;
+            guide.set("orientation", std::string(vertical ? "vertical" : "horizontal"));
+            guide.set("position", g.position);
+            guide.set("source", std::string(canvas ? "canvas" : "element"));
+            guides.call<void>("push", guide);
+        }
+        out.set("guides", guides);
+        return out;
+    }
+
     // ---- port call-backs ----
     void runSoonTasks() { scheduler_.runSoonTasks(); }
     void runFrameTasks() { scheduler_.runFrameTasks(); }
@@ -595,7 +678,72 @@ class WasmSketchEngine {
         val history = val::null();
         val selection = val::null();
         val dirty = val::null();
+        val textEdit = val::null();
     };
+
+    static val pointObject(quillmoth::raster::Point p) {
+        val out = val::object();
+        out.set("x", p.x);
+        out.set("y", p.y);
+        return out;
+    }
+    static val anchorObject(const quillmoth::tools::PixelAnchor& a) {
+        val out = val::object();
+        out.set("x", a.x);
+        out.set("y", a.y);
+        out.set("inX", a.inX);
+        out.set("inY", a.inY);
+        out.set("outX", a.outX);
+        out.set("outY", a.outY);
+        return out;
+    }
+    static val boxObject(const quillmoth::tools::TransformBox& b) {
+        val out = val::object();
+        out.set("x1", b.x1);
+        out.set("y1", b.y1);
+        out.set("x2", b.x2);
+        out.set("y2", b.y2);
+        out.set("rotation", b.rotation);
+        return out;
+    }
+    static val pointerToolsObject(const quillmoth::engine::PointerToolState& state) {
+        val out = val::object();
+        out.set("marqueeDrag", val::null());
+        if (const auto& d = state.marqueeDrag) {
+            val drag = val::object();
+            drag.set("start", pointObject(d->start));
+            drag.set("end", pointObject(d->end));
+            drag.set("lasso", d->lasso);
+            val points = val::array();
+            for (const auto p : d->lassoPoints) points.call<void>("push", pointObject(p));
+            drag.set("lassoPoints", points);
+            out.set("marqueeDrag", drag);
+        }
+        out.set("shapeDrag", val::null());
+        if (const auto& d = state.shapeDrag) {
+            val drag = val::object();
+            drag.set("start", pointObject(d->start));
+            drag.set("end", pointObject(d->end));
+            out.set("shapeDrag", drag);
+        }
+        out.set("moveDrag", val::null());
+        if (const auto& d = state.moveDrag) {
+            val drag = val::object();
+            drag.set("layerId", d->layerId);
+            drag.set("isText", d->isText);
+            drag.set("dragging", d->dragging && d->wasSelected);
+            out.set("moveDrag", drag);
+        }
+        val path = val::object();
+        val anchors = val::array();
+        for (const auto& a : state.penPath.anchors) anchors.call<void>("push", anchorObject(a));
+        path.set("anchors", anchors);
+        path.set("placing",
+                 state.penPath.placing ? anchorObject(*state.penPath.placing) : val::null());
+        path.set("hover", state.penPath.hover ? pointObject(*state.penPath.hover) : val::null());
+        out.set("penPath", path);
+        return out;
+    }
 
     std::unique_ptr<SketchEngine> create(int width, int height, const val& ports) {
         try {
@@ -751,7 +899,28 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("beginLiquifyStroke", &WasmSketchEngine::beginLiquifyStroke)
         .function("applyLiquify", &WasmSketchEngine::applyLiquify)
         .function("endLiquifyStroke", &WasmSketchEngine::endLiquifyStroke)
-        .function("clearLiquifySession", &WasmSketchEngine::clearLiquifySession);
+        .function("clearLiquifySession", &WasmSketchEngine::clearLiquifySession)
+        .property("selectionMode", &WasmSketchEngine::selectionMode,
+                  &WasmSketchEngine::setSelectionMode)
+        .property("shapeType", &WasmSketchEngine::shapeType, &WasmSketchEngine::setShapeType)
+        .property("shapeCornerRadius", &WasmSketchEngine::shapeCornerRadius,
+                  &WasmSketchEngine::setShapeCornerRadius)
+        .property("textBold", &WasmSketchEngine::textBold, &WasmSketchEngine::setTextBold)
+        .property("textItalic", &WasmSketchEngine::textItalic, &WasmSketchEngine::setTextItalic)
+        .property("penPathMode", &WasmSketchEngine::penPathMode, &WasmSketchEngine::setPenPathMode)
+        .property("pointerTools", &WasmSketchEngine::pointerTools)
+        .property("textEditRequest", &WasmSketchEngine::textEditRequest)
+        .property("onTextEditRequested", &WasmSketchEngine::onTextEditRequested,
+                  &WasmSketchEngine::setOnTextEditRequested)
+        .property("clipboardKind", &WasmSketchEngine::clipboardKind)
+        .function("clearTextEditRequest", &WasmSketchEngine::clearTextEditRequest)
+        .function("finishPenPath", &WasmSketchEngine::finishPenPath)
+        .function("penPathDoubleClick", &WasmSketchEngine::penPathDoubleClick)
+        .function("copySelection", &WasmSketchEngine::copySelection)
+        .function("pasteSelection", &WasmSketchEngine::pasteSelection)
+        .function("duplicateSelection", &WasmSketchEngine::duplicateSelection)
+        .function("snapTargets", &WasmSketchEngine::snapTargets)
+        .function("snapMove", &WasmSketchEngine::snapMove);
     quillmoth::wasm::bindToolOperations(engineClass);
     function("replayScript", &replayScript);
     // Limits the page checks before it allocates for a document or a decoded image.

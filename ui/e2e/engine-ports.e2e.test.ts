@@ -1,8 +1,9 @@
 import fs from 'node:fs';
+import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildEngineTestPage, openEngineTestPage, type EngineTestWindow } from './engine-fixtures';
-import { launchChromium, serveDirectory, type StaticServer } from './harness';
+import { launchChromium, repoRoot, serveDirectory, type StaticServer } from './harness';
 
 // Pixels that survive a trip through a 2D canvas unchanged: opaque and half-transparent red.
 const TWO_PIXELS = [10, 20, 30, 255, 255, 0, 0, 128];
@@ -286,5 +287,99 @@ describe('the page ports of the engine in Chromium', () => {
       metrics: { width: 1, ascent: 32, descent: 8, fontAscent: 32 },
       image: [5, 9, 0, 0, 0],
     });
+  });
+
+  it('redraws text layers in a user font that arrives after they were drawn', async () => {
+    // The product's own display face stands in for a font from the user's library.
+    const fontBase64 = fs
+      .readFileSync(path.join(repoRoot, 'ui', 'assets', 'fonts', 'kindergarten.woff2'))
+      .toString('base64');
+    const outcome = await page.evaluate(async (fontData) => {
+      const testWindow = window as unknown as EngineTestWindow;
+      const { createSketchEngine } = testWindow.quillmothEngine;
+      const makeEngine = () =>
+        createSketchEngine(testWindow.quillmothCore, {
+          canvas: null,
+          width: 160,
+          height: 60,
+          randomSeed: 5,
+        });
+      const addText = (engine: ReturnType<typeof makeEngine>, userFontId: string | null) => {
+        const id = engine.createTextLayer(4, 40, false, false);
+        engine.updateText(id, { userFontId }, true);
+        engine.commitTextEdit(id, 'Quill');
+        return id;
+      };
+      const pixels = (engine: ReturnType<typeof makeEngine>, id: string) =>
+        Array.from(engine.layerPixels(id) ?? []);
+
+      const engine = makeEngine();
+      const later = makeEngine();
+      const style = document.createElement('style');
+      try {
+        const fancy = addText(engine, 'font-7');
+        const plain = addText(engine, null);
+        const fallback = pixels(engine, fancy);
+        const plainBefore = pixels(engine, plain);
+
+        // The font's rule arrives, as the editor adds it when the font list loads.
+        style.textContent = `@font-face { font-family: "quillmoth-font-font7"; src: url(data:font/woff2;base64,${fontData}) format("woff2"); font-display: swap; }`;
+        document.head.append(style);
+        await document.fonts.load('16px "quillmoth-font-font7"');
+        const staleAfterLoad = pixels(engine, fancy);
+        engine.rerasterizeCustomFontText();
+
+        // A layer first drawn once the font is there: what the redrawn layer must look like.
+        const reference = addText(later, 'font-7');
+        const fresh = pixels(later, reference);
+        const redrawn = pixels(engine, fancy);
+        const plainAfter = pixels(engine, plain);
+        return {
+          loaded: document.fonts.check('16px "quillmoth-font-font7"'),
+          inked: fallback.filter((v, i) => i % 4 === 3 && v > 0).length,
+          staleUntilAsked: staleAfterLoad.every((v, i) => v === fallback[i]),
+          changed: redrawn.some((v, i) => v !== fallback[i]),
+          likeFreshLayer: redrawn.every((v, i) => v === fresh[i]),
+          plainKept: plainAfter.every((v, i) => v === plainBefore[i]),
+        };
+      } finally {
+        style.remove();
+        engine.destroy();
+        later.destroy();
+      }
+    }, fontBase64);
+    expect(outcome).toEqual({
+      loaded: true,
+      inked: expect.any(Number) as number,
+      staleUntilAsked: true,
+      changed: true,
+      likeFreshLayer: true,
+      plainKept: true,
+    });
+    expect(outcome.inked).toBeGreaterThan(100);
+  });
+
+  it('leaves out a text line too large to draw, and draws the text again once it fits', async () => {
+    const outcome = await page.evaluate(() => {
+      const testWindow = window as unknown as EngineTestWindow;
+      const engine = testWindow.quillmothEngine.createSketchEngine(testWindow.quillmothCore, {
+        canvas: null,
+        width: 100,
+        height: 100,
+      });
+      const inked = (id: string) =>
+        Array.from(engine.layerPixels(id) ?? []).filter((v, i) => i % 4 === 3 && v > 0).length;
+      try {
+        const id = engine.createTextLayer(0, 80, false, false);
+        engine.updateText(id, { content: 'W'.repeat(60), fontSize: 4000 }, true);
+        const huge = inked(id);
+        engine.updateText(id, { fontSize: 40 }, true);
+        return { huge, fitting: inked(id) };
+      } finally {
+        engine.destroy();
+      }
+    });
+    expect(outcome.huge).toBe(0);
+    expect(outcome.fitting).toBeGreaterThan(100);
   });
 });

@@ -279,6 +279,16 @@ export interface LiquifyStamp {
   dirY?: number;
 }
 
+// ---- Select, shape, text and pen-path tools ----
+
+export type SelectionMode = 'rect' | 'lasso';
+export type ClipboardKind = 'marquee' | 'text' | 'shape';
+
+export interface DocumentPoint {
+  x: number;
+  y: number;
+}
+
 // ---- Selections, transform boxes and text measures ----
 
 /**
@@ -330,6 +340,59 @@ export type CornerHandle = 'nw' | 'ne' | 'se' | 'sw';
 
 /** Fields to change in a text or shape record; null removes an optional field. */
 export type RecordPatch<T> = { [K in keyof T]?: T[K] | null };
+
+/** The transform box of the pointer tools (the same record). */
+export type TransformBoxValue = TransformBox;
+
+/** A pen-path anchor in document pixels, handles as offsets. */
+export interface PixelAnchor {
+  x: number;
+  y: number;
+  inX: number;
+  inY: number;
+  outX: number;
+  outY: number;
+}
+
+export interface PointerToolsState {
+  marqueeDrag: {
+    start: DocumentPoint;
+    end: DocumentPoint;
+    lasso: boolean;
+    lassoPoints: DocumentPoint[];
+  } | null;
+  shapeDrag: { start: DocumentPoint; end: DocumentPoint } | null;
+  /** A press on a shape or text layer; `dragging` once it moves the layer. */
+  moveDrag: { layerId: string; isText: boolean; dragging: boolean } | null;
+  penPath: { anchors: PixelAnchor[]; placing: PixelAnchor | null; hover: DocumentPoint | null };
+}
+
+export interface TextEditRequest {
+  layerId: string;
+  /** All text selected (a new layer), else the caret at the end. */
+  selectAll: boolean;
+}
+
+export interface SnapTarget {
+  minX: number;
+  maxX: number;
+  minY: number;
+  maxY: number;
+  centerX: number;
+  centerY: number;
+}
+
+export interface SnapGuide {
+  orientation: 'vertical' | 'horizontal';
+  /** Document pixels. */
+  position: number;
+  source: 'canvas' | 'element';
+}
+
+export interface SnapResult {
+  box: TransformBoxValue;
+  guides: SnapGuide[];
+}
 
 // ---- The engine object of the binding ----
 
@@ -556,6 +619,37 @@ export interface SketchEngineBinding {
     rgba: Uint8Array | Uint8ClampedArray,
   ): void;
   imageDecodeFailed(requestId: number): void;
+
+  // ---- Modes, drags, clipboard and snapping of the select, shape, text and pen-path tools ----
+  selectionMode: SelectionMode;
+  /** The shape the shape tool drags out. */
+  shapeType: ShapeType;
+  /** The corner radius new shapes get (the last one the user set). */
+  shapeCornerRadius: number;
+  /** The tool bar's bold and italic toggles for new text. */
+  textBold: boolean;
+  textItalic: boolean;
+  /** Turning it off finishes a path in progress, open. */
+  penPathMode: boolean;
+  /** Drags in progress, for their previews; a new object on every read. */
+  readonly pointerTools: PointerToolsState;
+  /** Set when a press asks for the text editor; `onTextEditRequested` tells when. */
+  readonly textEditRequest: TextEditRequest | null;
+  onTextEditRequested: ChangeCallback;
+  clearTextEditRequest(): void;
+  readonly clipboardKind: ClipboardKind | null;
+  /** Adds the anchor being placed, then finishes the path open (Enter, Escape). */
+  finishPenPath(): void;
+  /** Drops an anchor the double-click's second click placed, then finishes the path open. */
+  penPathDoubleClick(): void;
+  copySelection(): void;
+  /** Pastes centred on a document point (a marquee is kept inside the document). */
+  pasteSelection(x: number, y: number): void;
+  duplicateSelection(): void;
+  /** What a moved element snaps onto; null while the marquee moves. */
+  snapTargets(movingLayerId: string | null): SnapTarget[];
+  /** A box moved with the transform box, snapped (not with Shift held), and its guides. */
+  snapMove(box: TransformBoxValue, movingLayerId: string | null, shiftHeld: boolean): SnapResult;
 
   /** Frees the embind object. */
   delete(): void;

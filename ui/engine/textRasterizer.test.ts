@@ -123,6 +123,15 @@ describe('the page text rasterizer', () => {
     expect(log).toEqual([]);
   });
 
+  it('reports a line it cannot read back as not drawable instead of throwing', () => {
+    const { surface } = fakeSurface();
+    surface.context.getImageData = () => {
+      throw new RangeError('Out of memory at ImageData creation');
+    };
+    const rasterizer = new PageTextRasterizer(() => surface);
+    expect(rasterizer.drawLine(line)).toBeNull();
+  });
+
   it('reports no context when none can be made', () => {
     let attempts = 0;
     const rasterizer = new PageTextRasterizer(() => {

@@ -103,7 +103,13 @@ export class PageTextRasterizer implements TextRasterizerPort {
     target.textBaseline = 'alphabetic';
     target.textAlign = 'left';
     target.fillText(line.text, line.x - left, line.y - top);
-    return { left, top, width, height, rgba: target.getImageData(0, 0, width, height).data };
+    try {
+      return { left, top, width, height, rgba: target.getImageData(0, 0, width, height).data };
+    } catch {
+      // The browser could not make the pixels (out of memory): the engine treats the line as
+      // one it cannot draw, rather than an exception crossing into the core mid-operation.
+      return null;
+    }
   }
 
   private context(): TextDrawingContext | null {

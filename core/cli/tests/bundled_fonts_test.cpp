@@ -100,9 +100,11 @@ std::optional<std::string> run(const std::string& command) {
 // A copy of the program in an installed layout (or without fonts) replays a text layer.
 class InstalledProgram : public ::testing::Test {
   protected:
-    // Replays one text layer "Hello" with its baseline at (10, 50) on a 160 × 80 document and
-    // counts the composite pixels in the text's box that are not white (-1 when the run failed).
-    int inkedPixels(const fs::path& program, const std::string& options = "") {
+    // Replays one text layer ("Hello" unless `text` says otherwise) with its baseline at
+    // (10, 50) on a 160 × 80 document and counts the composite pixels in the text's box that are
+    // not white (-1 when the run failed).
+    int inkedPixels(const fs::path& program, const std::string& options = "",
+                    const nlohmann::json& text = {{"content", "Hello"}}) {
         const fs::path script = work_.path() / "text.jsonl";
         const std::string replay = program.string() + " replay " + script.string() +
                                    " --width 160 --height 80 " + options + " 2>" +
@@ -115,9 +117,10 @@ class InstalledProgram : public ::testing::Test {
         const auto id = nlohmann::json::parse(*report).at("activeLayerId").get<std::string>();
         std::ofstream(script) << R"({"op":"createTextLayer","x":10,"y":50})"
                                  "\n"
-                              << nlohmann::json{{"op", "commitTextEdit"},
+                              << nlohmann::json{{"op", "updateText"},
                                                 {"layerId", id},
-                                                {"content", "Hello"}}
+                                                {"partial", text},
+                                                {"recordNow", true}}
                                      .dump()
                               << "\n";
         const fs::path out = work_.path() / "out.png";
@@ -164,4 +167,10 @@ TEST_F(InstalledProgram, WithoutFontsTextIsLaidOutButDrawsNoGlyphsAndSaysWhy) {
     const fs::path program = install("bare", false);
     EXPECT_EQ(inkedPixels(program), 0);
     EXPECT_NE(stderrText().find("no fonts folder next to the program"), std::string::npos);
+}
+
+TEST_F(InstalledProgram, LeavesOutTextTooLargeToDrawInsteadOfRunningOutOfMemory) {
+    const fs::path program = install("installed", true);
+    EXPECT_EQ(inkedPixels(program, "", {{"content", "Hello"}, {"fontSize", 100000}}), 0);
+    EXPECT_GT(inkedPixels(program, "", {{"content", "Hello"}, {"fontSize", 60}}), 200);
 }

@@ -1,5 +1,4 @@
 #include "quillmoth/engine/sketch_engine.hpp"
-#include "quillmoth/engine/tools/vector_layers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,8 @@
 
 #include "quillmoth/brush/layer_blend.hpp"
 #include "quillmoth/engine/strokes/stroke_controller.hpp"
+#include "quillmoth/engine/tools/pointer_tools.hpp"
+#include "quillmoth/engine/tools/vector_layers.hpp"
 #include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/data_url.hpp"
 #include "quillmoth/raster/image_draw.hpp"
@@ -35,6 +36,7 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       surfaces_(width_, height_) {
     strokes_ = std::make_unique<StrokeController>(*this);
     vectorLayerPainter = vectorRecordPainter(*textRasterizer_);
+    installToolPointerHooks(*this);
     compositor_->resizeDisplay(width_, height_, 1);
     resetToBlank();
 }
@@ -197,6 +199,10 @@ void SketchEngine::dropEditingState() {
     marqueeBase_.reset();
     preTextActiveLayerId_.reset();
     preShapeActiveLayerId_.reset();
+    const bool penPathOn = pointerTools.penPath.on;
+    pointerTools = {};
+    pointerTools.penPath.on = penPathOn;
+    textEditRequest.reset();
 }
 
 void SketchEngine::resetToBlank() {

@@ -22,17 +22,50 @@ TEST(ToolReplay, ShapesTextAndSelectionsRunFromAScript) {
 )js");
     // clang-format on
     SketchEngine& e = session.engine();
-ASSERT_EQ(e.layers().size(), 3U);
-EXPECT_EQ(e.layers()[1].name, "Ellipse");
-EXPECT_EQ(e.layers()[2].name, "Text");
-EXPECT_TRUE(e.layers()[2].text->bold);
-ASSERT_TRUE(e.drawingSelection.has_value());
-EXPECT_EQ(e.drawingSelection->rotation, 45);
-EXPECT_EQ(e.drawingSelection->lassoPoints.size(), 3U);
+    ASSERT_EQ(e.layers().size(), 3U);
+    EXPECT_EQ(e.layers()[1].name, "Ellipse");
+    EXPECT_EQ(e.layers()[2].name, "Text");
+    EXPECT_TRUE(e.layers()[2].text->bold);
+    ASSERT_TRUE(e.drawingSelection.has_value());
+    EXPECT_EQ(e.drawingSelection->rotation, 45);
+    EXPECT_EQ(e.drawingSelection->lassoPoints.size(), 3U);
 
-EXPECT_THROW(session.run(R"({"op":"createShapeLayer","shape":3})"), std::runtime_error);
-EXPECT_THROW(session.run(R"({"op":"createMarquee","x1":0,"y1":0,"x2":5,"y2":5,"lassoPoints":[1]})"),
-             std::runtime_error);
+    EXPECT_THROW(session.run(R"({"op":"createShapeLayer","shape":3})"), std::runtime_error);
+    EXPECT_THROW(
+        session.run(R"({"op":"createMarquee","x1":0,"y1":0,"x2":5,"y2":5,"lassoPoints":[1]})"),
+        std::runtime_error);
+}
+
+TEST(ToolReplay, APointerSequenceReplaysWithItsModes) {
+    ReplaySession session(120, 90);
+    // clang-format off
+    session.run(R"js({"op":"setTool","tool":"shape","brushSize":3}
+{"op":"setToolModes","shapeType":"diamond","cornerRadius":2}
+{"op":"pointerDown","x":10,"y":10}
+{"op":"pointerMove","x":50,"y":40}
+{"op":"pointerUp","x":50,"y":40,"buttons":0}
+{"op":"copySelection"}
+{"op":"pasteSelection","x":90,"y":60}
+{"op":"setPenPathMode","on":true}
+{"op":"pointerDown","x":5,"y":80}
+{"op":"pointerUp","x":5,"y":80,"buttons":0}
+{"op":"pointerDown","x":40,"y":85}
+{"op":"pointerUp","x":40,"y":85,"buttons":0}
+{"op":"penPathDoubleClick"}
+{"op":"setToolModes","selectionMode":"lasso","bold":true,"italic":false}
+)js");
+    // clang-format on
+    const SketchEngine& e = session.engine();
+    ASSERT_EQ(e.layers().size(), 4U);
+    EXPECT_EQ(e.layers()[1].name, "Diamond");
+    EXPECT_EQ(e.layers()[1].shape->cornerRadius, 2);
+    EXPECT_EQ(e.layers()[2].shape->x1, 70);
+    EXPECT_EQ(e.layers()[3].name, "Path");
+    EXPECT_EQ(e.tool, "select");
+    EXPECT_EQ(e.toolModes.selectionMode, "lasso");
+    EXPECT_TRUE(e.toolModes.textBold);
+    EXPECT_THROW(session.run(R"({"op":"pasteSelection","x":1})"), std::runtime_error);
+    EXPECT_THROW(session.run(R"({"op":"setPenPathMode","on":1})"), std::runtime_error);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "quillmoth/tools/snapping.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -54,16 +55,20 @@ std::vector<Candidate> axisCandidates(double size, std::span<const BoxBounds> ta
 
 }  // namespace
 
-SnapResult snapMovedBox(const TransformBox& moving, double strokeOutset, double canvasWidth,
-                        double canvasHeight, std::span<const BoxBounds> targets) {
-    TransformBox widened = moving;
-    const double outX = moving.x2 >= moving.x1 ? strokeOutset : -strokeOutset;
-    const double outY = moving.y2 >= moving.y1 ? strokeOutset : -strokeOutset;
+TransformBox outsetBox(const TransformBox& box, double outset) {
+    TransformBox widened = box;
+    const double outX = box.x2 >= box.x1 ? outset : -outset;
+    const double outY = box.y2 >= box.y1 ? outset : -outset;
     widened.x1 -= outX;
     widened.x2 += outX;
     widened.y1 -= outY;
     widened.y2 += outY;
-    const BoxBounds b = rotatedBounds(widened);
+    return widened;
+}
+
+SnapResult snapMovedBox(const TransformBox& moving, double strokeOutset, double canvasWidth,
+                        double canvasHeight, std::span<const BoxBounds> targets) {
+    const BoxBounds b = rotatedBounds(outsetBox(moving, strokeOutset));
 
     const auto onX =
         bestAlignment(axisCandidates(canvasWidth, targets, true), {b.minX, b.maxX, b.centerX});
@@ -87,6 +92,35 @@ SnapResult snapMovedBox(const TransformBox& moving, double strokeOutset, double 
             {GuideOrientation::horizontal, onY->candidate.line, onY->candidate.source});
     }
     return result;
+}
+
+SnapResult snapBoxMove(const TransformBox& moving, double strokeOutset, double canvasWidth,
+                       double canvasHeight, std::span<const BoxBounds> targets, bool shiftHeld) {
+    if (shiftHeld) return {moving, {}};
+    return snapMovedBox(moving, strokeOutset, canvasWidth, canvasHeight, targets);
+}
+
+std::vector<BoxBounds> collectSnapTargets(std::span<const SnapElement> elements,
+                                          std::optional<std::string_view> movingLayerId) {
+    std::vector<BoxBounds> targets;
+    targets.reserve(elements.size());
+    for (const SnapElement& e : elements) {
+        switch (e.kind) {
+            case SnapElementKind::marquee:
+                if (movingLayerId) targets.push_back(rotatedBounds(e.box));
+                break;
+            case SnapElementKind::shape:
+                if (e.layerId != movingLayerId) {
+                    targets.push_back(
+                        rotatedBounds(outsetBox(e.box, std::max(1.0, e.lineWidth / 2))));
+                }
+                break;
+            case SnapElementKind::text:
+                if (e.layerId != movingLayerId) targets.push_back(rotatedBounds(e.box));
+                break;
+        }
+    }
+    return targets;
 }
 
 }  // namespace quillmoth::tools

@@ -143,6 +143,20 @@ double textWidth(raster::TextRasterizer* text, const TextBlock& block) {
     return width;
 }
 
+bool lineFitsTextImage(raster::TextRasterizer& text, const raster::FontSpec& font,
+                       std::string_view line) {
+    const raster::TextMetrics m = text.measure(font, line);
+    const double em = std::abs(font.size);
+    // Italic overhang and glyphs reaching past their advance stay within an em on either side.
+    const double width =
+        (std::isfinite(m.width) ? std::abs(m.width) : em * double(line.size())) + 2 * em + 2;
+    const double ascent = std::isfinite(m.ascent) ? std::abs(m.ascent) : em;
+    const double descent = std::isfinite(m.descent) ? std::abs(m.descent) : em;
+    const double height = std::max(ascent + descent, em) + 2;
+    return width <= kMaxTextImageSide && height <= kMaxTextImageSide &&
+           width * height <= kMaxTextImagePixels;
+}
+
 void drawText(raster::Canvas& canvas, raster::TextRasterizer& text, const TextBlock& block,
               raster::Rgb8 color) {
     const raster::FontSpec font = textFont(block);
@@ -150,7 +164,7 @@ void drawText(raster::Canvas& canvas, raster::TextRasterizer& text, const TextBl
     const double step = lineHeight(block.fontSize);
     const auto lines = textLines(block.content);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
+        if (lines[i].empty() || !lineFitsTextImage(text, font, lines[i])) continue;
         canvas.fill_text(text, font, lines[i], {block.x, block.y + static_cast<double>(i) * step},
                          paint);
     }

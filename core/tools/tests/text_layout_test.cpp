@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+
+#include "quillmoth/raster/canvas.hpp"
 
 namespace quillmoth::tools {
 namespace {
@@ -21,9 +24,11 @@ class FakeText final : public raster::TextRasterizer {
     }
     raster::TextImage draw(const raster::FontSpec&, std::string_view, raster::Point,
                            raster::Rgba8) override {
+        ++draws;
         return {};
     }
     raster::FontSpec lastFont;
+    int draws = 0;
 };
 
 TextBlock block(std::string_view content, double x, double y, double size) {
@@ -111,6 +116,32 @@ TEST(ResizeTextFromCorner, KeepsTheOppositeCornerAndAFloorOfEight) {
     const TextMeasure afterNw = measureText(&text, grown);
     EXPECT_DOUBLE_EQ(afterNw.x2, start.x2);
     EXPECT_DOUBLE_EQ(afterNw.y2, start.y2);
+}
+
+TEST(DrawText, LeavesOutLinesWhosePictureWouldBeAbsurdlyLarge) {
+    const std::string wide(4000, 'w');  // 40,000 px at ten per byte
+    const std::string wideLast = "ab\n" + wide;
+    const struct {
+        const char* name;
+        std::string_view content;
+        double size;
+        int draws;
+    } cases[] = {
+        {"one line", "ab", 32, 1},
+        {"empty lines are skipped", "ab\n\nx", 32, 2},
+        {"wider than a canvas can be", wide, 8, 0},
+        {"only the wide line is left out", wideLast, 8, 1},
+        {"a huge font", "ab", 5000, 0},
+        {"a font just small enough", "ab", 2800, 1},
+        {"no size at all", "ab", std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) {
+        FakeText text;
+        raster::Surface surface(8, 8);
+        raster::Canvas canvas(surface.view());
+        drawText(canvas, text, block(c.content, 0, 4, c.size), {0, 0, 0});
+        EXPECT_EQ(text.draws, c.draws) << c.name;
+    }
 }
 
 TEST(TextContent, TrimsAndNames) {

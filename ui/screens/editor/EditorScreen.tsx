@@ -1,7 +1,6 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { TitleBar } from '../chrome/TitleBar';
 import type { SketchLaunch } from '../shell/launch';
-import { readGridSize, readShowGrid } from '../shell/preferences';
 import {
   editorOperations,
   useBrushList,
@@ -9,34 +8,45 @@ import {
   useFontList,
   useSketchOpening,
 } from './engine';
-import { useInterimTools } from './engine/useInterimTools';
+import { EditorHeader, useGridSetting, useStabilizeSetting } from './header';
+import { LayerPanel } from './layers';
+import { useSaveController } from './save';
 import { runShortcut, useShortcuts, type ShortcutState, type TextEdit } from './shortcuts';
+import { ToolColumn, useToolState } from './tools';
 import { CanvasView, canvasCursor, useCanvasPointer, useCanvasView } from './view';
 import { useClicksOutside } from './view/useClicksOutside';
+import { useWindowHeight } from './view/useWindowHeight';
 
 export interface EditorScreenProps {
   launch: SketchLaunch;
   onBack: () => void;
-  onOpenBrushHub?: () => void;
+  onOpenBrushHub: () => void;
 }
 
 /**
  * The drawing screen for one launch: the engine on the canvas, the canvas view with its zoom and
  * pan, the keyboard table, and the chrome around them. The shell rebuilds it for another launch.
  */
-export function EditorScreen({ launch, onBack }: EditorScreenProps) {
+export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenProps) {
   const { width, height } = launch;
   const guest = launch.isCollabGuest === true;
   const [canvas, setCanvas] = useState<HTMLCanvasElement | null>(null);
   const { engine, view, error } = useEditorEngine(canvas, width, height);
   const operations = useMemo(() => (engine ? editorOperations(engine) : null), [engine]);
   const loaded = useSketchOpening(engine, launch);
-  useBrushList(guest, launch.hostBrushes);
+  const brushes = useBrushList(guest, launch.hostBrushes);
   useFontList(engine, guest, launch.hostFonts);
   const canvasView = useCanvasView(width, height);
-  const tools = useInterimTools(engine);
-  const [showGrid] = useState(() => readShowGrid());
-  const [gridSize] = useState(() => readGridSize());
+  const tools = useToolState(engine, view, {
+    brushes,
+    canvasWidth: width,
+    canvasHeight: height,
+  });
+  const save = useSaveController({ launch, engine, loaded, dirtyStamp: view.dirtyStamp });
+  const [stabilize, setStabilize] = useStabilizeSetting(engine);
+  const grid = useGridSetting();
+  const windowHeight = useWindowHeight();
+  const [zoomPopoverOpen, setZoomPopoverOpen] = useState(false);
   const [textEdit, setTextEdit] = useState<TextEdit | null>(null);
   const panArmed = useRef(false);
   const lastPointer = useRef<{ x: number; y: number } | null>(null);
@@ -102,7 +112,7 @@ export function EditorScreen({ launch, onBack }: EditorScreenProps) {
     brushSize: tools.size,
     zoom: canvasView.zoom,
     liquifyOn: tools.liquifyOn,
-    liquifySize: tools.liquifySize,
+    liquifySize: tools.liquify.size,
     pathMode: tools.pathMode,
     selectionMode: tools.selectionMode,
   });
@@ -112,26 +122,43 @@ export function EditorScreen({ launch, onBack }: EditorScreenProps) {
       className="flex h-full flex-col bg-white text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100"
       data-testid="editor-screen"
       data-zoom={canvasView.zoom}
+      data-ready={engine !== null && loaded ? 'true' : 'false'}
     >
       <TitleBar />
-      <header
-        data-editor-chrome=""
-        className="flex h-14 shrink-0 items-center gap-3 border-b border-neutral-200 px-4 dark:border-neutral-800"
-      >
-        <button
-          type="button"
-          onClick={onBack}
-          className="rounded-lg border border-neutral-300 px-3 py-1 text-sm hover:bg-neutral-100 dark:border-neutral-700 dark:hover:bg-neutral-800"
-        >
-          Back to library
-        </button>
-        <span className="text-sm font-medium">{launch.title || 'Untitled sketch'}</span>
-        <span className="mx-auto text-xs text-neutral-500 dark:text-neutral-400">
-          {width} × {height}
-        </span>
-      </header>
+      <EditorHeader
+        onBack={onBack}
+        save={save}
+        storage={launch.storage}
+        guest={guest}
+        canUndo={view.canUndo}
+        canRedo={view.canRedo}
+        onUndo={() => engine?.undo()}
+        onRedo={() => engine?.redo()}
+        onClearAll={() => engine?.clearAll()}
+        width={width}
+        height={height}
+        stabilize={stabilize}
+        onStabilizeChange={setStabilize}
+        showGrid={grid.showGrid}
+        onShowGridChange={grid.setShowGrid}
+        gridSize={grid.gridSize}
+        onGridSizeChange={grid.setGridSize}
+        zoom={canvasView.zoom}
+        zoomLocked={canvasView.zoomLocked}
+        onZoomChange={canvasView.setZoom}
+        onZoomLockedChange={canvasView.setZoomLocked}
+        onZoomPopoverChange={setZoomPopoverOpen}
+      />
       <div className="flex min-h-0 flex-1">
-        <aside data-editor-chrome="" className="w-12 shrink-0" aria-label="Tools" />
+        <div data-editor-chrome="" className="flex shrink-0">
+          <ToolColumn
+            tools={tools}
+            brushes={brushes}
+            zoom={canvasView.zoom}
+            windowHeight={windowHeight}
+            onOpenBrushHub={onOpenBrushHub}
+          />
+        </div>
         <div className="flex min-h-0 min-w-0 flex-1 p-5">
           {error ? (
             <p role="alert" className="m-auto text-sm text-red-600 dark:text-red-400">
@@ -147,14 +174,16 @@ export function EditorScreen({ launch, onBack }: EditorScreenProps) {
               bindCanvas={setCanvas}
               canvas={canvas}
               cursor={cursor}
-              showGrid={showGrid}
-              gridSize={gridSize}
-              scrollFrozen={false}
+              showGrid={grid.showGrid}
+              gridSize={grid.gridSize}
+              scrollFrozen={zoomPopoverOpen}
               loaded={loaded && engine !== null}
             />
           )}
         </div>
-        <aside data-editor-chrome="" className="w-44 shrink-0" aria-label="Layers" />
+        <div data-editor-chrome="" className="flex shrink-0">
+          <LayerPanel engine={engine} view={view} />
+        </div>
       </div>
     </div>
   );

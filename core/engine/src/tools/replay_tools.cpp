@@ -130,12 +130,39 @@ void addSelectionOperations(const ReplayAdd& add) {
     add("clearSelectionState", {}, [](SketchEngine& e, const auto&) { clearSelectionState(e); });
 }
 
+// The modes a recorded pointer sequence depends on, the pen path's own keys and the clipboard.
+void addPointerToolOperations(const ReplayAdd& add) {
+    add("setToolModes",
+        {{"selectionMode", "string", false},
+         {"shapeType", "string", false},
+         {"cornerRadius", "number", false},
+         {"bold", "boolean", false},
+         {"italic", "boolean", false}},
+        [](SketchEngine& e, const auto& a) {
+            ToolModes& m = e.toolModes;
+            if (a.contains("selectionMode")) m.selectionMode = text(a, "selectionMode");
+            if (a.contains("shapeType")) m.shapeType = text(a, "shapeType");
+            m.cornerRadius = number(a, "cornerRadius", m.cornerRadius);
+            m.textBold = a.value("bold", m.textBold);
+            m.textItalic = a.value("italic", m.textItalic);
+        });
+    add("setPenPathMode", {{"on", "boolean"}},
+        [](SketchEngine& e, const auto& a) { e.setPenPathMode(a.value("on", false)); });
+    add("finishPenPath", {}, [](SketchEngine& e, const auto&) { e.finishPenPath(); });
+    add("penPathDoubleClick", {}, [](SketchEngine& e, const auto&) { e.penPathDoubleClick(); });
+    add("copySelection", {}, [](SketchEngine& e, const auto&) { e.copySelection(); });
+    add("pasteSelection", {{"x", "number"}, {"y", "number"}},
+        [](SketchEngine& e, const auto& a) { e.pasteSelection(number(a, "x"), number(a, "y")); });
+    add("duplicateSelection", {}, [](SketchEngine& e, const auto&) { e.duplicateSelection(); });
+}
+
 }  // namespace
 
 void addToolReplayOperations(const ReplayAdd& add) {
     addShapeOperations(add);
     addTextOperations(add);
     addSelectionOperations(add);
+    addPointerToolOperations(add);
 }
 
 }  // namespace quillmoth::engine

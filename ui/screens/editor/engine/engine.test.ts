@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { BrushSettings } from '../../../cloud/brushes';
 import { fontFaceRules, safeFontUrl } from './fontFaces';
 import { mergeById, readHostBrushes, readHostFonts } from './hostLists';
 import { readMarquee, readSelectionBox } from './selectionRecords';
@@ -48,12 +49,16 @@ describe('selection records from the engine', () => {
 
 describe('host lists and fonts', () => {
   it('keeps only well-formed host brushes and fonts, host entries first and each id once', () => {
-    const brushes = readHostBrushes([
-      { id: 'a', name: 'Ink', settings: { size: 3 } },
-      { id: 'b', name: 'No settings' },
-      'junk',
-      { id: 7, settings: {} },
-    ]);
+    const normalize = (settings: unknown) => settings as BrushSettings;
+    const brushes = readHostBrushes(
+      [
+        { id: 'a', name: 'Ink', settings: { size: 3 } },
+        { id: 'b', name: 'No settings' },
+        'junk',
+        { id: 7, settings: {} },
+      ],
+      normalize,
+    );
     expect(brushes.map((brush) => brush.id)).toEqual(['a']);
     const [ink] = brushes;
     if (!ink) throw new Error('no brush');

@@ -1,6 +1,6 @@
 // The host's brushes and fonts a live-session guest receives. They come from another user, so
 // only well-formed entries are kept.
-import type { UserBrush } from '../../../cloud/brushes';
+import type { BrushSettings, UserBrush } from '../../../cloud/brushes';
 import { readFontStyle, type UserFont } from '../../../cloud/fonts';
 
 const isRecord = (value: unknown): value is Record<string, unknown> =>
@@ -8,7 +8,11 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 
 const text = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
-export function readHostBrushes(entries: readonly unknown[] | undefined): UserBrush[] {
+/** The host's brushes, their settings normalised as the engine reads brush records. */
+export function readHostBrushes(
+  entries: readonly unknown[] | undefined,
+  normalize: (settings: unknown) => BrushSettings,
+): UserBrush[] {
   const brushes: UserBrush[] = [];
   for (const entry of entries ?? []) {
     if (!isRecord(entry) || !isRecord(entry.settings)) continue;
@@ -18,7 +22,7 @@ export function readHostBrushes(entries: readonly unknown[] | undefined): UserBr
       id,
       name: text(entry.name) ?? 'Brush',
       description: text(entry.description) ?? '',
-      settings: entry.settings,
+      settings: normalize(entry.settings),
       previewDataUrl: text(entry.previewDataUrl),
       imageTextureDataUrl: text(entry.imageTextureDataUrl),
       communityBrushId: text(entry.communityBrushId),

@@ -1,27 +1,25 @@
 // The brushes the brush panel lists: the host's for a guest, else the user's saved brushes with
 // their stamp images, loaded again whenever another view announces a change.
-import { useMemo } from 'react';
-import { backend } from '../../../cloud/backendClient';
-import { createBrushStore, type BrushSettings, type UserBrush } from '../../../cloud/brushes';
+import { useCallback, useMemo } from 'react';
+import { listUserBrushes, type UserBrush } from '../../../cloud/brushes';
 import { sharedCore } from '../../../engine';
-import { brushCore } from '../../../engine/brush';
+import { brushCore, normalizeBrushDefinition } from '../../../engine/brush';
 import { WINDOW_EVENTS } from '../../shell/preferences';
 import { mergeById, readHostBrushes } from './hostLists';
 import { useLatestList } from './useLatestList';
 
-async function loadUserBrushes(): Promise<UserBrush[]> {
-  const core = brushCore(await sharedCore());
-  const store = createBrushStore({
-    client: backend(),
-    normalize: (settings) =>
-      JSON.parse(core.brushNormalizeDefinition(JSON.stringify(settings ?? {}))) as BrushSettings,
-    now: () => new Date(),
-  });
-  return store.listUserBrushes(true);
-}
+const loadUserBrushes = (): Promise<UserBrush[]> => listUserBrushes(true);
 
 export function useBrushList(guest: boolean, hostBrushes?: readonly unknown[]): UserBrush[] {
-  const host = useMemo(() => readHostBrushes(hostBrushes), [hostBrushes]);
+  const loadHost = useCallback(async (): Promise<UserBrush[]> => {
+    const core = brushCore(await sharedCore());
+    return readHostBrushes(hostBrushes, (settings) => normalizeBrushDefinition(core, settings));
+  }, [hostBrushes]);
+  const { list: host } = useLatestList(
+    (hostBrushes?.length ?? 0) > 0,
+    loadHost,
+    WINDOW_EVENTS.userBrushesUpdated,
+  );
   const { list: own } = useLatestList(!guest, loadUserBrushes, WINDOW_EVENTS.userBrushesUpdated);
   return useMemo(() => mergeById(host, guest ? [] : own), [host, own, guest]);
 }

@@ -75,7 +75,17 @@ export function LayerRow({
       className={`flex cursor-pointer items-center gap-1.5 rounded-lg px-1.5 py-1 text-xs ${
         active ? 'bg-neutral-900/10 ring-1 ring-neutral-400' : 'hover:bg-neutral-100'
       } ${dropTarget ? 'outline-2 outline-blue-500' : ''}`}
+      tabIndex={0}
       onClick={() => actions.activate(layer.id)}
+      onKeyDown={(event) => {
+        if (event.target !== event.currentTarget) return;
+        if (event.key === 'Enter' || event.key === ' ') {
+          event.preventDefault();
+          actions.activate(layer.id);
+        } else if (event.key === 'F2' && !layer.isReference) {
+          setEditing(true);
+        }
+      }}
       onDragStart={(event) => {
         event.dataTransfer.setData(DRAG_TYPE, layer.id);
         event.dataTransfer.effectAllowed = 'move';

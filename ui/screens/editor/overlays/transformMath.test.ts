@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import type { TextRecord } from '../../../engine';
+import { resizeTextFromCorner } from './textResize';
 import { mirrorAnchors, type PathAnchorPx } from './pathAnchors';
 import { maxCornerRadius, shapeVertices, shownCornerRadius } from './shapeGeometry';
 import { snapMovedBox } from './snapping';
@@ -227,5 +229,47 @@ describe('mirrored path anchors', () => {
   });
   it('makes none without a mirror mode', () => {
     expect(mirrorAnchors([anchor], null, centre)).toEqual([]);
+  });
+});
+
+describe('resizing a text by its corners', () => {
+  // A stand-in for the engine's measure: 0.5 × size per character, ascent 0.8, descent 0.2.
+  const measure = (r: TextRecord): TransformBoxValue => ({
+    x1: r.x,
+    x2: r.x + 0.5 * r.fontSize * r.content.length,
+    y1: r.y - 0.8 * r.fontSize,
+    y2: r.y + 0.2 * r.fontSize,
+    rotation: 0,
+  });
+  const record: TextRecord = {
+    content: 'abcd',
+    x: 100,
+    y: 200,
+    fontSize: 32,
+    color: 'rgb(0,0,0)',
+    bold: false,
+    italic: false,
+  };
+  const start = measure(record); // 100..164 × 174.4..206.4
+
+  it.each([
+    ['half the height from se', 'se', 16.0, 16],
+    ['never below 8', 'se', 2.0, 8],
+    ['a flat box counts as 1 pixel', 'se', 0, 8],
+  ] as const)('%s', (_name, handle, height, size) => {
+    const box = { ...start, y2: start.y1 + height };
+    expect(resizeTextFromCorner(record, 32, start, box, handle, measure).fontSize).toBe(size);
+  });
+
+  it.each([
+    ['se keeps the top-left', 'se', (b: TransformBoxValue) => [b.x1, b.y1]],
+    ['nw keeps the bottom-right', 'nw', (b: TransformBoxValue) => [b.x2, b.y2]],
+    ['sw keeps the top-right', 'sw', (b: TransformBoxValue) => [b.x2, b.y1]],
+    ['ne keeps the bottom-left', 'ne', (b: TransformBoxValue) => [b.x1, b.y2]],
+  ] as const)('%s', (_name, handle, corner) => {
+    const box = { ...start, y1: start.y1 + 16 };
+    const next = resizeTextFromCorner(record, 32, start, box, handle, measure);
+    const after = measure({ ...record, ...next });
+    expect(corner(after).map((v) => Number(v.toFixed(6)))).toEqual(corner(start));
   });
 });

@@ -1,6 +1,6 @@
-// Engine calls of the tool state that the engine binding may not offer yet (selection and shape
-// operations, the pointer-dispatch modes). Each is looked up on the engine when called: an engine
-// that has it runs it, one that lacks it is left alone, as the engine itself ignores requests it
+// The engine calls of the tool state. The pointer-dispatch modes (selection mode, shape type,
+// path mode, liquify) may be missing from the binding: those are looked up on the engine when
+// called, and an engine that lacks one is left alone, as the engine itself ignores requests it
 // cannot serve.
 import type { ShapeType, SketchEngine } from '../../../engine';
 import type { LiquifySettings, SelectionMode } from './toolTable';
@@ -17,11 +17,6 @@ function assign(engine: SketchEngine, name: string, value: unknown): boolean {
   return Reflect.set(engine, name, value);
 }
 
-const present = (engine: SketchEngine, name: string): boolean => {
-  const value: unknown = Reflect.get(engine, name);
-  return value !== null && value !== undefined;
-};
-
 /** The tool-state side of the engine, whatever of it the binding offers. */
 export interface ToolEngine {
   /** Ends a running liquify stroke and forgets the session's baselines. */
@@ -30,9 +25,8 @@ export interface ToolEngine {
   setLiquify(on: boolean, settings: LiquifySettings): void;
   setSelectionMode(mode: SelectionMode): void;
   setShapeType(type: ShapeType): void;
+  /** Turning it off finishes a path being built, as an open path. */
   setPathMode(on: boolean): void;
-  /** Turns the path being built into a shape, as an open path. */
-  finishOpenPath(): void;
   /** A floating marquee becomes the drawing selection (only when there is one). */
   activateDrawingSelection(): void;
   /** Commits a selected text or shape layer. */
@@ -60,17 +54,14 @@ export function toolEngine(engine: SketchEngine): ToolEngine {
       assign(engine, 'shapeType', type);
     },
     setPathMode(on) {
-      assign(engine, 'pathMode', on);
-    },
-    finishOpenPath() {
-      call(engine, 'finishPath', false);
+      assign(engine, 'penPathMode', on);
     },
     activateDrawingSelection() {
-      if (present(engine, 'marquee')) call(engine, 'activateDrawingSelection');
+      if (engine.marquee !== null) engine.activateDrawingSelection();
     },
     commitVectorSelections() {
-      if (engine.selectedTextLayerId !== null) call(engine, 'commitTextSelection');
-      if (engine.selectedShapeLayerId !== null) call(engine, 'commitShapeSelection');
+      if (engine.selectedTextLayerId !== null) engine.commitTextSelection();
+      if (engine.selectedShapeLayerId !== null) engine.commitShapeSelection();
     },
   };
 }

@@ -39,6 +39,8 @@ export interface ToolState extends ToolStateValue {
   opacity: number;
   hardness: number;
   sizeMax: number;
+  /** The liquify brush diameter, for the outline cursor. */
+  liquifySize: number;
   selectedBrush: ToolBrush | null;
   /** The active layer is a text, shape or reference layer: only `select` can be chosen. */
   toolsLocked: boolean;
@@ -144,9 +146,8 @@ export function useToolState(
     if (engine && !engine.destroyed) toolEngine(engine).setShapeType(state.shapeType);
   }, [engine, state.shapeType]);
 
-  // Path first: entering liquify finishes the path before the liquify baseline is taken. The
-  // path is finished while the engine is still in path mode.
-  useModeTransitions(engine, state.pathMode, noop, finishPath);
+  // Path first: entering liquify finishes the path (the engine does so when path mode goes off)
+  // before the liquify baseline is taken.
   useEffect(() => {
     if (engine && !engine.destroyed) toolEngine(engine).setPathMode(state.pathMode);
   }, [engine, state.pathMode]);
@@ -215,13 +216,12 @@ export function useToolState(
     opacity: state.values.opacity,
     hardness: state.values.hardness,
     sizeMax: sizeMaximum(state.tool),
+    liquifySize: state.liquify.size,
     selectedBrush,
     toolsLocked,
     isToolDisabled: (tool: Tool) => toolsLocked && tool !== 'select',
   };
 }
 
-const noop = (): void => undefined;
-const finishPath = (engine: SketchEngine): void => toolEngine(engine).finishOpenPath();
 const startLiquify = (engine: SketchEngine): void => toolEngine(engine).captureLiquifyBaseline();
 const endLiquify = (engine: SketchEngine): void => toolEngine(engine).endLiquify();

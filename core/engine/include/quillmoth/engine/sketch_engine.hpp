@@ -31,9 +31,11 @@
 #include "quillmoth/engine/strokes/pointer_dispatch.hpp"
 #include "quillmoth/engine/strokes/pointer_input.hpp"
 #include "quillmoth/engine/surface_pool.hpp"
+#include "quillmoth/engine/tools/pointer_tool_state.hpp"
 #include "quillmoth/raster/surface.hpp"
 #include "quillmoth/raster/text.hpp"
 #include "quillmoth/tools/box_geometry.hpp"
+#include "quillmoth/tools/snapping.hpp"
 
 namespace quillmoth::engine {
 
@@ -126,6 +128,13 @@ class SketchEngine {
     std::optional<std::string> selectedShapeLayerId;
     std::optional<FloatingMarquee> marquee;
     std::optional<DrawingSelection> drawingSelection;
+    // The select, shape and text tools' modes, their drags in progress (the page draws the
+    // previews from them), and the clipboard.
+    ToolModes toolModes;
+    PointerToolState pointerTools;
+    std::optional<ClipboardEntry> clipboard;
+    // Set when a press asks the page to open the text editor; `onTextEditRequested` tells it.
+    std::optional<TextEditRequest> textEditRequest;
 
     // ---- Live session ----
     std::optional<std::string> collabUserId;
@@ -136,6 +145,7 @@ class SketchEngine {
     ChangeCallback onHistoryChanged;
     ChangeCallback onSelectionChanged;
     ChangeCallback onDirty;
+    ChangeCallback onTextEditRequested;
 
     VectorLayerPainter vectorLayerPainter;
 
@@ -236,6 +246,20 @@ class SketchEngine {
     std::optional<tools::TransformBox> textBounds(std::string_view layerId);
     void commitTextSelection();
     void rerasterizeCustomFontText();
+
+    // ---- Clipboard, snapping and pen paths (tools/clipboard.hpp, snap_targets.hpp,
+    // pointer_tools.hpp) ----
+    void copySelection();
+    void pasteSelection(double x, double y);
+    void duplicateSelection();
+    tools::SnapResult snapMove(const tools::TransformBox& box,
+                               std::optional<std::string_view> movingLayerId, bool shiftHeld);
+    bool penPathMode() const { return pointerTools.penPath.on; }
+    void setPenPathMode(bool on);
+    void finishPenPath();
+    void penPathDoubleClick();
+    // Records the request and tells the page.
+    void requestTextEdit(TextEditRequest request);
 
     // ---- Pointer input (positions in document pixels) ----
     void pointerDown(const PointerInput& event);

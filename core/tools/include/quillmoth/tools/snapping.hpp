@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "quillmoth/tools/box_geometry.hpp"
@@ -33,5 +35,28 @@ struct SnapResult {
 // box's min, max, centre).
 SnapResult snapMovedBox(const TransformBox& moving, double strokeOutset, double canvasWidth,
                         double canvasHeight, std::span<const BoxBounds> targets);
+
+// Snapping as the transform box applies it: Shift held leaves the moved box as it is.
+SnapResult snapBoxMove(const TransformBox& moving, double strokeOutset, double canvasWidth,
+                       double canvasHeight, std::span<const BoxBounds> targets, bool shiftHeld);
+
+// An element other elements snap onto: a shape layer (its box and line width), a text layer (its
+// text bounds) or the floating marquee (its box).
+enum class SnapElementKind { shape, text, marquee };
+struct SnapElement {
+    SnapElementKind kind = SnapElementKind::shape;
+    std::string_view layerId;  // empty for the marquee
+    TransformBox box;
+    double lineWidth = 0;
+};
+
+// What a moved element snaps onto: every shape's box widened by half its line width (at least 1)
+// and every text's bounds, as rotated bounds, except the element being moved (`movingLayerId`;
+// none when the marquee moves), plus the marquee's box when something else moves.
+std::vector<BoxBounds> collectSnapTargets(std::span<const SnapElement> elements,
+                                          std::optional<std::string_view> movingLayerId);
+
+// A box grown on every side, keeping the order of its corners.
+TransformBox outsetBox(const TransformBox& box, double outset);
 
 }  // namespace quillmoth::tools

@@ -46,7 +46,16 @@ raster::FontSpec textFont(const TextBlock& block);
 TextMeasure measureText(raster::TextRasterizer* text, const TextBlock& block);
 // The widest line (each at least 1, an empty line measured as a space).
 double textWidth(raster::TextRasterizer* text, const TextBlock& block);
-// Fills every line in the colour at its baseline; the caller clears the surface first.
+// The largest picture of one line a text port is asked to draw: the browser's canvas side
+// limit, and 64 MB of pixels. Only absurd font sizes (from broken or hostile records) reach it.
+inline constexpr double kMaxTextImageSide = 32767;
+inline constexpr double kMaxTextImagePixels = 4096.0 * 4096.0;
+// Whether the glyphs of a line, as measured, fit such a picture (with a margin of an em on
+// either side for overhangs).
+bool lineFitsTextImage(raster::TextRasterizer& text, const raster::FontSpec& font,
+                       std::string_view line);
+// Fills every line in the colour at its baseline; the caller clears the surface first. Lines
+// that do not fit a text picture are left out rather than allocating their whole glyph box.
 void drawText(raster::Canvas& canvas, raster::TextRasterizer& text, const TextBlock& block,
               raster::Rgb8 color);
 

@@ -1,0 +1,138 @@
+// The editor screen in Chromium against the real backend: a new cloud sketch drawn with real
+// pointer events, undo and redo from the keyboard, and wheel zoom about the pointer.
+import fs from 'node:fs';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  buildPage,
+  launchChromium,
+  serveDirectory,
+  startBackend,
+  type RunningBackend,
+  type StaticServer,
+} from './harness';
+
+async function openNewCloudSketch(
+  page: Page,
+  url: string,
+  width: number,
+  height: number,
+): Promise<void> {
+  await page.goto(url);
+  await page.getByRole('button', { name: 'Sign up', exact: true }).click();
+  await page.getByLabel('Email').fill('editor@example.com');
+  await page.getByLabel('Password').fill('secret-password');
+  await page.getByRole('button', { name: 'Create account' }).click();
+  await page.getByRole('button', { name: 'Start sketching' }).click();
+  const dialog = page.getByRole('dialog', { name: 'New sketch' });
+  await dialog.getByRole('button', { name: /Custom/ }).click();
+  await dialog.getByLabel('Width (px)').fill(String(width));
+  await dialog.getByLabel('Height (px)').fill(String(height));
+  await dialog.getByRole('button', { name: 'Continue' }).click();
+  await dialog.getByRole('button', { name: /^Cloud/ }).click();
+  await page.locator('[data-testid="editor-screen"][data-ready="true"]').waitFor();
+}
+
+/** Grey levels (0 black .. 255 white) of the shown canvas at document points. */
+async function shownGreys(page: Page, points: [number, number][]): Promise<number[]> {
+  const canvas = page.getByTestId('sketch-canvas');
+  const zoom = Number(await page.getByTestId('editor-screen').getAttribute('data-zoom'));
+  const png = (await canvas.screenshot()).toString('base64');
+  return page.evaluate(
+    async ({ png, points, zoom }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const surface = new OffscreenCanvas(image.width, image.height);
+      const context = surface.getContext('2d');
+      if (!context) throw new Error('no 2D context');
+      context.drawImage(image, 0, 0);
+      return points.map(([x, y]) => {
+        const [r = 0, g = 0, b = 0] = context.getImageData(
+          Math.floor(x * zoom),
+          Math.floor(y * zoom),
+          1,
+          1,
+        ).data;
+        return Math.round((r + g + b) / 3);
+      });
+    },
+    { png, points, zoom },
+  );
+}
+
+/** The client position of a document point and the document point under a client position. */
+async function canvasBox(page: Page) {
+  const box = await page.getByTestId('sketch-canvas').boundingBox();
+  const zoom = Number(await page.getByTestId('editor-screen').getAttribute('data-zoom'));
+  if (!box) throw new Error('the canvas is not shown');
+  return {
+    zoom,
+    client: (x: number, y: number) => ({ x: box.x + x * zoom, y: box.y + y * zoom }),
+    document: (x: number, y: number) => ({ x: (x - box.x) / zoom, y: (y - box.y) / zoom }),
+  };
+}
+
+describe('the editor screen against the real backend', () => {
+  let backend: RunningBackend;
+  let pageDir: string;
+  let server: StaticServer;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    backend = await startBackend();
+    pageDir = buildPage(backend.url, backend.url);
+    server = await serveDirectory(pageDir);
+    browser = await launchChromium();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await backend?.stop();
+    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
+  });
+
+  it('draws with the pointer, undoes and redoes with the keys, zooms about the pointer', async () => {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await openNewCloudSketch(page, server.url, 800, 600);
+    const view = await canvasBox(page);
+    expect(view.zoom).toBe(1);
+
+    // A pen stroke drawn with real pointer events.
+    const from = view.client(100, 100);
+    const to = view.client(300, 100);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 12 });
+    await page.mouse.up();
+    const probe: [number, number][] = [
+      [200, 100],
+      [200, 200],
+    ];
+    await expect.poll(() => shownGreys(page, probe)).toEqual([0, 255]);
+
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => shownGreys(page, probe)).toEqual([255, 255]);
+    await page.keyboard.press('Control+Shift+Z');
+    await expect.poll(() => shownGreys(page, probe)).toEqual([0, 255]);
+    await page.keyboard.press('Control+z');
+    await page.keyboard.press('Control+y');
+    await expect.poll(() => shownGreys(page, probe)).toEqual([0, 255]);
+
+    // Wheel steps zoom by 1.1 each; once the canvas is larger than its area, the document
+    // point under the pointer stays under it.
+    const pointer = view.client(500, 350);
+    await page.mouse.move(pointer.x, pointer.y);
+    for (const expected of [1.1, 1.21, 1.331, 1.4641, 1.6105]) {
+      const before = (await canvasBox(page)).document(pointer.x, pointer.y);
+      await page.mouse.wheel(0, -100);
+      await page.locator(`[data-testid="editor-screen"][data-zoom="${expected}"]`).waitFor();
+      if (expected < 1.4) continue;
+      const after = (await canvasBox(page)).document(pointer.x, pointer.y);
+      expect(Math.abs(after.x - before.x)).toBeLessThan(1);
+      expect(Math.abs(after.y - before.y)).toBeLessThan(1);
+    }
+    await page.close();
+  });
+});

@@ -1,0 +1,131 @@
+// The in-place editor of a text layer: a text area over the canvas in the text's own font, size
+// and colour. Enter commits, Shift+Enter breaks the line, Escape restores the previous content.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import type { LayerInfo, SketchEngine, TextRecord } from '../../../engine';
+import { ControlBarFrame } from './ControlBarFrame';
+import { textEditorKey, textEditorWidth, withinGrace } from './textEditing';
+import { measureTextBounds, textFamily, type ToolOperations } from './toolOperations';
+
+export interface TextEditorOverlayProps {
+  engine: SketchEngine;
+  ops: ToolOperations;
+  layer: LayerInfo;
+  text: TextRecord;
+  zoom: number;
+  /** Select all text on opening, or put the caret at the end. */
+  caret: 'all' | 'end';
+  /** What Escape puts back. */
+  previousContent: string;
+  /** The editor closed (committed, cancelled or its layer removed). */
+  onClose: () => void;
+  /** The text's control bar, shown under the text while editing. */
+  controls?: ReactNode;
+}
+
+export function TextEditorOverlay(props: TextEditorOverlayProps) {
+  const { engine, ops, layer, text, zoom } = props;
+  const previous = props.previousContent;
+  const [value, setValue] = useState(text.content);
+  const area = useRef<HTMLTextAreaElement>(null);
+  const container = useRef<HTMLDivElement>(null);
+  const openedAt = useRef(0);
+  const closed = useRef(false);
+  const latest = useRef({ value, onClose: props.onClose });
+  useEffect(() => {
+    latest.current = { value, onClose: props.onClose };
+  });
+
+  const commit = useCallback(() => {
+    if (closed.current) return;
+    closed.current = true;
+    ops.commitTextEdit(layer.id, latest.current.value);
+    latest.current.onClose();
+  }, [ops, layer.id]);
+
+  const cancel = useCallback(() => {
+    if (closed.current) return;
+    closed.current = true;
+    ops.cancelTextEdit(layer.id, previous);
+    latest.current.onClose();
+  }, [ops, layer.id, previous]);
+
+  useLayoutEffect(() => {
+    const element = area.current;
+    if (!element) return;
+    openedAt.current = performance.now();
+    element.focus();
+    if (props.caret === 'all') element.select();
+    else element.setSelectionRange(element.value.length, element.value.length);
+    // Only on opening.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // A press outside the editor and its bar commits, once the grace period is over.
+  useEffect(() => {
+    const pressed = (event: PointerEvent) => {
+      if (container.current?.contains(event.target as Node)) return;
+      if (event.target instanceof Element && event.target.closest('[data-text-editor]')) return;
+      if (withinGrace(openedAt.current, performance.now())) return;
+      commit();
+    };
+    document.addEventListener('pointerdown', pressed, true);
+    return () => document.removeEventListener('pointerdown', pressed, true);
+  }, [commit]);
+
+  const bounds = measureTextBounds(engine, text, value);
+  const lines = value.split('\n').length;
+  return (
+    <div ref={container} data-text-editor="" className="contents">
+      <textarea
+        ref={area}
+        aria-label="Text"
+        placeholder="Type here…"
+        rows={Math.max(1, lines)}
+        spellCheck={false}
+        className="pointer-events-auto absolute m-0 block resize-none overflow-hidden outline-none"
+        style={{
+          left: text.x * zoom,
+          top: bounds.y1 * zoom,
+          width: textEditorWidth(bounds.x2 - bounds.x1, zoom),
+          fontSize: text.fontSize * zoom,
+          fontFamily: textFamily(text),
+          fontWeight: text.bold ? 700 : 400,
+          fontStyle: text.italic ? 'italic' : 'normal',
+          color: text.color,
+          opacity: layer.opacity / 100,
+          lineHeight: 1.25,
+          padding: '2px 4px',
+          border: '1.5px solid #3b82f6',
+          borderRadius: 4,
+          background: 'rgba(255,255,255,0.98)',
+          whiteSpace: 'pre',
+        }}
+        value={value}
+        onChange={(event) => setValue(event.currentTarget.value)}
+        onKeyDown={(event) => {
+          event.stopPropagation();
+          const action = textEditorKey(event.key, event.shiftKey, event.nativeEvent.isComposing);
+          if (action === 'commit') {
+            event.preventDefault();
+            commit();
+          } else if (action === 'cancel') {
+            event.preventDefault();
+            cancel();
+          }
+        }}
+        onKeyUp={(event) => event.stopPropagation()}
+        onBlur={(event) => {
+          const next = event.relatedTarget;
+          if (next instanceof Node && container.current?.contains(next)) return;
+          if (withinGrace(openedAt.current, performance.now())) return;
+          commit();
+        }}
+      />
+      {props.controls && (
+        <ControlBarFrame centreX={((bounds.x1 + bounds.x2) / 2) * zoom} top={bounds.y2 * zoom + 8}>
+          {props.controls}
+        </ControlBarFrame>
+      )}
+    </div>
+  );
+}
