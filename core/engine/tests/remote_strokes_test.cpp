@@ -154,6 +154,25 @@ TEST(RemoteStrokes, CancelRestoresTheLayerAndEndKeepsTheDiff) {
     EXPECT_FALSE(done->diff.tiles.empty());
 }
 
+TEST(RemoteStrokes, ABrushStrokeDrawsWithTheSessionsBrush) {
+    Pair pair;
+    const auto definition = brush::OrderedJson::parse(R"({"name":"Round","spacing":10})");
+    pair.sender.engine->setActiveLayer("layer-1");
+    pair.sender.engine->tool = "brush";
+    pair.sender.engine->brushSize = 16;
+    pair.sender.engine->brushId = "b-1";
+    pair.sender.engine->setBrush(definition);
+    pair.receiver.engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
+    const raster::Surface before = pair.layer(pair.receiver, "layer-1");
+    pair.drawOnSender({pt(10, 10), pt(40, 30), pt(80, 20)});
+    EXPECT_EQ(pair.sender.events.front().second["brushId"], "b-1");
+    pair.forward();
+    const raster::Surface& after = pair.layer(pair.receiver, "layer-1");
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.pixel(40, 30), before.pixel(40, 30));
+    EXPECT_EQ(after.pixel(40, 60), before.pixel(40, 60));
+}
+
 TEST(RemoteStrokes, EventsThatCannotApplyAreIgnored) {
     const nlohmann::json point = {{"x", 20}, {"y", 20}, {"pressure", 1}};
     const auto begin = [&point](nlohmann::json changes) {

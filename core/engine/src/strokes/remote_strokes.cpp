@@ -83,8 +83,7 @@ struct RemoteStrokes::Stroke {
     std::string pointerType;
     std::vector<brush::StrokePoint> points;
     std::unique_ptr<TileSnapshot> snapshot;
-    raster::Surface overlay;
-    raster::PixelRect overlayUsed;
+    raster::Surface overlay;  // brush strokes only
     DirtyRect overlayDirty;
     std::optional<brush::ResolvedBrushSettings> settings;
     std::optional<brush::BrushStrokeState> state;
@@ -197,10 +196,6 @@ void RemoteStrokes::paint(Stroke& stroke) {
     LayerRecord* layer = engine_.mutableLayer(stroke.layerId);
     // A layer replaced since the stroke began (a load or a clear) is not the one it captured.
     if (layer == nullptr || layer->canvas != stroke.snapshot->surface()) return;
-    if (stroke.overlay.width() != engine_.width() || stroke.overlay.height() != engine_.height()) {
-        stroke.overlay = raster::Surface(engine_.width(), engine_.height());
-        stroke.overlayUsed = {};
-    }
     if (stroke.tool == "brush") {
         paintBrush(stroke, *layer);
     } else {
@@ -229,9 +224,14 @@ void RemoteStrokes::paintPointerTool(Stroke& stroke, LayerRecord& layer) {
         workingRegion(box, geometry, engine_.width(), engine_.height());
     const PointerToolStyle style{stroke.tool, geometry, stroke.color, stroke.opacity,
                                  layer.isBackground && !engine_.hasReferenceLayer()};
-    stroke.overlay.view(raster::unite(stroke.overlayUsed, region)).fill();
-    stroke.overlayUsed = region;
-    if (!region.empty()) drawPointerToolInk(stroke.overlay, region, sets, style, renderer_);
+    // Drawn whole on every batch, so one scratch overlay serves every such stroke.
+    if (scratch_.width() != engine_.width() || scratch_.height() != engine_.height()) {
+        scratch_ = raster::Surface(engine_.width(), engine_.height());
+        scratchUsed_ = {};
+    }
+    scratch_.view(raster::unite(scratchUsed_, region)).fill();
+    scratchUsed_ = region;
+    if (!region.empty()) drawPointerToolInk(scratch_, region, sets, style, renderer_);
 
     const DirtyRect dirty = strokeCaptureRect(box, geometry);
     stroke.overlayDirty = unite(stroke.overlayDirty, dirty);
@@ -239,13 +239,17 @@ void RemoteStrokes::paintPointerTool(Stroke& stroke, LayerRecord& layer) {
     stroke.snapshot->restore();
     if (region.empty()) return;
     raster::Canvas target(*layer.canvas);
-    compositePointerToolInk(target, stroke.overlay, region, style);
+    compositePointerToolInk(target, scratch_, region, style);
 }
 
 void RemoteStrokes::paintBrush(Stroke& stroke, LayerRecord& layer) {
     if (!stroke.settings || !stroke.state || stroke.points.empty()) return;
     const DirtyRect bounds = asDirty(brush::brushStrokeBounds(stroke.points, *stroke.settings));
     if (bounds.empty()) return;
+    // A brush overlay keeps what earlier batches drew.
+    if (stroke.overlay.width() != engine_.width() || stroke.overlay.height() != engine_.height()) {
+        stroke.overlay = raster::Surface(engine_.width(), engine_.height());
+    }
     if (stroke.points.size() >= 2) {
         raster::Canvas overlay(stroke.overlay);
         stroke.state = renderer_.renderBrushIncrement(&overlay, stroke.points, *stroke.state,

@@ -10,6 +10,7 @@
 
 #include "quillmoth/brush/brush_renderer.hpp"
 #include "quillmoth/engine/tile_diff.hpp"
+#include "quillmoth/raster/surface.hpp"
 
 namespace quillmoth::engine {
 
@@ -29,7 +30,7 @@ class RemoteStrokes {
   public:
     // Limits against a hostile peer: strokes in progress at once, points per stroke, and
     // finished strokes kept for undo and redo (the oldest are forgotten first).
-    static constexpr std::size_t kMaxInProgress = 16;
+    static constexpr std::size_t kMaxInProgress = 8;
     static constexpr std::size_t kMaxPoints = 20000;
     static constexpr std::size_t kMaxCompleted = 256;
 
@@ -61,6 +62,9 @@ class RemoteStrokes {
     std::map<std::string, CompletedCollabStroke> completed_;
     std::deque<std::string> completedOrder_;
     brush::BrushRenderer renderer_;
+    // The overlay of pen, pencil and eraser strokes and the part of it that may hold ink.
+    raster::Surface scratch_;
+    raster::PixelRect scratchUsed_;
 };
 
 }  // namespace quillmoth::engine
