@@ -269,7 +269,9 @@ raster::Path anchorPath(const ShapeGeometry& shape) {
 
 void drawShape(raster::Canvas& canvas, const ShapeGeometry& shape, raster::Rgb8 color) {
     if (typeInfo(shape.type) == nullptr) return;
-    if (shape.type == "path" && shape.anchors.empty()) return;
+    if (shape.type == "path" && (shape.anchors.empty() || shape.anchors.size() > kMaxPathAnchors)) {
+        return;
+    }
     double radius = 0;
     const raster::Path path = outlinePath(shape, radius);
     if (path.empty()) return;
