@@ -235,6 +235,18 @@ const scripts = {
       { op: 'pointerMove', x: 125, y: 140, buttons: 1 },
       { op: 'pointerUp', x: 125, y: 140, button: 0, buttons: 0 },
       { op: 'duplicateSelection' },
+      // An arrow and a rounded rectangle, then the rectangle turned (rotated outlines).
+      { op: 'setTool', tool: 'shape' },
+      { op: 'setToolModes', shapeType: 'arrow' },
+      { op: 'pointerDown', x: 30, y: 150, button: 0, buttons: 1 },
+      { op: 'pointerMove', x: 95, y: 118, buttons: 1 },
+      { op: 'pointerUp', x: 95, y: 118, button: 0, buttons: 0 },
+      { op: 'setTool', tool: 'shape' },
+      { op: 'setToolModes', shapeType: 'rect', cornerRadius: 9 },
+      { op: 'pointerDown', x: 160, y: 110, button: 0, buttons: 1 },
+      { op: 'pointerMove', x: 230, y: 150, buttons: 1 },
+      { op: 'pointerUp', x: 230, y: 150, button: 0, buttons: 0 },
+      { op: 'commitShapeSelection' },
       // A closed pen path with a dragged handle, then an open one with its mirror copy.
       { op: 'setPenPathMode', on: true },
       { op: 'pointerDown', x: 20, y: 100, button: 0, buttons: 1 },
