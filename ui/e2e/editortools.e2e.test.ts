@@ -72,6 +72,7 @@ interface EngineTools {
   selectionMode: string;
   shapeType: string;
   penPathMode: boolean;
+  liquifyMode: boolean;
 }
 
 const engineTools = (page: Page): Promise<EngineTools> =>
@@ -88,6 +89,7 @@ const engineTools = (page: Page): Promise<EngineTools> =>
       selectionMode: engine.selectionMode,
       shapeType: engine.shapeType,
       penPathMode: engine.penPathMode,
+      liquifyMode: engine.liquifyMode,
     };
   });
 
@@ -244,6 +246,7 @@ describe('tool column and layer panel', () => {
     await panel.getByRole('radio', { name: 'Twirl Left' }).click();
     await panel.getByLabel('Liquify Size').fill('500');
     expect(await panel.getByLabel('Liquify Size').inputValue()).toBe('240');
+    expect((await engineTools(page)).liquifyMode).toBe(true);
     expect(
       await panel.getByRole('radio', { name: 'Twirl Left' }).getAttribute('aria-checked'),
     ).toBe('true');
@@ -251,7 +254,7 @@ describe('tool column and layer panel', () => {
     await tools.getByRole('button', { name: 'Utility' }).click();
     await page.getByRole('menuitemradio', { name: 'Path' }).click();
     expect(await panel.count()).toBe(0);
-    expect((await engineTools(page)).penPathMode).toBe(true);
+    expect(await engineTools(page)).toMatchObject({ penPathMode: true, liquifyMode: false });
     await tools.getByRole('button', { name: 'Fill' }).click();
     expect(await engineTools(page)).toMatchObject({ tool: 'fill', penPathMode: false });
   });

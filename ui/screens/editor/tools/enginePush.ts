@@ -1,5 +1,11 @@
 // The bound tool fields of the engine, written from the tool state.
-import type { SelectionMode, ShapeType, SketchEngine, Tool } from '../../../engine';
+import type {
+  LiquifySettings,
+  SelectionMode,
+  ShapeType,
+  SketchEngine,
+  Tool,
+} from '../../../engine';
 import { hexToRgb } from './colour';
 import type { ToolValues } from './toolTable';
 
@@ -29,4 +35,8 @@ export function pushShapeType(engine: SketchEngine, type: ShapeType): void {
 /** Turning path mode off finishes a path being built, as an open path. */
 export function pushPathMode(engine: SketchEngine, on: boolean): void {
   engine.penPathMode = on;
+}
+
+export function pushLiquifySettings(engine: SketchEngine, settings: LiquifySettings): void {
+  engine.setLiquifySettings(settings);
 }

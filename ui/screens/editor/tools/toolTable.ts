@@ -1,7 +1,14 @@
 // The tools of the column: labels, starting values and size maxima.
-import type { LayerInfo, LiquifyMode, SelectionMode, ShapeType, Tool } from '../../../engine';
+import type {
+  LayerInfo,
+  LiquifyMode,
+  LiquifySettings,
+  SelectionMode,
+  ShapeType,
+  Tool,
+} from '../../../engine';
 
-export type { SelectionMode };
+export type { LiquifySettings, SelectionMode };
 
 export const TOOLS: readonly Tool[] = [
   'select',
@@ -86,15 +93,6 @@ export const LIQUIFY_MODES: readonly { id: LiquifyMode; label: string }[] = [
   { id: 'edge', label: 'Edge' },
   { id: 'reconstruct', label: 'Reconstruct' },
 ];
-
-export interface LiquifySettings {
-  mode: LiquifyMode;
-  /** Brush diameter in document pixels. */
-  size: number;
-  pressure: number;
-  distortion: number;
-  momentum: number;
-}
 
 export type LiquifyNumber = Exclude<keyof LiquifySettings, 'mode'>;
 

@@ -7,6 +7,7 @@ import { pushBrush, type StampCheck, type ToolBrush } from './brushPush';
 import { isFullHex } from './colour';
 import {
   pushColour,
+  pushLiquifySettings,
   pushPathMode,
   pushSelectionMode,
   pushShapeType,
@@ -160,7 +161,7 @@ export function useToolState(
   }, [engine, state.pathMode]);
   // Settings first, so a stroke right after liquify starts uses them.
   useEffect(() => {
-    if (engine && !engine.destroyed) toolEngine(engine).setLiquifySettings(state.liquify);
+    if (engine && !engine.destroyed) pushLiquifySettings(engine, state.liquify);
   }, [engine, state.liquify]);
   useModeTransitions(engine, state.liquifyOn, startLiquify, endLiquify);
 
