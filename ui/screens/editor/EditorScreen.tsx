@@ -1,7 +1,9 @@
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { TitleBar } from '../chrome/TitleBar';
 import type { SketchLaunch } from '../shell/launch';
 import {
+  applyTextStyle,
+  attachTextEditRequests,
   editorOperations,
   loadFonts,
   useBrushList,
@@ -64,7 +66,12 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
     onPointerPosition: (x, y) => {
       lastPointer.current = { x, y };
     },
+    onDoubleClick: () => {
+      if (tools.pathMode && engine && !engine.destroyed) engine.penPathDoubleClick();
+    },
   });
+
+  useEffect(() => (engine ? attachTextEditRequests(engine, setTextEdit) : undefined), [engine]);
 
   const shortcutState = useCallback(
     (): ShortcutState => ({
@@ -93,11 +100,8 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
         chooseTool: (tool) => void tools.chooseTool(tool),
         swapColours: tools.swapColours,
         pastePoint: () => lastPointer.current ?? { x: width / 2, y: height / 2 },
-        finishPath: () => operations.finishPath(false),
-        placeAnchorAndFinishPath: () => {
-          operations.commitPendingAnchor();
-          operations.finishPath(false);
-        },
+        finishPath: () => engine.finishPenPath(),
+        placeAnchorAndFinishPath: () => engine.finishPenPath(),
         closeTextEditor: () => setTextEdit(null),
       });
     },
@@ -201,6 +205,9 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
                   fonts={fontList.fonts}
                   fontsLoading={fontList.loading}
                   loadFonts={() => loadFonts(fontList.fonts)}
+                  onTextStyleChange={(style) => {
+                    if (engine) applyTextStyle(engine, style);
+                  }}
                 />
               }
             />

@@ -18,10 +18,6 @@ export interface EditorEngineOperations {
   clearDrawingSelection(): void;
   activateDrawingSelection(): void;
   rerasterizeCustomFontText(): void;
-  /** Turns the pen path being built into a shape (closed or open). */
-  finishPath(closed: boolean): void;
-  /** Adds the anchor being placed to the pen path, as a release would. */
-  commitPendingAnchor(): void;
 }
 
 type OperationName = keyof EditorEngineOperations;
@@ -56,7 +52,5 @@ export function editorOperations(engine: SketchEngine): EditorEngineOperations {
     clearDrawingSelection: op('clearDrawingSelection'),
     activateDrawingSelection: op('activateDrawingSelection'),
     rerasterizeCustomFontText: op('rerasterizeCustomFontText'),
-    finishPath: op('finishPath'),
-    commitPendingAnchor: op('commitPendingAnchor'),
   };
 }

@@ -16,3 +16,5 @@ export { useFontList } from './useFontList';
 export type { FontList } from './useFontList';
 export { reconcileSelectedBrush } from './hostLists';
 export { loadFonts, userFontFamily } from './fontFaces';
+export { applyTextStyle, attachTextEditRequests } from './textEditRequests';
+export type { TextEditOpening } from './textEditRequests';

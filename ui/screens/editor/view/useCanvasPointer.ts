@@ -16,6 +16,8 @@ export interface CanvasPointerOptions {
   textEditorOpen(): boolean;
   /** Every move over the canvas, in document pixels (for paste and the live cursor). */
   onPointerPosition(x: number, y: number): void;
+  /** A double-click on the canvas (it finishes a pen path). */
+  onDoubleClick(): void;
 }
 
 const MIDDLE_BUTTON = 1;
@@ -91,6 +93,7 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
     const up = (event: PointerEvent) => release(event, false);
     const cancel = (event: PointerEvent) => release(event, true);
     const suppress = (event: Event) => event.preventDefault();
+    const doubleClick = () => latest.current.onDoubleClick();
     const suppressMiddle = (event: MouseEvent) => {
       if (event.button === MIDDLE_BUTTON) event.preventDefault();
     };
@@ -102,7 +105,9 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
     canvas.addEventListener('auxclick', suppressMiddle);
     canvas.addEventListener('mousedown', suppressMiddle);
     canvas.addEventListener('contextmenu', suppress);
+    canvas.addEventListener('dblclick', doubleClick);
     return () => {
+      canvas.removeEventListener('dblclick', doubleClick);
       canvas.removeEventListener('pointerdown', down);
       canvas.removeEventListener('pointermove', move);
       canvas.removeEventListener('pointerup', up);
