@@ -2,6 +2,7 @@
 // Ports are plain JS objects (see the adapter notes); the engine never hands JS a closure, it asks
 // the page to call back (`runSoonTasks`, `runFrameTasks`, `imageDecoded`).
 #include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillmoth/brush/brush_images.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/brush/gpu_compositor.hpp"
 #include "quillmoth/brush/webgl_context.hpp"
@@ -125,7 +127,10 @@ class PageFrameScheduler final : public FrameScheduler {
         }
         soonRequested_ = false;
     }
+    // The page's clock (performance.now), the one pointer event time stamps are on.
+    double frameTime() const override { return frameTime_; }
     void runFrameTasks() {
+        frameTime_ = emscripten_get_now();
         frameRequested_ = false;
         auto due = std::exchange(frames_, {});
         for (auto& [id, task] : due) task();
@@ -138,6 +143,7 @@ class PageFrameScheduler final : public FrameScheduler {
     FrameId nextId_ = 1;
     bool soonRequested_ = false;
     bool frameRequested_ = false;
+    double frameTime_ = 0;
 };
 
 // Images the core cannot read are decoded by the page, which answers by request id.
@@ -652,6 +658,61 @@ class WasmSketchEngine {
         return out;
     }
 
+    // ---- liquify mode, brush grain and remote strokes ----
+    // The settings (a plain object, or null to keep them) are taken before the mode switches.
+    void setLiquifyMode(bool on, val settings) {
+        setLiquifySettings(settings);
+        engine_->setLiquifyMode(on);
+    }
+    bool liquifyMode() const { return engine_->liquifyMode(); }
+    // The panel's settings as a plain object; missing fields and an unknown mode keep their
+    // current values.
+    void setLiquifySettings(val settings) {
+        if (!isObject(settings)) return;
+        quillmoth::engine::LiquifySettings next = engine_->liquifySettings();
+        if (settings["mode"].isString()) {
+            const auto mode =
+                quillmoth::tools::liquifyModeFromId(settings["mode"].as<std::string>());
+            if (mode) next.mode = *mode;
+        }
+        next.size = numberOr(settings["size"], next.size);
+        next.pressure = numberOr(settings["pressure"], next.pressure);
+        next.distortion = numberOr(settings["distortion"], next.distortion);
+        next.momentum = numberOr(settings["momentum"], next.momentum);
+        engine_->setLiquifySettings(next);
+    }
+    void setBrushGrain(val grainImageDataUrl) {
+        const std::optional<std::string> grain = stringOrNone(grainImageDataUrl);
+        engine_->setBrushGrain(grain ? std::optional<std::string_view>(*grain) : std::nullopt);
+    }
+    void applyCollabStroke(std::string event, val payload) {
+        engine_->applyCollabStroke(event, jsonFromJs(payload));
+    }
+    // A brush of the live session by id (its record as JSON and its stamp picture, if any); a
+    // null definition forgets it.
+    void setCollabBrush(std::string brushId, val definition, val stampImageDataUrl) {
+        engine_->collabBrushImages.erase(brushId);
+        if (!definition.isString()) {
+            engine_->collabBrushes.erase(brushId);
+            return;
+        }
+        const auto record =
+            quillmoth::brush::OrderedJson::parse(definition.as<std::string>(), nullptr, false);
+        if (record.is_discarded()) throwJsError("setCollabBrush: the definition is not JSON");
+        const auto normalized = quillmoth::brush::normalizeBrushDefinition(record);
+        if (const auto stamp = stringOrNone(stampImageDataUrl); stamp && !stamp->empty()) {
+            try {
+                auto image = quillmoth::brush::loadImage(*stamp);
+                if (normalized.rotateStamp90) image = quillmoth::brush::rotateQuarterTurn(image);
+                engine_->collabBrushImages[brushId] =
+                    std::make_shared<const quillmoth::raster::Surface>(std::move(image));
+            } catch (const std::exception&) {
+                // A stamp that cannot be read draws as a round tip.
+            }
+        }
+        engine_->collabBrushes[brushId] = normalized;
+    }
+
     // ---- port call-backs ----
     void runSoonTasks() { scheduler_.runSoonTasks(); }
     void runFrameTasks() { scheduler_.runFrameTasks(); }
@@ -920,7 +981,13 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("pasteSelection", &WasmSketchEngine::pasteSelection)
         .function("duplicateSelection", &WasmSketchEngine::duplicateSelection)
         .function("snapTargets", &WasmSketchEngine::snapTargets)
-        .function("snapMove", &WasmSketchEngine::snapMove);
+        .function("snapMove", &WasmSketchEngine::snapMove)
+        .function("setLiquifyMode", &WasmSketchEngine::setLiquifyMode)
+        .property("liquifyMode", &WasmSketchEngine::liquifyMode)
+        .function("setLiquifySettings", &WasmSketchEngine::setLiquifySettings)
+        .function("setBrushGrain", &WasmSketchEngine::setBrushGrain)
+        .function("applyCollabStroke", &WasmSketchEngine::applyCollabStroke)
+        .function("setCollabBrush", &WasmSketchEngine::setCollabBrush);
     quillmoth::wasm::bindToolOperations(engineClass);
     function("replayScript", &replayScript);
     // Limits the page checks before it allocates for a document or a decoded image.

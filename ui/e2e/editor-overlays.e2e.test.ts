@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { ShapeRecord } from '../engine/coreTypes';
 import { buildComponentPage } from './componentPage';
 import { launchChromium, serveDirectory, type StaticServer } from './harness';
+import { CANVAS_LEFT, CANVAS_TOP, ZOOM } from './pages/editor-overlays/layout';
 import type { OverlayTestWindow } from './pages/editor-overlays/main';
 
 /** Runs `read` in the page with the harness (functions cross as source text). */
@@ -204,7 +205,7 @@ describe('the editor overlays', () => {
     expect(await depth(page)).toBe(before + 2);
   });
 
-  it('edits a text in place: Enter commits, Shift+Enter breaks the line, Escape restores', async () => {
+  it('edits a text in place (Enter commits, Shift+Enter breaks the line, Escape restores) and resizes it by a corner', async () => {
     const page = await open();
     const before = await depth(page);
     const id = await inPage(
@@ -233,6 +234,37 @@ describe('the editor overlays', () => {
     // Creating the layer and typing into it are one step.
     expect(await depth(page)).toBe(before + 1);
 
+    // Its box has corners only and keeps the proportions: pulling the bottom-right corner
+    // halfway up the diagonal halves the font size and keeps the top-left corner.
+    const bounds = await inPage(
+      page,
+      (test, layerId) => {
+        test.engine.selectText(layerId);
+        return test.engine.textBounds(layerId);
+      },
+      id,
+    );
+    if (!bounds) throw new Error('no text bounds');
+    await page.locator('[data-transform-box][aria-label="Text"]').waitFor();
+    expect(await page.locator('[data-handle]').count()).toBe(4);
+    const corner = await centre(page.locator('[data-handle="se"]'));
+    await drag(page, corner, {
+      x: corner.x - (bounds.x2 - bounds.x1),
+      y: corner.y - (bounds.y2 - bounds.y1),
+    });
+    const resized = await inPage(
+      page,
+      (test, layerId) => ({
+        size: test.engine.layers.find((l) => l.id === layerId)?.text?.fontSize,
+        bounds: test.engine.textBounds(layerId),
+      }),
+      id,
+    );
+    expect(resized.size).toBe(16);
+    expect(resized.bounds?.x1).toBeCloseTo(bounds.x1, 6);
+    expect(resized.bounds?.y1).toBeCloseTo(bounds.y1, 0);
+    expect(await depth(page)).toBe(before + 2);
+
     await inPage(
       page,
       (test, layerId) => {
@@ -258,10 +290,72 @@ describe('the editor overlays', () => {
       id,
     );
     expect(restored).toEqual({ content: 'Hello', selected: id });
-    expect(await depth(page)).toBe(before + 1);
+    expect(await depth(page)).toBe(before + 2);
+
+    // A press on the selected text's box without a drag opens the editor with the caret at the
+    // end of the text.
+    await page.locator('[data-transform-box][aria-label="Text"]').click();
+    await editor.waitFor();
+    expect(
+      await editor.evaluate((node: HTMLTextAreaElement) => [
+        node.selectionStart,
+        node.selectionEnd,
+      ]),
+    ).toEqual([5, 5]);
+    await page.keyboard.press('Escape');
+    await editor.waitFor({ state: 'detached' });
     expect(await inPage(page, (test) => test.events, null)).toEqual([
       'editing:none',
       'editing:none',
+      `editing:${id}`,
+      'editing:none',
     ]);
+  });
+
+  it('previews the marquee and shape drags the engine reports, and moves the mirror axis', async () => {
+    const page = await open();
+    const at = (x: number, y: number) => ({ x: CANVAS_LEFT + x * ZOOM, y: CANVAS_TOP + y * ZOOM });
+    await inPage(
+      page,
+      (test) => {
+        test.engine.tool = 'select';
+      },
+      null,
+    );
+    await drag(page, at(20, 20), at(80, 60), async () => {
+      const rect = page.locator('[data-testid=marquee-preview] rect');
+      expect(await rect.getAttribute('width')).toBe(String(60 * ZOOM));
+      expect(await rect.getAttribute('height')).toBe(String(40 * ZOOM));
+      expect(await rect.getAttribute('stroke-dasharray')).toBe('5 5');
+    });
+    expect(await page.getByTestId('marquee-preview').count()).toBe(0);
+    await page.locator('[data-transform-box][aria-label="Selection"]').waitFor();
+
+    await inPage(
+      page,
+      (test) => {
+        test.engine.commitMarquee();
+        test.engine.tool = 'shape';
+        test.set({ tool: 'shape' });
+      },
+      null,
+    );
+    await drag(page, at(100, 100), at(150, 140), async () => {
+      expect(await page.getByTestId('shape-preview').count()).toBe(1);
+    });
+    expect(await page.getByTestId('shape-preview').count()).toBe(0);
+    const shape = await inPage(page, (test) => test.engine.layers.at(-1)?.shape ?? null, null);
+    expect(shape).toMatchObject({ type: 'rect', x1: 100, y1: 100, x2: 150, y2: 140 });
+
+    await inPage(page, (test) => test.set({ mirrorMode: 'x', tool: 'pen' }), null);
+    const handle = await centre(page.getByTestId('mirror-handle'));
+    expect(handle.x).toBeCloseTo(at(150, 0).x, 0);
+    // Pressed on the strip above the new shape's box.
+    const from = { x: handle.x, y: at(0, 20).y };
+    await drag(page, from, { x: from.x + 400, y: from.y + 30 });
+    expect(await inPage(page, (test) => test.settings().mirrorOrigin, null)).toEqual({
+      x: 300,
+      y: 100,
+    });
   });
 });

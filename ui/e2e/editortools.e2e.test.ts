@@ -69,6 +69,9 @@ interface EngineTools {
   opacity: number;
   hardness: number;
   brushId: string | null;
+  selectionMode: string;
+  shapeType: string;
+  penPathMode: boolean;
 }
 
 const engineTools = (page: Page): Promise<EngineTools> =>
@@ -82,6 +85,9 @@ const engineTools = (page: Page): Promise<EngineTools> =>
       opacity: engine.opacity,
       hardness: engine.hardness,
       brushId: engine.brushId,
+      selectionMode: engine.selectionMode,
+      shapeType: engine.shapeType,
+      penPathMode: engine.penPathMode,
     };
   });
 
@@ -182,8 +188,14 @@ describe('tool column and layer panel', () => {
 
     await tools.getByRole('button', { name: 'Shapes' }).click();
     await page.getByRole('menuitemradio', { name: 'Ellipse' }).click();
-    expect((await engineTools(page)).tool).toBe('shape');
+    expect(await engineTools(page)).toMatchObject({ tool: 'shape', shapeType: 'ellipse' });
     await expect.poll(() => page.getByRole('menu', { name: 'Shape type' }).count()).toBe(0);
+
+    // Select pressed twice opens its mode menu.
+    await tools.getByRole('button', { name: 'Select' }).click();
+    await tools.getByRole('button', { name: 'Select' }).click();
+    await page.getByRole('menuitemradio', { name: 'Lasso select' }).click();
+    expect(await engineTools(page)).toMatchObject({ tool: 'select', selectionMode: 'lasso' });
   });
 
   it('turns the sliders into buttons in a low window, one popover at a time', async () => {
@@ -235,10 +247,13 @@ describe('tool column and layer panel', () => {
     expect(
       await panel.getByRole('radio', { name: 'Twirl Left' }).getAttribute('aria-checked'),
     ).toBe('true');
-    // Choosing a tool ends liquify and its panel.
-    await tools.getByRole('button', { name: 'Fill' }).click();
+    // Path mode ends liquify; choosing a tool ends path mode.
+    await tools.getByRole('button', { name: 'Utility' }).click();
+    await page.getByRole('menuitemradio', { name: 'Path' }).click();
     expect(await panel.count()).toBe(0);
-    expect((await engineTools(page)).tool).toBe('fill');
+    expect((await engineTools(page)).penPathMode).toBe(true);
+    await tools.getByRole('button', { name: 'Fill' }).click();
+    expect(await engineTools(page)).toMatchObject({ tool: 'fill', penPathMode: false });
   });
 
   it('adds, renames, hides, reorders and deletes layers', async () => {

@@ -238,6 +238,8 @@ describe('the sketch library and settings against the real backend', () => {
     await signUp(page, 'create@example.com');
     await page.getByRole('button', { name: 'Start sketching' }).click();
     const dialog = page.getByRole('dialog', { name: 'New sketch' });
+    // The first preset has the focus, so Enter or Space picks HD at once.
+    await dialog.getByRole('button', { name: /^HD/ }).and(page.locator(':focus')).waitFor();
     await dialog.getByRole('button', { name: /Custom/ }).click();
     await dialog.getByLabel('Width (px)').fill('0');
     await dialog.getByLabel('Height (px)').fill('99999');

@@ -610,6 +610,26 @@ export interface SketchEngineBinding {
   pointerUp(event: EnginePointerEvent): void;
   pointerCancel(event: EnginePointerEvent): void;
 
+  /**
+   * Liquify mode: while on, presses start liquify strokes whose stamps are laid on animation
+   * frames. Switching on keeps the active layer's baseline; switching off ends a running stroke
+   * or glide and the liquify session. The settings (null keeps them) are taken first.
+   */
+  setLiquifyMode(on: boolean, settings: Partial<LiquifySettings> | null): void;
+  readonly liquifyMode: boolean;
+  /** The liquify panel's settings; missing fields keep their values. */
+  setLiquifySettings(settings: Partial<LiquifySettings>): void;
+  /** The custom brush's grain picture as a data URL; null draws the procedural grain. */
+  setBrushGrain(grainImageDataUrl: string | null): void;
+  /** A `stroke:begin`, `stroke:points`, `stroke:end` or `stroke:cancel` of another participant. */
+  applyCollabStroke(event: CollabStrokeEvent, payload: CollabStrokePayload): void;
+  /** A live-session brush by id (record as JSON, stamp data URL); a null record forgets it. */
+  setCollabBrush(
+    brushId: string,
+    definition: string | null,
+    stampImageDataUrl: string | null,
+  ): void;
+
   runSoonTasks(): void;
   runFrameTasks(): void;
   imageDecoded(
@@ -667,4 +687,39 @@ export interface EnginePointerEvent {
   button: number;
   buttons: number;
   time: number;
+}
+
+/** The liquify panel's settings: Size 8..240, Pressure, Distortion and Momentum 0..100. */
+export interface LiquifySettings {
+  mode: LiquifyMode;
+  size: number;
+  pressure: number;
+  distortion: number;
+  momentum: number;
+}
+
+export type CollabStrokeEvent = 'stroke:begin' | 'stroke:points' | 'stroke:end' | 'stroke:cancel';
+
+/** A point of a live stroke event. */
+export interface CollabStrokePoint {
+  x: number;
+  y: number;
+  pressure: number;
+  time?: number;
+}
+
+/** The payload of a live stroke event (fields by event). */
+export interface CollabStrokePayload {
+  strokeId: string;
+  userId: string;
+  layerId?: string;
+  tool?: 'pen' | 'pencil' | 'eraser' | 'brush';
+  color?: [number, number, number];
+  brushSize?: number;
+  opacity?: number;
+  hardness?: number;
+  pointerType?: string;
+  point?: CollabStrokePoint;
+  brushId?: string;
+  points?: CollabStrokePoint[];
 }

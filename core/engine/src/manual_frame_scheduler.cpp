@@ -31,7 +31,14 @@ std::size_t ManualFrameScheduler::runSoonTasks() {
     return ran;
 }
 
-std::size_t ManualFrameScheduler::runFrame() {
+namespace {
+
+constexpr double kFrameInterval = 1000.0 / 60;
+
+}  // namespace
+
+std::size_t ManualFrameScheduler::runFrame(std::optional<double> time) {
+    frameTime_ = time ? *time : frameTime_ + kFrameInterval;
     auto due = std::exchange(frames_, {});
     for (auto& frame : due) frame.second();
     runSoonTasks();

@@ -151,11 +151,22 @@ void addStrokeOperations(const AddOperation& add) {
         [](SketchEngine& e, const auto& a) {
             e.setMirror(str(a, "mode"), num(a, "x"), num(a, "y"));
         });
-    add("setBrush", {{"definition", "object"}, {"stampImageDataUrl", "string", false}},
+    add("setBrush",
+        {{"definition", "object"},
+         {"stampImageDataUrl", "string", false},
+         {"grainImageDataUrl", "string", false}},
         [](SketchEngine& e, const auto& a) {
             const std::string stamp = a.value("stampImageDataUrl", std::string());
-            e.setBrush(brush::OrderedJson::parse(a.at("definition").dump()),
-                       stamp.empty() ? std::nullopt : std::optional<std::string_view>(stamp));
+            const std::string grain = a.value("grainImageDataUrl", std::string());
+            const auto given = [](const std::string& url) {
+                return url.empty() ? std::nullopt : std::optional<std::string_view>(url);
+            };
+            e.setBrush(brush::OrderedJson::parse(a.at("definition").dump()), given(stamp),
+                       given(grain));
+        });
+    add("applyCollabStroke", {{"event", "string"}, {"payload", "object"}},
+        [](SketchEngine& e, const auto& a) {
+            e.applyCollabStroke(str(a, "event"), a.at("payload"));
         });
     const std::vector<A> pointer{{"x", "number"},
                                  {"y", "number"},
@@ -175,9 +186,9 @@ void addStrokeOperations(const AddOperation& add) {
     add("pointerUp", pointer, [](SketchEngine& e, const auto& a) { e.pointerUp(pointerInput(a)); });
     add("pointerCancel", pointer,
         [](SketchEngine& e, const auto& a) { e.pointerCancel(pointerInput(a)); });
-    add("frame", {}, [](SketchEngine& e, const auto&) {
+    add("frame", {{"time", "number", false}}, [](SketchEngine& e, const auto& a) {
         if (auto* manual = dynamic_cast<ManualFrameScheduler*>(&e.scheduler())) {
-            manual->runFrame();
+            manual->runFrame(a.contains("time") ? std::optional(num(a, "time")) : std::nullopt);
         }
     });
 }
@@ -323,7 +334,13 @@ void ReplaySession::runLine(std::string_view line, std::size_t lineNumber) {
     } catch (const std::exception& error) {
         throw ReplayError(where + error.what());
     }
-    scheduler_.drain();
+    // A held or gliding liquify stroke asks for a frame every frame: its time passes only
+    // through `frame` lines.
+    if (engine_->liquifyRunning()) {
+        scheduler_.runSoonTasks();
+    } else {
+        scheduler_.drain();
+    }
 }
 
 void ReplaySession::run(std::string_view script) {

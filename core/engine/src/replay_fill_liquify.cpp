@@ -27,6 +27,21 @@ tools::LiquifyStamp liquifyStamp(const nlohmann::json& args) {
     return stamp;
 }
 
+LiquifySettings liquifySettings(const LiquifySettings& current, const nlohmann::json& args) {
+    LiquifySettings settings = current;
+    if (args.contains("mode")) {
+        const auto mode = args.at("mode").get<std::string>();
+        const auto parsed = tools::liquifyModeFromId(mode);
+        if (!parsed) throw std::invalid_argument("setLiquifySettings: unknown mode '" + mode + "'");
+        settings.mode = *parsed;
+    }
+    settings.size = number(args, "size", settings.size);
+    settings.pressure = number(args, "pressure", settings.pressure);
+    settings.distortion = number(args, "distortion", settings.distortion);
+    settings.momentum = number(args, "momentum", settings.momentum);
+    return settings;
+}
+
 }  // namespace
 
 void addFillAndLiquifyOperations(std::vector<ReplayOperation>& operations) {
@@ -65,6 +80,17 @@ void addFillAndLiquifyOperations(std::vector<ReplayOperation>& operations) {
     operations.push_back({"clearLiquifySession", {}, [](SketchEngine& e, const nlohmann::json&) {
                               e.clearLiquifySession();
                           }});
+    operations.push_back(
+        {"setLiquifyMode", {{"enabled", "boolean"}}, [](SketchEngine& e, const nlohmann::json& a) {
+             e.setLiquifyMode(a.at("enabled").get<bool>());
+         }});
+    operations.push_back(
+        {"setLiquifySettings",
+         {A{"mode", "string", false}, A{"size", "number", false}, A{"pressure", "number", false},
+          A{"distortion", "number", false}, A{"momentum", "number", false}},
+         [](SketchEngine& e, const nlohmann::json& a) {
+             e.setLiquifySettings(liquifySettings(e.liquifySettings(), a));
+         }});
 }
 
 }  // namespace quillmoth::engine

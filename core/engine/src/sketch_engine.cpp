@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "quillmoth/brush/layer_blend.hpp"
+#include "quillmoth/engine/liquify_pointer.hpp"
+#include "quillmoth/engine/strokes/remote_strokes.hpp"
 #include "quillmoth/engine/strokes/stroke_controller.hpp"
 #include "quillmoth/engine/tools/pointer_tools.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
@@ -35,6 +37,8 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       alive_(std::make_shared<bool>(true)),
       surfaces_(width_, height_) {
     strokes_ = std::make_unique<StrokeController>(*this);
+    liquifyPointer_ = std::make_unique<LiquifyPointer>(*this);
+    remoteStrokes_ = std::make_unique<RemoteStrokes>(*this);
     vectorLayerPainter = vectorRecordPainter(*textRasterizer_);
     installToolPointerHooks(*this);
     compositor_->resizeDisplay(width_, height_, 1);
@@ -196,6 +200,7 @@ void SketchEngine::dropEditingState() {
     pendingVectorBase_.reset();
     pendingReferenceBase_.reset();
     pendingLiquifyBase_.reset();
+    if (liquifyPointer_) liquifyPointer_->stop();
     marqueeBase_.reset();
     preTextActiveLayerId_.reset();
     preShapeActiveLayerId_.reset();
@@ -291,6 +296,7 @@ void SketchEngine::compositeFrame(const RenderRegion& region) {
 void SketchEngine::destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    if (liquifyPointer_) liquifyPointer_->stop();
     if (frameRender_) {
         scheduler_.cancelFrame(*frameRender_);
         frameRender_.reset();

@@ -54,7 +54,8 @@ std::vector<std::vector<brush::StrokePoint>> SketchEngine::mirroredPointSets(
 }
 
 void SketchEngine::setBrush(const brush::OrderedJson& definition,
-                            std::optional<std::string_view> stampImageDataUrl) {
+                            std::optional<std::string_view> stampImageDataUrl,
+                            std::optional<std::string_view> grainImageDataUrl) {
     brush::BrushDefinition normalized = brush::normalizeBrushDefinition(definition);
     std::shared_ptr<const raster::Surface> stamp;
     if (stampImageDataUrl && !stampImageDataUrl->empty()) {
@@ -64,6 +65,17 @@ void SketchEngine::setBrush(const brush::OrderedJson& definition,
     }
     brushDefinition = std::move(normalized);
     brushStamp = std::move(stamp);
+    setBrushGrain(grainImageDataUrl);
+}
+
+void SketchEngine::setBrushGrain(std::optional<std::string_view> grainImageDataUrl) {
+    const std::uint64_t request = ++brushGrainRequest_;
+    brushGrain.reset();
+    if (!grainImageDataUrl || grainImageDataUrl->empty()) return;
+    decodeImage(std::string(*grainImageDataUrl), false,
+                [this, request](std::shared_ptr<const raster::Surface> image) {
+                    if (request == brushGrainRequest_) brushGrain = std::move(image);
+                });
 }
 
 void SketchEngine::discardRedo() {

@@ -446,7 +446,7 @@ TEST(Strokes, LiveEventsCarryTheStabilisedPoints) {
     ASSERT_EQ(events.size(), 3U);
     EXPECT_EQ(events[0].first, "stroke:begin");
     EXPECT_EQ(events[0].second["tool"], "pen");
-    EXPECT_EQ(events[0].second["color"], "#000000");
+    EXPECT_EQ(events[0].second["color"], nlohmann::json::array({0, 0, 0}));
     EXPECT_EQ(events[0].second["layerId"], "layer-1");
     EXPECT_EQ(events[1].first, "stroke:points");
     EXPECT_EQ(events[1].second["points"].size(), 1U);

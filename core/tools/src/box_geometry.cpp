@@ -5,12 +5,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "quillmoth/raster/exact_math.hpp"
+
 namespace quillmoth::tools {
 
 raster::Point rotateAbout(raster::Point p, raster::Point center, double degrees) {
     const double a = degrees * std::numbers::pi / 180.0;
-    const double c = std::cos(a);
-    const double s = std::sin(a);
+    // Exact sine and cosine: both builds must place rotated boxes identically.
+    const auto [s, c] = raster::exact::sin_cos(a);
     const double dx = p.x - center.x;
     const double dy = p.y - center.y;
     return {center.x + dx * c - dy * s, center.y + dx * s + dy * c};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "quillmoth/raster/exact_math.hpp"
 #include "quillmoth/raster/paint.hpp"
 #include "quillmoth/raster/stroke_style.hpp"
 #include "quillmoth/raster/transform.hpp"
@@ -17,6 +18,8 @@ using raster::Point;
 constexpr double kPi = std::numbers::pi;
 // Radii at or below this draw as sharp corners.
 constexpr double kSharpRadius = 0.25;
+// cos(0.001): corners closer than this to straight or to folded back stay sharp.
+constexpr double kCosNearlyStraight = 0.99999950000004167;
 
 struct TypeInfo {
     std::string_view type;
@@ -44,8 +47,11 @@ const TypeInfo* typeInfo(std::string_view type) {
     return nullptr;
 }
 
+// Geometry uses only IEEE-exact operations (sqrt, and the raster library's exact sine and
+// cosine), so shapes rasterise to the same bytes natively and in the page, whose C libraries
+// round their trigonometry differently.
 double length(Point v) {
-    return std::hypot(v.x, v.y);
+    return std::sqrt(v.x * v.x + v.y * v.y);
 }
 
 std::vector<Point> regularPolygon(double cx, double cy, double outer, double inner, int points) {
@@ -56,7 +62,8 @@ std::vector<Point> regularPolygon(double cx, double cy, double outer, double inn
     for (int k = 0; k < count; ++k) {
         const double a = star ? k * kPi / points - kPi / 2 : k * 2 * kPi / points - kPi / 2;
         const double r = star && k % 2 == 1 ? inner : outer;
-        out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        const auto [sin, cos] = raster::exact::sin_cos(a);
+        out.push_back({cx + r * cos, cy + r * sin});
     }
     return out;
 }
@@ -93,12 +100,16 @@ raster::Path outlinePath(const ShapeGeometry& shape, double& radius) {
         if (type == "arrow") {
             const double dx = shape.x2 - shape.x1;
             const double dy = shape.y2 - shape.y1;
-            const double t = std::atan2(dy, dx);
-            const double head = std::max(10.0, 0.25 * std::hypot(dx, dy));
-            for (const double side : {-kPi / 6, kPi / 6}) {
+            const double segment = length({dx, dy});
+            const double head = std::max(10.0, 0.25 * segment);
+            // The segment's direction turned by ∓30°; a zero-length arrow points right.
+            const double ux = segment > 0 ? dx / segment : 1;
+            const double uy = segment > 0 ? dy / segment : 0;
+            const double cos30 = std::sqrt(3.0) / 2;
+            for (const double sin30 : {-0.5, 0.5}) {
                 path.move_to(shape.x2, shape.y2)
-                    .line_to(shape.x2 - head * std::cos(t + side),
-                             shape.y2 - head * std::sin(t + side));
+                    .line_to(shape.x2 - head * (ux * cos30 - uy * sin30),
+                             shape.y2 - head * (uy * cos30 + ux * sin30));
             }
         }
     } else if (type == "path") {
@@ -168,7 +179,7 @@ double polygonCornerLimit(std::span<const Point> vertices) {
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const Point a = vertices[i];
         const Point b = vertices[(i + 1) % vertices.size()];
-        const double edge = std::hypot(b.x - a.x, b.y - a.y);
+        const double edge = length({b.x - a.x, b.y - a.y});
         if (edge > 1e-6) shortest = std::min(shortest, edge);
     }
     return std::isfinite(shortest) ? 0.45 * shortest : 0;
@@ -205,11 +216,13 @@ raster::Path roundedPolygon(std::span<const Point> vertices, double radius) {
         double arcRadius = 0;
         if (!sharp) {
             const double dot = (in.x * out.x + in.y * out.y) / (f * p);
-            const double angle = std::acos(std::clamp(-dot, -1.0, 1.0));
+            // The interior angle v by its cosine: tan(v / 2) = √((1 − cos v) / (1 + cos v)), and
+            // v outside 0.001..π − 0.001 is |cos v| above cos(0.001).
+            const double cosAngle = std::clamp(-dot, -1.0, 1.0);
             cut = std::min({radius, 0.45 * f, 0.45 * p});
-            arcRadius = cut * std::tan(angle / 2);
+            arcRadius = cut * std::sqrt((1 - cosAngle) / (1 + cosAngle));
             sharp = cut <= kSharpRadius || !std::isfinite(arcRadius) || arcRadius <= kSharpRadius ||
-                    angle < 0.001 || angle > kPi - 0.001;
+                    !(std::fabs(cosAngle) <= kCosNearlyStraight);
         }
         if (sharp) {
             if (i == 0) {
@@ -256,7 +269,9 @@ raster::Path anchorPath(const ShapeGeometry& shape) {
 
 void drawShape(raster::Canvas& canvas, const ShapeGeometry& shape, raster::Rgb8 color) {
     if (typeInfo(shape.type) == nullptr) return;
-    if (shape.type == "path" && shape.anchors.empty()) return;
+    if (shape.type == "path" && (shape.anchors.empty() || shape.anchors.size() > kMaxPathAnchors)) {
+        return;
+    }
     double radius = 0;
     const raster::Path path = outlinePath(shape, radius);
     if (path.empty()) return;
@@ -288,8 +303,9 @@ bool hitShape(Point point, const ShapeGeometry& shape) {
     const double a = -shape.rotation * kPi / 180;
     const double dx = point.x - center.x;
     const double dy = point.y - center.y;
-    const double lx = center.x + dx * std::cos(a) - dy * std::sin(a);
-    const double ly = center.y + dx * std::sin(a) + dy * std::cos(a);
+    const auto [sin, cos] = raster::exact::sin_cos(a);
+    const double lx = center.x + dx * cos - dy * sin;
+    const double ly = center.y + dx * sin + dy * cos;
     const double margin = std::max(8.0, shape.lineWidth);
     return lx >= std::min(shape.x1, shape.x2) - margin &&
            lx <= std::max(shape.x1, shape.x2) + margin &&

@@ -131,6 +131,31 @@ TEST(DrawShape, OutlinesFillsAndRotates) {
     }
 }
 
+TEST(DrawShape, LeavesOutPathsWithMoreAnchorsThanAHandDrawnPathHas) {
+    // A zigzag across the whole box, as many times as asked.
+    const auto zigzag = [](std::size_t count) {
+        std::vector<FractionAnchor> anchors(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            anchors[i].x = double(i % 2);
+            anchors[i].y = double(i) / double(count);
+        }
+        return anchors;
+    };
+    const auto inked = [](const raster::Surface& surface) {
+        int count = 0;
+        for (int y = 0; y < surface.height(); ++y) {
+            for (int x = 0; x < surface.width(); ++x) count += surface.pixel(x, y).a > 0 ? 1 : 0;
+        }
+        return count;
+    };
+    for (const std::size_t count : {kMaxPathAnchors, kMaxPathAnchors + 1}) {
+        const auto anchors = zigzag(count);
+        ShapeGeometry path = shape("path", 0, 0, 40, 40);
+        path.anchors = anchors;
+        EXPECT_EQ(inked(draw(path)) > 0, count <= kMaxPathAnchors) << count;
+    }
+}
+
 TEST(AnchorPaths, BuildFromPixelsAndMirror) {
     // Anchors on one horizontal line still get a box one pixel high.
     const std::vector<PixelAnchor> flat{{10, 20, 0, 0, 0, 0}, {30, 20, 0, 0, 0, 0}};

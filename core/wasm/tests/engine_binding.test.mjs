@@ -182,3 +182,51 @@ test('fills and liquify strokes through the binding: live event, remote fill, un
     engine.delete();
   }
 });
+
+test('liquify mode takes presses, steps on page frames and ends as one undo step', () => {
+  const { engine, calls } = makeEngine(60, 40);
+  engine.tool = 'pen';
+  engine.beginStroke(30, 0, 1, 0, 'mouse');
+  engine.addStrokePoints(new Float64Array([30, 40, 1, 1]));
+  engine.endStroke();
+  const depth = engine.historyDepth;
+  engine.setLiquifyMode(true, { mode: 'twirl-left', size: 30, pressure: 0, momentum: 0 });
+  assert.equal(engine.liquifyMode, true);
+  const before = Array.from(engine.layerPixels('layer-1'));
+  const frames = calls.frame;
+  // Pointer time stamps are on the page clock the frames report (performance.now).
+  const event = { x: 30, y: 20, pointerType: 'mouse', pressure: null, button: 0, buttons: 1 };
+  engine.pointerDown({ ...event, time: performance.now() - 1000 });
+  assert.equal(engine.isDrawing, false);
+  const pressed = Array.from(engine.layerPixels('layer-1'));
+  assert.notDeepEqual(pressed, before);
+  assert.ok(calls.frame > frames, 'the stamp loop asks for a frame');
+  engine.runFrameTasks();
+  assert.notDeepEqual(Array.from(engine.layerPixels('layer-1')), pressed, 'a held stamp after 32 ms');
+  engine.pointerUp({ ...event, buttons: 0, time: performance.now() });
+  assert.equal(engine.historyDepth, depth + 1);
+  engine.setLiquifyMode(false, null);
+  assert.equal(engine.liquifyMode, false);
+  engine.delete();
+});
+
+test('a stroke sent by one engine and applied by another gives the same pixels', () => {
+  const sender = makeEngine(40, 30).engine;
+  const receiver = makeEngine(40, 30).engine;
+  const events = [];
+  sender.collabUserId = 'a';
+  sender.collabBroadcast = (event, payload) => events.push([event, payload]);
+  receiver.collabUserId = 'b';
+  sender.tool = 'pen';
+  sender.hardness = 50;
+  sender.beginStroke(5, 5, 1, 0, 'mouse');
+  sender.addStrokePoints(new Float64Array([20, 25, 1, 1, 35, 8, 1, 2]));
+  sender.endStroke();
+  assert.deepEqual(events.map(([event]) => event), ['stroke:begin', 'stroke:points', 'stroke:end']);
+  assert.deepEqual(events[0][1].color, [17, 17, 17]);
+  for (const [event, payload] of events) receiver.applyCollabStroke(event, payload);
+  assert.deepEqual(Array.from(receiver.layerPixels('layer-1')), Array.from(sender.layerPixels('layer-1')));
+  assert.equal(receiver.canUndo, false);
+  sender.delete();
+  receiver.delete();
+});

@@ -256,6 +256,60 @@ const scripts = {
       { op: 'redo' },
     ),
   ],
+  liquifyPointer: [
+    120, 90,
+    lines(
+      { op: 'loadDocument', content: fillDocument },
+      { op: 'setActiveLayer', layerId: 'layer-1' },
+      { op: 'setLiquifySettings', mode: 'push', size: 50, pressure: 60, distortion: 40, momentum: 30 },
+      { op: 'setLiquifyMode', enabled: true },
+      { op: 'pointerDown', x: 30, y: 40, pointerType: 'pen', pressure: 0.6, button: 0, buttons: 1, time: 100 },
+      { op: 'pointerMove', x: 52.5, y: 47, pointerType: 'pen', pressure: 0.9, buttons: 1, time: 108 },
+      { op: 'frame', time: 116 },
+      { op: 'pointerMove', x: 70, y: 41, pointerType: 'pen', pressure: 0, buttons: 1, time: 124 },
+      { op: 'frame', time: 132 },
+      { op: 'pointerUp', x: 70, y: 41, pointerType: 'pen', button: 0, buttons: 0, time: 140 },
+      ...Array.from({ length: 12 }, (_, i) => ({ op: 'frame', time: 148 + i * 16 })),
+      { op: 'setLiquifySettings', mode: 'twirl-right', momentum: 0 },
+      { op: 'pointerDown', x: 80, y: 50, button: 0, buttons: 1, time: 400 },
+      { op: 'frame', time: 420 },
+      { op: 'frame', time: 440 },
+      { op: 'pointerUp', x: 80, y: 50, button: 0, buttons: 0, time: 450 },
+      { op: 'setLiquifySettings', mode: 'reconstruct' },
+      { op: 'pointerDown', x: 60, y: 45, button: 0, buttons: 1, time: 500 },
+      { op: 'pointerUp', x: 60, y: 45, button: 0, buttons: 0, time: 510 },
+      { op: 'undo' },
+      { op: 'setLiquifyMode', enabled: false },
+    ),
+  ],
+  brushGrain: [
+    160, 100,
+    lines(
+      { op: 'setTool', tool: 'brush', colorRgb: [40, 30, 160], brushSize: 40, hardness: 90 },
+      {
+        op: 'setBrush',
+        definition: { name: 'Grain', texture: 'grain', textureAmount: 90, grainMode: 'texturized', grainScale: 60 },
+        grainImageDataUrl: pngDataUrl(16, 16, (x, y) => ((x * 3 + y * 5) % 7 < 3 ? [0, 0, 0, 255] : [255, 255, 255, 255])),
+      },
+      { op: 'beginStroke', x: 20, y: 30 },
+      { op: 'addStrokePoints', points: [{ x: 80, y: 70 }, { x: 140, y: 30 }] },
+      { op: 'endStroke' },
+    ),
+  ],
+  collabStroke: [
+    160, 100,
+    lines(
+      ...[
+        ['stroke:begin', { strokeId: 's1', userId: 'u2', layerId: 'layer-1', tool: 'pen', color: [200, 20, 20], brushSize: 14, opacity: 0.7, hardness: 35, pointerType: 'pen', point: { x: 20, y: 20, pressure: 0.5, time: 0 } }],
+        ['stroke:begin', { strokeId: 's2', userId: 'u3', layerId: 'layer-1', tool: 'eraser', color: [0, 0, 0], brushSize: 10, opacity: 100, hardness: 100, pointerType: 'mouse', point: { x: 10, y: 90 } }],
+        ['stroke:points', { strokeId: 's1', userId: 'u2', points: [{ x: 60, y: 50, pressure: 0.9, time: 8 }, { x: 90, y: 30, pressure: 0.05, time: 16 }] }],
+        ['stroke:points', { strokeId: 's2', userId: 'u3', points: [{ x: 150, y: 10 }] }],
+        ['stroke:end', { strokeId: 's1', userId: 'u2', points: [{ x: 120, y: 70, pressure: 0.8, time: 24 }] }],
+        ['stroke:end', { strokeId: 's2', userId: 'u3' }],
+        ['stroke:points', { strokeId: 's1', userId: 'u2', points: [{ x: 1, y: 1 }] }],
+      ].map(([event, payload]) => ({ op: 'applyCollabStroke', event, payload })),
+    ),
+  ],
 };
 
 // The id of the layer that is active after a script: scripts refer to layers they create by

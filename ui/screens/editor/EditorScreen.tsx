@@ -3,6 +3,7 @@ import { TitleBar } from '../chrome/TitleBar';
 import type { SketchLaunch } from '../shell/launch';
 import {
   editorOperations,
+  loadFonts,
   useBrushList,
   useEditorEngine,
   useFontList,
@@ -10,8 +11,9 @@ import {
 } from './engine';
 import { EditorHeader, useGridSetting, useStabilizeSetting } from './header';
 import { LayerPanel } from './layers';
+import { EditorOverlays, type TextEditTarget } from './overlays';
 import { useSaveController } from './save';
-import { runShortcut, useShortcuts, type ShortcutState, type TextEdit } from './shortcuts';
+import { runShortcut, useShortcuts, type ShortcutState } from './shortcuts';
 import { ToolColumn, useToolState } from './tools';
 import { CanvasView, canvasCursor, useCanvasPointer, useCanvasView } from './view';
 import { useClicksOutside } from './view/useClicksOutside';
@@ -35,7 +37,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const operations = useMemo(() => (engine ? editorOperations(engine) : null), [engine]);
   const loaded = useSketchOpening(engine, launch);
   const brushes = useBrushList(guest, launch.hostBrushes);
-  useFontList(engine, guest, launch.hostFonts);
+  const fontList = useFontList(engine, guest, launch.hostFonts);
   const canvasView = useCanvasView(width, height);
   const tools = useToolState(engine, view, {
     brushes,
@@ -47,7 +49,8 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const grid = useGridSetting();
   const windowHeight = useWindowHeight();
   const [zoomPopoverOpen, setZoomPopoverOpen] = useState(false);
-  const [textEdit, setTextEdit] = useState<TextEdit | null>(null);
+  const [textEdit, setTextEdit] = useState<TextEditTarget | null>(null);
+  const [cornerRadius, setCornerRadius] = useState(0);
   const panArmed = useRef(false);
   const lastPointer = useRef<{ x: number; y: number } | null>(null);
 
@@ -119,7 +122,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
 
   return (
     <div
-      className="flex h-full flex-col bg-white text-neutral-900 dark:bg-neutral-950 dark:text-neutral-100"
+      className="flex h-full flex-col bg-white text-neutral-900"
       data-testid="editor-screen"
       data-zoom={canvasView.zoom}
       data-ready={engine !== null && loaded ? 'true' : 'false'}
@@ -161,7 +164,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
         </div>
         <div className="flex min-h-0 min-w-0 flex-1 p-5">
           {error ? (
-            <p role="alert" className="m-auto text-sm text-red-600 dark:text-red-400">
+            <p role="alert" className="m-auto text-sm text-red-600">
               {error}
             </p>
           ) : (
@@ -178,6 +181,28 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
               gridSize={grid.gridSize}
               scrollFrozen={zoomPopoverOpen}
               loaded={loaded && engine !== null}
+              overlays={
+                <EditorOverlays
+                  engine={engine}
+                  view={view}
+                  zoom={canvasView.zoom}
+                  tool={tools.tool}
+                  shapeType={tools.shapeType}
+                  pathMode={tools.pathMode}
+                  color={tools.mainColour}
+                  toolSize={tools.size}
+                  cornerRadius={cornerRadius}
+                  onCornerRadiusChange={setCornerRadius}
+                  mirrorMode={tools.mirrorMode}
+                  mirrorOrigin={tools.mirrorOrigin}
+                  onMirrorOriginChange={tools.setMirrorOrigin}
+                  editingText={textEdit}
+                  onEditingTextChange={setTextEdit}
+                  fonts={fontList.fonts}
+                  fontsLoading={fontList.loading}
+                  loadFonts={() => loadFonts(fontList.fonts)}
+                />
+              }
             />
           )}
         </div>

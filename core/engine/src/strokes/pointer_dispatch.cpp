@@ -1,6 +1,7 @@
 // Pointer events to engine operations: which tool takes a press, a move and a release. What
 // exists only on screen (panning, the text editor overlay) is decided by the page before it
 // calls in.
+#include "quillmoth/engine/liquify_pointer.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/strokes/stroke_controller.hpp"
 
@@ -19,7 +20,10 @@ bool take(const PointerHooks::Down& hook, const PointerInput& event) {
 void SketchEngine::pointerDown(const PointerInput& event) {
     if (event.button != kPrimaryButton) return;
     if (pointerHooks.beforeDown) pointerHooks.beforeDown();
-    if (take(pointerHooks.penPathDown, event) || take(pointerHooks.liquifyDown, event)) return;
+    if (take(pointerHooks.penPathDown, event) || liquifyPointer_->down(event) ||
+        take(pointerHooks.liquifyDown, event)) {
+        return;
+    }
     const LayerRecord* layer = activeLayer();
     if (layer != nullptr && isVector(*layer) && tool != "select") return;
     if (tool == "select") {
@@ -45,6 +49,7 @@ void SketchEngine::pointerDown(const PointerInput& event) {
 void SketchEngine::pointerMove(const PointerInput& event,
                                std::span<const PointerSample> coalesced) {
     if (pointerHooks.move && pointerHooks.move(event, coalesced)) return;
+    if (liquifyPointer_->move(event)) return;
     if (event.buttons == 0 || !isDrawing()) return;
     const std::vector<brush::StrokePoint> points = movePoints(event, coalesced, lastPressure());
     addStrokePoints(points);
@@ -52,6 +57,7 @@ void SketchEngine::pointerMove(const PointerInput& event,
 
 void SketchEngine::pointerUp(const PointerInput& event) {
     if (take(pointerHooks.up, event)) return;
+    if (liquifyPointer_->up(event)) return;
     endStroke();
 }
 

@@ -42,6 +42,11 @@ raster::Rgb8 engineColor(const SketchEngine& e) {
     return {channel(e.colorRgb[0]), channel(e.colorRgb[1]), channel(e.colorRgb[2])};
 }
 
+// Live events carry colours as three channel numbers.
+nlohmann::json colorJson(raster::Rgb8 c) {
+    return nlohmann::json::array({c.r, c.g, c.b});
+}
+
 bool isStrokeTool(std::string_view tool) {
     return tool == "pen" || tool == "pencil" || tool == "eraser" || tool == "brush";
 }
@@ -118,7 +123,7 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
         nlohmann::json payload = {{"strokeId", *strokeId_},
                                   {"layerId", layerId_},
                                   {"tool", tool_},
-                                  {"color", brush::hexColor(engineColor(engine_))},
+                                  {"color", colorJson(engineColor(engine_))},
                                   {"brushSize", engine_.brushSize},
                                   {"opacity", engine_.opacity},
                                   {"hardness", engine_.hardness},
@@ -304,38 +309,14 @@ void StrokeController::renderPointerTool(LayerRecord& layer) {
     offscreen_.view(toClear).fill();
     offscreenUsed_ = region;
 
-    const bool eraser = tool_ == "eraser";
-    const raster::Rgb8 rgb = eraser ? raster::Rgb8{255, 255, 255} : engineColor(engine_);
-    raster::Canvas ink(offscreen_.view(region));
-    ink.set_transform(raster::Transform::translation(-region.x, -region.y));
-    if (tool_ == "pencil") {
-        const brush::ResolvedBrushSettings pencil =
-            brush::pencilStrokeSettings(rgb, engine_.brushSize, engine_.hardness);
-        for (const auto& set : sets) renderer_.renderPencilMarks(&ink, set, pencil);
-        brush::erodePaperGrain(offscreen_.view(), {region.x, region.y, region.width, region.height},
-                               1);
-    } else {
-        for (const auto& set : sets) {
-            drawRoundStroke(ink, set, geometry, eraser, {rgb.r, rgb.g, rgb.b, 255});
-        }
-    }
-
-    raster::Paint paint;
-    paint.alpha = static_cast<float>(std::clamp(engine_.opacity, 0.0, 1.0));
-    if (tool_ == "pencil") {
-        paint.mode = raster::BlendMode::multiply;
-    } else if (eraser) {
-        const bool paintsPaper = layer.isBackground && !engine_.hasReferenceLayer();
-        paint.mode =
-            paintsPaper ? raster::BlendMode::source_over : raster::BlendMode::destination_out;
-    }
-    if (soft) paint.filter.blur(geometry.blurRadius());
+    const PointerToolStyle style{tool_, geometry, engineColor(engine_), engine_.opacity,
+                                 layer.isBackground && !engine_.hasReferenceLayer()};
+    drawPointerToolInk(offscreen_, region, sets, style, renderer_);
     raster::Canvas target(*layer.canvas);
     clipToSelection(engine_, target);
     // The blur is bounded by the drawn image's reach, so a soft stroke blurs only where its ink
     // can spread, the same pixels as blurring the whole (otherwise transparent) surface.
-    target.draw_image(offscreen_.view(region), raster::Transform::translation(region.x, region.y),
-                      paint, raster::Sampling::nearest);
+    compositePointerToolInk(target, offscreen_, region, style);
 }
 
 // ---- custom brush ----

@@ -96,4 +96,38 @@ void drawRoundStroke(raster::Canvas& canvas, std::span<const brush::StrokePoint>
     canvas.stroke(segment, style, paint);
 }
 
+void drawPointerToolInk(raster::Surface& ink, const raster::PixelRect& region,
+                        std::span<const std::vector<brush::StrokePoint>> sets,
+                        const PointerToolStyle& style, brush::BrushRenderer& renderer) {
+    const bool eraser = style.tool == "eraser";
+    const raster::Rgb8 rgb = eraser ? raster::Rgb8{255, 255, 255} : style.color;
+    raster::Canvas canvas(ink.view(region));
+    canvas.set_transform(raster::Transform::translation(-region.x, -region.y));
+    if (style.tool == "pencil") {
+        const brush::ResolvedBrushSettings pencil =
+            brush::pencilStrokeSettings(rgb, style.geometry.size, style.geometry.hardness);
+        for (const auto& set : sets) renderer.renderPencilMarks(&canvas, set, pencil);
+        brush::erodePaperGrain(ink.view(), {region.x, region.y, region.width, region.height}, 1);
+        return;
+    }
+    for (const auto& set : sets) {
+        drawRoundStroke(canvas, set, style.geometry, eraser, {rgb.r, rgb.g, rgb.b, 255});
+    }
+}
+
+void compositePointerToolInk(raster::Canvas& target, const raster::Surface& ink,
+                             const raster::PixelRect& region, const PointerToolStyle& style) {
+    raster::Paint paint;
+    paint.alpha = static_cast<float>(std::clamp(style.opacity, 0.0, 1.0));
+    if (style.tool == "pencil") {
+        paint.mode = raster::BlendMode::multiply;
+    } else if (style.tool == "eraser") {
+        paint.mode =
+            style.paintsPaper ? raster::BlendMode::source_over : raster::BlendMode::destination_out;
+    }
+    if (style.geometry.soft()) paint.filter.blur(style.geometry.blurRadius());
+    target.draw_image(ink.view(region), raster::Transform::translation(region.x, region.y), paint,
+                      raster::Sampling::nearest);
+}
+
 }  // namespace quillmoth::engine

@@ -8,6 +8,7 @@
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tile_diff.hpp"
 #include "quillmoth/raster/canvas.hpp"
+#include "quillmoth/raster/exact_math.hpp"
 #include "quillmoth/raster/paint.hpp"
 
 namespace quillmoth::engine {
@@ -90,8 +91,7 @@ raster::Path selectionClipPath(const DrawingSelection& s) {
     const double h = s.y2 - s.y1;
     const double cx = (s.x1 + s.x2) / 2;
     const double cy = (s.y1 + s.y2) / 2;
-    const double c = std::cos(s.rotation * kDegree);
-    const double sn = std::sin(s.rotation * kDegree);
+    const auto [sn, c] = raster::exact::sin_cos(s.rotation * kDegree);
     const std::vector<Point> corners{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const std::vector<Point>& fractions = hasPolygon(s.lassoPoints) ? s.lassoPoints : corners;
     std::vector<Point> points;

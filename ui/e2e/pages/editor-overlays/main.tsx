@@ -1,20 +1,19 @@
 // The editor's on-canvas controls over a real engine on a WebGL2 canvas shown at zoom 2. The
-// test drives the engine directly and the controls with real pointer events; the props the
-// screen would pass are set through `overlayTest.set`.
+// test drives the engine directly, and the canvas and the controls with real pointer events; the
+// props the screen would pass are set through `overlayTest.set`.
 import '../../../assets/styles.css';
 import '@flaticon/flaticon-uicons/css/regular/rounded.css';
 import { useMemo, useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
-import { createSketchEngine, loadCore, type SketchEngine } from '../../../engine';
+import {
+  attachPointerInput,
+  createSketchEngine,
+  loadCore,
+  type SketchEngine,
+} from '../../../engine';
 import { readEngineView } from '../../../screens/editor/engine/engineView';
 import { EditorOverlays, type EditorOverlaysProps } from '../../../screens/editor/overlays';
-
-export const WIDTH = 300;
-export const HEIGHT = 200;
-export const ZOOM = 2;
-/** Where the canvas sits on the page. */
-export const CANVAS_LEFT = 40;
-export const CANVAS_TOP = 60;
+import { CANVAS_LEFT, CANVAS_TOP, HEIGHT, WIDTH, ZOOM } from './layout';
 
 export type HarnessSettings = Pick<
   EditorOverlaysProps,
@@ -127,6 +126,7 @@ async function start() {
   engine.onLayersChanged = notice;
   engine.onHistoryChanged = notice;
   engine.onSelectionChanged = notice;
+  attachPointerInput(host, engine, () => ZOOM);
   testWindow.overlayTest = { engine, events, set: update, settings: settingsStore.get };
   createRoot(root).render(<Harness engine={engine} engineCanvas={host} />);
   document.body.dataset.ready = 'true';

@@ -15,4 +15,4 @@ export { useBrushList } from './useBrushList';
 export { useFontList } from './useFontList';
 export type { FontList } from './useFontList';
 export { reconcileSelectedBrush } from './hostLists';
-export { userFontFamily } from './fontFaces';
+export { loadFonts, userFontFamily } from './fontFaces';

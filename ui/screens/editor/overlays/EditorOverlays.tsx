@@ -1,7 +1,7 @@
 // Everything the tools draw over the canvas: selection outlines and previews, the transform box
 // with its control bar, the text editor and the mirror handle. Mounted over the canvas holder,
 // in screen pixels (document × zoom) from the canvas's top-left corner.
-import { useMemo } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import type { LayerInfo, ShapeType, SketchEngine, Tool } from '../../../engine';
 import type { OverlayFont } from './BarControls';
 import { TextControls } from './ElementControls';
@@ -71,12 +71,23 @@ export function EditorOverlays(props: EditorOverlaysProps) {
   const ops = useMemo(() => (engine ? toolOperations(engine) : null), [engine]);
   const watching = props.pathMode || props.tool === 'select' || props.tool === 'shape';
   const drags = useToolDrags(engine, watching && !!engine);
+  const editing = props.editingText;
+  const editingLayer = editing ? view.layers.find((l) => l.id === editing.layerId) : undefined;
+  const editingId = editing?.layerId ?? null;
+  const editingShown = !!editingLayer?.text;
+  const seenEditing = useRef<string | null>(null);
+  const { onEditingTextChange } = props;
+  // The edited layer went away after it was shown (undo, a remote delete): the editor closes.
+  // A layer the view has not caught up with yet does not count.
+  useEffect(() => {
+    if (editingId === null) seenEditing.current = null;
+    else if (editingShown) seenEditing.current = editingId;
+    else if (seenEditing.current === editingId) onEditingTextChange(null);
+  }, [editingId, editingShown, onEditingTextChange]);
   if (!engine || !ops || engine.destroyed) return null;
 
   const size = { zoom, canvasWidth: engine.width, canvasHeight: engine.height };
   const textBounds = (id: string) => ops.textBounds(id) ?? null;
-  const editing = props.editingText;
-  const editingLayer = editing ? view.layers.find((l) => l.id === editing.layerId) : undefined;
   const target = transformTarget({
     layers: view.layers,
     activeLayer: view.activeLayer,
@@ -142,12 +153,12 @@ export function EditorOverlays(props: EditorOverlaysProps) {
           narrow={narrow}
           textBounds={textBounds}
           onCornerRadiusChange={props.onCornerRadiusChange}
-          onEditText={(layerId) => {
+          onEditText={(layerId, caret) => {
             const layer = view.layers.find((l) => l.id === layerId);
             props.onEditingTextChange({
               layerId,
               previousContent: layer?.text?.content ?? '',
-              caret: 'all',
+              caret,
             });
           }}
           text={textOptions}

@@ -23,8 +23,11 @@ export interface SelectionControlsProps {
   textBounds: (layerId: string) => TransformBoxValue | null;
   /** The corner radius the user set last (new shapes get it). */
   onCornerRadiusChange?: (radius: number) => void;
-  /** Open the text editor on a text layer (double-click on its box). */
-  onEditText: (layerId: string) => void;
+  /**
+   * Open the text editor on a text layer: all text selected for a double-click on its box, the
+   * caret at the end for a press without a drag.
+   */
+  onEditText: (layerId: string, caret: 'all' | 'end') => void;
   text: Pick<TextControlsProps, 'fonts' | 'fontsLoading' | 'loadFonts' | 'onTextStyleChange'>;
 }
 
@@ -156,7 +159,10 @@ export function SelectionControls(props: SelectionControlsProps) {
       onInteractionStart={start}
       onInteractionEnd={end}
       onDoubleClick={() => {
-        if (target.kind === 'text') props.onEditText(target.layer.id);
+        if (target.kind === 'text') props.onEditText(target.layer.id, 'all');
+      }}
+      onTap={() => {
+        if (target.kind === 'text') props.onEditText(target.layer.id, 'end');
       }}
       controls={controls}
     />

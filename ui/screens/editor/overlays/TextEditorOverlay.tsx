@@ -114,6 +114,11 @@ export function TextEditorOverlay(props: TextEditorOverlayProps) {
           }
         }}
         onKeyUp={(event) => event.stopPropagation()}
+        onDoubleClick={(event) => {
+          // The second click of a double-click on the text's box lands here once its first
+          // click has opened the editor: a double-click opens with all text selected.
+          if (withinGrace(openedAt.current, performance.now())) event.currentTarget.select();
+        }}
         onBlur={(event) => {
           const next = event.relatedTarget;
           if (next instanceof Node && container.current?.contains(next)) return;

@@ -54,6 +54,8 @@ export interface TransformBoxProps {
   onInteractionStart?: () => void;
   onInteractionEnd?: () => void;
   onDoubleClick?: () => void;
+  /** A press on the body released without the pointer going more than 4 pixels away. */
+  onTap?: () => void;
   /** The element controls shown in the floating bar under the box. */
   controls?: ReactNode;
   label: string;
@@ -67,6 +69,8 @@ interface Drag {
   centre: Point;
   startRadius: number;
   targets: readonly SnapTarget[];
+  /** The pointer went more than 4 screen pixels from the press point. */
+  wandered: boolean;
 }
 
 const CURSORS: Record<ResizeHandle, string> = {
@@ -183,6 +187,7 @@ export function TransformBox(props: TransformBoxProps) {
       centre: { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 },
       startRadius: radius?.value ?? 0,
       targets: handle === 'move' ? props.snapTargets() : [],
+      wandered: false,
     };
     props.onInteractionStart?.();
   };
@@ -193,6 +198,9 @@ export function TransformBox(props: TransformBoxProps) {
     const dx = (event.clientX - current.client.x) / zoom;
     const dy = (event.clientY - current.client.y) / zoom;
     const { handle, start } = current;
+    if (Math.hypot(event.clientX - current.client.x, event.clientY - current.client.y) > 4) {
+      current.wandered = true;
+    }
     if (handle.startsWith('radius-')) {
       const next = dragCornerRadius(
         handle as RadiusHandle,
@@ -241,6 +249,7 @@ export function TransformBox(props: TransformBoxProps) {
     setAngle(null);
     setLiveBox(null);
     props.onInteractionEnd?.();
+    if (current.handle === 'move' && !current.wandered) props.onTap?.();
   };
 
   const bounds = rotatedBounds(box);

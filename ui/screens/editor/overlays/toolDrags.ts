@@ -110,7 +110,15 @@ export function useToolDrags(engine: SketchEngine | null, watching: boolean): To
   const [drags, setDrags] = useState<ToolDrags>(NONE);
   useEffect(() => {
     if (!watching) return;
-    const update = () => setDrags(readToolDrags(engine));
+    let last = '';
+    // Most pointer events change no drag; only a change renders the overlays again.
+    const update = () => {
+      const next = readToolDrags(engine);
+      const key = JSON.stringify(next);
+      if (key === last) return;
+      last = key;
+      setDrags(next);
+    };
     for (const name of EVENTS) window.addEventListener(name, update);
     return () => {
       for (const name of EVENTS) window.removeEventListener(name, update);

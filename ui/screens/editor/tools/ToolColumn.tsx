@@ -27,7 +27,7 @@ type OpenPanel =
   | { kind: 'brush'; tool: DrawingTool }
   | { kind: 'shapes' }
   | { kind: 'utility'; mirror: boolean }
-  | { kind: 'colour' }
+  | { kind: 'colour'; tool: Tool }
   | { kind: 'slider'; key: SliderKey };
 
 const DRAWING_ICONS: Readonly<Record<DrawingTool, string>> = {
@@ -60,6 +60,7 @@ export function ToolColumn({
     open?.kind === 'brush' && isDrawingTool(tools.tool) && open.tool === tools.tool;
   const shapesShown = open?.kind === 'shapes' && tools.tool === 'shape';
   const selectionShown = open?.kind === 'selection' && tools.tool === 'select';
+  const pickerShown = open?.kind === 'colour' && open.tool === tools.tool;
   const drawingTool: DrawingTool = isDrawingTool(tools.tool) ? tools.tool : tools.lastDrawingTool;
 
   const onSelect = () => {
@@ -199,8 +200,8 @@ export function ToolColumn({
       {tools.tool !== 'eraser' && (
         <ColourControls
           tools={tools}
-          pickerOpen={open?.kind === 'colour'}
-          onTogglePicker={() => setOpen(open?.kind === 'colour' ? null : { kind: 'colour' })}
+          pickerOpen={pickerShown}
+          onTogglePicker={() => setOpen(pickerShown ? null : { kind: 'colour', tool: tools.tool })}
           onClosePicker={close}
         />
       )}

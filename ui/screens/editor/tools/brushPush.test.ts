@@ -47,10 +47,25 @@ describe('pushing the selected brush', () => {
     const decode = deferred();
     pushBrush(engine as unknown as SketchEngine, stamped, decode.check);
     expect(engine.brushId).toBe('b1');
-    expect(engine.calls).toEqual([['{"tipShape":"image"}', null]]);
+    const definition = '{"tipShape":"image","rotateStamp90":false}';
+    expect(engine.calls).toEqual([[definition, null]]);
     decode.resolve();
     await flush();
-    expect(engine.calls[1]).toEqual(['{"tipShape":"image"}', stamped.imageTextureDataUrl]);
+    expect(engine.calls[1]).toEqual([definition, stamped.imageTextureDataUrl]);
+  });
+
+  it('hands over a turned stamp without turning it again', async () => {
+    const engine = fakeEngine();
+    const turned = { ...stamped, settings: { tipShape: 'image', rotateStamp90: true } };
+    pushBrush(engine as unknown as SketchEngine, turned, () => Promise.resolve());
+    await flush();
+    expect(engine.calls.map(([definition]) => JSON.parse(definition) as unknown)).toEqual([
+      { tipShape: 'image', rotateStamp90: false },
+      { tipShape: 'image', rotateStamp90: false },
+    ]);
+    const flat = { ...stamped, settings: { tipShape: 'flat', rotateStamp90: true } };
+    pushBrush(engine as unknown as SketchEngine, flat, () => Promise.resolve());
+    expect(JSON.parse(engine.calls[2]?.[0] ?? '{}')).toEqual(flat.settings);
   });
 
   it('drops a stamp decoded after the brush was deselected', async () => {

@@ -33,14 +33,18 @@ export function pushBrush(
 ): () => void {
   engine.brushId = brush?.id ?? null;
   if (!brush) return () => undefined;
-  const definition = JSON.stringify(brush.settings);
+  const stamp = stampImageOf(brush);
+  // The stored picture is the stamp as drawn, already turned when the record asks for a quarter
+  // turn; the engine turns what it is given by the record, so it must not turn it again.
+  const definition = JSON.stringify(
+    stamp ? { ...brush.settings, rotateStamp90: false } : brush.settings,
+  );
   try {
     engine.setBrush(definition, null);
   } catch {
     // A definition the engine cannot read leaves the previous one; strokes still need an id.
     return () => undefined;
   }
-  const stamp = stampImageOf(brush);
   if (!stamp) return () => undefined;
   let current = true;
   void checkStamp(stamp)

@@ -1,5 +1,5 @@
 // The bound tool fields of the engine, written from the tool state.
-import type { SketchEngine, Tool } from '../../../engine';
+import type { SelectionMode, ShapeType, SketchEngine, Tool } from '../../../engine';
 import { hexToRgb } from './colour';
 import type { ToolValues } from './toolTable';
 
@@ -16,4 +16,17 @@ export function pushValues(engine: SketchEngine, values: ToolValues): void {
   engine.brushSize = values.size;
   engine.opacity = values.opacity / 100;
   engine.hardness = values.hardness;
+}
+
+export function pushSelectionMode(engine: SketchEngine, mode: SelectionMode): void {
+  engine.selectionMode = mode;
+}
+
+export function pushShapeType(engine: SketchEngine, type: ShapeType): void {
+  engine.shapeType = type;
+}
+
+/** Turning path mode off finishes a path being built, as an open path. */
+export function pushPathMode(engine: SketchEngine, on: boolean): void {
+  engine.penPathMode = on;
 }

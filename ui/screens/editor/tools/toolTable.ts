@@ -1,5 +1,7 @@
 // The tools of the column: labels, starting values and size maxima.
-import type { LayerInfo, LiquifyMode, ShapeType, Tool } from '../../../engine';
+import type { LayerInfo, LiquifyMode, SelectionMode, ShapeType, Tool } from '../../../engine';
+
+export type { SelectionMode };
 
 export const TOOLS: readonly Tool[] = [
   'select',
@@ -49,7 +51,6 @@ export const TOOL_DEFAULTS: Readonly<Record<Tool, ToolValues>> = {
 /** The pencil's grain falls apart when larger. */
 export const sizeMaximum = (tool: Tool): number => (tool === 'pencil' ? 50 : 150);
 
-export type SelectionMode = 'rect' | 'lasso';
 export const SELECTION_MODES: readonly { id: SelectionMode; label: string }[] = [
   { id: 'rect', label: 'Rectangle select' },
   { id: 'lasso', label: 'Lasso select' },

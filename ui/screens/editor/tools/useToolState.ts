@@ -5,7 +5,14 @@ import type { LayerInfo, ShapeType, SketchEngine, Tool } from '../../../engine';
 import { decodeImageInBrowser, MAX_IMAGE_PIXELS } from '../../../engine/imageDecoder';
 import { pushBrush, type StampCheck, type ToolBrush } from './brushPush';
 import { isFullHex } from './colour';
-import { pushColour, pushTool, pushValues } from './enginePush';
+import {
+  pushColour,
+  pushPathMode,
+  pushSelectionMode,
+  pushShapeType,
+  pushTool,
+  pushValues,
+} from './enginePush';
 import { toolEngine } from './engineAdapter';
 import { initialToolState, toolReducer, type Point, type ToolStateValue } from './toolReducer';
 import {
@@ -140,21 +147,22 @@ export function useToolState(
     return pushBrush(engine, selectedBrush, checkStamp);
   }, [engine, selectedBrush, checkStamp]);
   useEffect(() => {
-    if (engine && !engine.destroyed) toolEngine(engine).setSelectionMode(state.selectionMode);
+    if (engine && !engine.destroyed) pushSelectionMode(engine, state.selectionMode);
   }, [engine, state.selectionMode]);
   useEffect(() => {
-    if (engine && !engine.destroyed) toolEngine(engine).setShapeType(state.shapeType);
+    if (engine && !engine.destroyed) pushShapeType(engine, state.shapeType);
   }, [engine, state.shapeType]);
 
   // Path first: entering liquify finishes the path (the engine does so when path mode goes off)
   // before the liquify baseline is taken.
   useEffect(() => {
-    if (engine && !engine.destroyed) toolEngine(engine).setPathMode(state.pathMode);
+    if (engine && !engine.destroyed) pushPathMode(engine, state.pathMode);
   }, [engine, state.pathMode]);
-  useModeTransitions(engine, state.liquifyOn, startLiquify, endLiquify);
+  // Settings first, so a stroke right after liquify starts uses them.
   useEffect(() => {
-    if (engine && !engine.destroyed) toolEngine(engine).setLiquify(state.liquifyOn, state.liquify);
-  }, [engine, state.liquifyOn, state.liquify]);
+    if (engine && !engine.destroyed) toolEngine(engine).setLiquifySettings(state.liquify);
+  }, [engine, state.liquify]);
+  useModeTransitions(engine, state.liquifyOn, startLiquify, endLiquify);
 
   // ---- Actions ----
   const stateRef = useRef(state);
@@ -223,5 +231,5 @@ export function useToolState(
   };
 }
 
-const startLiquify = (engine: SketchEngine): void => toolEngine(engine).captureLiquifyBaseline();
+const startLiquify = (engine: SketchEngine): void => toolEngine(engine).startLiquify();
 const endLiquify = (engine: SketchEngine): void => toolEngine(engine).endLiquify();

@@ -62,7 +62,7 @@ export function CanvasView({
     <div
       ref={bindArea}
       data-testid="canvas-area"
-      className="relative min-h-0 min-w-0 flex-1 bg-neutral-100 dark:bg-neutral-900"
+      className="relative min-h-0 min-w-0 flex-1 bg-neutral-100"
       style={{ overflow }}
     >
       <div
@@ -75,7 +75,7 @@ export function CanvasView({
         <div
           data-canvas-holder
           data-testid="canvas-holder"
-          className="absolute shadow-lg ring-1 ring-black/5 dark:shadow-black/60"
+          className="absolute shadow-lg ring-1 ring-black/5"
           style={{ left, top, width: shownWidth, height: shownHeight, ...CHECKERBOARD }}
         >
           <canvas
@@ -100,7 +100,7 @@ export function CanvasView({
       {!loaded && (
         <div
           role="status"
-          className="absolute inset-0 flex items-center justify-center bg-white/70 text-sm text-neutral-600 dark:bg-neutral-900/70 dark:text-neutral-300"
+          className="absolute inset-0 flex items-center justify-center bg-white/70 text-sm text-neutral-600"
         >
           Opening sketch…
         </div>

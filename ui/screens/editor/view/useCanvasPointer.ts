@@ -21,6 +21,15 @@ export interface CanvasPointerOptions {
 const MIDDLE_BUTTON = 1;
 const PRIMARY_BUTTON = 0;
 
+/** Keeps a pointer's events coming to the element; a pointer that is no longer active is left. */
+function capture(element: Element, pointerId: number): void {
+  try {
+    element.setPointerCapture(pointerId);
+  } catch {
+    // The pointer ended before its press was handled; there is nothing left to capture.
+  }
+}
+
 export function useCanvasPointer(options: CanvasPointerOptions): void {
   const latest = useRef(options);
   useEffect(() => {
@@ -38,12 +47,12 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
       const o = latest.current;
       if (event.button === MIDDLE_BUTTON || o.panArmed()) {
         event.preventDefault();
-        canvas.setPointerCapture(event.pointerId);
+        capture(canvas, event.pointerId);
         pan = { pointerId: event.pointerId, x: event.clientX, y: event.clientY };
         return;
       }
       if (!o.target || o.textEditorOpen()) return;
-      if (event.button === PRIMARY_BUTTON) canvas.setPointerCapture(event.pointerId);
+      if (event.button === PRIMARY_BUTTON) capture(canvas, event.pointerId);
       pressed = true;
       o.target.pointerDown(enginePointerEvent(event, canvas.getBoundingClientRect(), o.zoomNow()));
     };

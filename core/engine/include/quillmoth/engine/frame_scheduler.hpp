@@ -22,6 +22,9 @@ class FrameScheduler {
     virtual FrameId requestFrame(Task task) = 0;
     // Forgets a frame task that has not run yet; unknown or finished ids are ignored.
     virtual void cancelFrame(FrameId id) = 0;
+    // The time (ms, the clock of pointer event time stamps) of the display frame being presented
+    // or last presented: what animations paced by frames measure their time with.
+    virtual double frameTime() const { return 0; }
 };
 
 }  // namespace quillmoth::engine

@@ -44,6 +44,7 @@ class LiquifyStampLoop {
     bool gliding() const { return gliding_; }
     bool wantsFrames() const { return held_ || gliding_; }
     double glideAmount() const { return glideAmount_; }
+    double pointerPressure() const { return pointerPressure_; }
 
   private:
     double spacing() const;

@@ -22,6 +22,7 @@
 #include "quillmoth/engine/image_decoder.hpp"
 #include "quillmoth/engine/layer.hpp"
 #include "quillmoth/engine/liquify_session.hpp"
+#include "quillmoth/engine/liquify_stamp_loop.hpp"
 #include "quillmoth/engine/no_context_text_rasterizer.hpp"
 #include "quillmoth/engine/random_source.hpp"
 #include "quillmoth/engine/render_region.hpp"
@@ -40,6 +41,9 @@
 namespace quillmoth::engine {
 
 class StrokeController;
+class LiquifyPointer;
+class RemoteStrokes;
+struct CompletedCollabStroke;
 
 // What the engine needs of its platform. The compositor is owned by the engine; the other ports
 // must outlive it. Without a text rasterizer, text measures and draws as where no drawing context
@@ -139,6 +143,15 @@ class SketchEngine {
     // ---- Live session ----
     std::optional<std::string> collabUserId;
     BroadcastFunction collabBroadcast;
+    // The session's brush records (the host's merged with the user's own) by brush id, and the
+    // decoded stamps of those with an image tip: what remote brush strokes draw with.
+    std::map<std::string, brush::BrushDefinition> collabBrushes;
+    std::map<std::string, std::shared_ptr<const raster::Surface>> collabBrushImages;
+    // A `stroke:begin`, `stroke:points`, `stroke:end` or `stroke:cancel` of another participant,
+    // drawn beside any local stroke; nothing goes on the local history.
+    void applyCollabStroke(std::string_view event, const nlohmann::json& payload);
+    // A finished remote stroke's layer and tile diff (for its undo and redo), if still known.
+    const CompletedCollabStroke* completedCollabStroke(const std::string& strokeId) const;
 
     // ---- Change callbacks ----
     ChangeCallback onLayersChanged;
@@ -205,6 +218,15 @@ class SketchEngine {
     void endLiquifyStroke() { liquify_.endStroke(*this); }
     void clearLiquifySession() { liquify_.clear(*this); }
     const LiquifySession& liquifySession() const { return liquify_; }
+    // Liquify mode: while on, presses on the document start liquify strokes with the panel's
+    // settings. Switching on keeps the active layer's baseline; switching off ends a running
+    // stroke or glide and the session.
+    void setLiquifyMode(bool on);
+    bool liquifyMode() const;
+    void setLiquifySettings(const LiquifySettings& settings);
+    const LiquifySettings& liquifySettings() const;
+    // Whether a liquify stroke is held or gliding (and so wants display frames).
+    bool liquifyRunning() const;
 
     // ---- History ----
     void undo();
@@ -226,9 +248,16 @@ class SketchEngine {
     std::vector<std::vector<brush::StrokePoint>> mirroredPointSets(
         std::span<const brush::StrokePoint> points) const;
     // Sets the custom brush from a brush record; its stamp picture from a PNG or JPEG data URL
-    // (turned as the record asks). Throws std::runtime_error when the picture cannot be read.
+    // (turned as the record asks), its grain picture as setBrushGrain does. Throws
+    // std::runtime_error when the stamp cannot be read.
     void setBrush(const brush::OrderedJson& definition,
-                  std::optional<std::string_view> stampImageDataUrl = std::nullopt);
+                  std::optional<std::string_view> stampImageDataUrl = std::nullopt,
+                  std::optional<std::string_view> grainImageDataUrl = std::nullopt);
+    // The custom brush's grain picture from a data URL (none without one): PNG and JPEG are
+    // decoded by the core, other formats through the image decoder port. Until the picture is
+    // decoded, and when it cannot be, the brush draws with its procedural grain; a later call
+    // supersedes a decode still under way.
+    void setBrushGrain(std::optional<std::string_view> grainImageDataUrl);
 
     // ---- Shape and text layers (tools/vector_layers.hpp) ----
     std::optional<std::string> createShapeLayer(const ShapeRecord& shape);
@@ -394,6 +423,9 @@ class SketchEngine {
     std::uint64_t loadGeneration_ = 0;
 
     std::unique_ptr<StrokeController> strokes_;
+    std::unique_ptr<LiquifyPointer> liquifyPointer_;
+    std::unique_ptr<RemoteStrokes> remoteStrokes_;
+    std::uint64_t brushGrainRequest_ = 0;
     bool applyingRemote_ = false;
     bool renderScheduled_ = false;
     std::optional<FrameScheduler::FrameId> frameRender_;

@@ -46,7 +46,7 @@ bool penPathDown(SketchEngine& engine, const PointerInput& event) {
     PenPathState& path = engine.pointerTools.penPath;
     if (!path.on) return false;
     if (path.anchors.size() >= 2 &&
-        std::hypot(event.x - path.anchors.front().x, event.y - path.anchors.front().y) <=
+        pointerDistance(event.x - path.anchors.front().x, event.y - path.anchors.front().y) <=
             kCloseDistance) {
         finishPenPathAs(engine, true);
         return true;
@@ -94,7 +94,7 @@ void penPathDoubleClick(SketchEngine& engine) {
     if (anchors.size() >= 2) {
         const tools::PixelAnchor& last = anchors[anchors.size() - 1];
         const tools::PixelAnchor& before = anchors[anchors.size() - 2];
-        if (std::hypot(last.x - before.x, last.y - before.y) < kDoubleClickDistance) {
+        if (pointerDistance(last.x - before.x, last.y - before.y) < kDoubleClickDistance) {
             anchors.pop_back();
         }
     }

@@ -17,7 +17,7 @@ void movePenPath(PenPathState& path, const PointerInput& event) {
         tools::PixelAnchor& a = *path.placing;
         const double dx = event.x - a.x;
         const double dy = event.y - a.y;
-        const bool drag = std::hypot(dx, dy) > kHandleDragDistance;
+        const bool drag = pointerDistance(dx, dy) > kHandleDragDistance;
         a.outX = drag ? dx : 0;
         a.outY = drag ? dy : 0;
         a.inX = drag ? -dx : 0;
@@ -30,7 +30,7 @@ void movePenPath(PenPathState& path, const PointerInput& event) {
 void moveLayer(SketchEngine& engine, VectorMoveDrag& drag, const PointerInput& event) {
     const double dx = event.x - drag.press.x;
     const double dy = event.y - drag.press.y;
-    if (!drag.dragging && std::hypot(dx, dy) > kMoveDragDistance) drag.dragging = true;
+    if (!drag.dragging && pointerDistance(dx, dy) > kMoveDragDistance) drag.dragging = true;
     if (!drag.dragging || !drag.wasSelected) return;
     // The first change takes the pending base; the release records the whole drag as one step.
     if (drag.isText) {
@@ -49,7 +49,7 @@ void moveMarquee(MarqueeDrag& drag, const PointerInput& event) {
     drag.end = {event.x, event.y};
     if (!drag.lasso) return;
     const raster::Point last = drag.lassoPoints.back();
-    if (std::hypot(event.x - last.x, event.y - last.y) >= kLassoStep) {
+    if (pointerDistance(event.x - last.x, event.y - last.y) >= kLassoStep) {
         drag.lassoPoints.push_back(drag.end);
     }
 }

@@ -34,7 +34,7 @@ void endShapeDrag(SketchEngine& engine, const ShapeCreationDrag& drag) {
     ShapeRecord shape;
     shape.type = engine.toolModes.shapeType;
     const raster::Point s = drag.start;
-    if (std::hypot(drag.end.x - s.x, drag.end.y - s.y) < kClickDistance) {
+    if (pointerDistance(drag.end.x - s.x, drag.end.y - s.y) < kClickDistance) {
         const bool flat = shape.type == "line" || shape.type == "arrow";
         shape.x1 = s.x - kClickShapeHalf;
         shape.x2 = s.x + kClickShapeHalf;

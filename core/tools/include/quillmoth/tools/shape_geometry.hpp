@@ -77,8 +77,11 @@ double effectiveCornerRadius(const ShapeGeometry& shape, double w, double h);
 raster::Path roundedPolygon(std::span<const raster::Point> vertices, double radius);
 // The cubic Bézier path through the anchors mapped into the (signed) box.
 raster::Path anchorPath(const ShapeGeometry& shape);
+// More anchors than a pen path drawn by hand ever has; a path with more is not drawn, since each
+// of its curves can cross the whole box and the stroke's cost grows with their product.
+inline constexpr std::size_t kMaxPathAnchors = 4096;
 // Draws the shape (outline, and fill when asked and allowed) rotated about its box centre.
-// Unknown types and paths without anchors draw nothing.
+// Unknown types, paths without anchors and paths with more than kMaxPathAnchors draw nothing.
 void drawShape(raster::Canvas& canvas, const ShapeGeometry& shape, raster::Rgb8 color);
 // Whether a press hits the shape: inside its box widened by max(8, line width), in the box's
 // own rotated frame.

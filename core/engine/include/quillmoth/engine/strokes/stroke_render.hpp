@@ -4,9 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmoth/brush/brush_renderer.hpp"
 #include "quillmoth/brush/brush_stroke.hpp"
 #include "quillmoth/engine/dirty_rect.hpp"
 #include "quillmoth/raster/canvas.hpp"
+#include "quillmoth/raster/surface.hpp"
 
 namespace quillmoth::engine {
 
@@ -38,5 +40,26 @@ DirtyRect strokeCaptureRect(const DirtyRect& setBox, const PointerToolGeometry& 
 // segments through the midpoints, each as wide as its mean pressure asks.
 void drawRoundStroke(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
                      const PointerToolGeometry& geometry, bool eraser, raster::Rgba8 color);
+
+// How a pen, pencil or eraser stroke meets its layer: the tool, its geometry, colour and opacity,
+// and whether an eraser paints paper (on the background of a document without reference layers).
+struct PointerToolStyle {
+    std::string_view tool;
+    PointerToolGeometry geometry;
+    raster::Rgb8 color;
+    double opacity = 1;
+    bool paintsPaper = false;
+};
+
+// Draws every point set at full strength into `region` of `ink` (document coordinates), which
+// the caller has cleared: pencil marks with the paper-grain erosion, or round strokes.
+void drawPointerToolInk(raster::Surface& ink, const raster::PixelRect& region,
+                        std::span<const std::vector<brush::StrokePoint>> sets,
+                        const PointerToolStyle& style, brush::BrushRenderer& renderer);
+
+// Composites the ink's region onto the target with the tool's operator and opacity; a soft
+// stroke through its blur (bounded by the ink's reach, so only where it can spread).
+void compositePointerToolInk(raster::Canvas& target, const raster::Surface& ink,
+                             const raster::PixelRect& region, const PointerToolStyle& style);
 
 }  // namespace quillmoth::engine

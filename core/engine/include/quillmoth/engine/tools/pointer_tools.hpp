@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -39,6 +40,12 @@ void penPathDoubleClick(SketchEngine& engine);
 // Makes the path layers (and their mirror copies) in one history step; fewer than two anchors make
 // nothing. The path state is cleared either way.
 void finishPenPathAs(SketchEngine& engine, bool closed);
+
+// The length of a pointer offset, the same in both builds (std::hypot is rounded differently by
+// the page's C library).
+inline double pointerDistance(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // The active tool colour as a record colour, "rgb(r,g,b)".
 std::string toolRecordColor(const SketchEngine& engine);
