@@ -35,7 +35,7 @@ const fill = (input, value) => {
 };
 )";
 
-// Runs `body` in the page with the helpers; a page that is reloading answers null.
+// Runs `body` in the page with the helpers; a page between screens may answer null.
 Json run(RunningApp& app, const std::string& body, const Json& args = Json::array()) {
     try {
         return app.page().execute(std::string(kHelpers) + body, args);
@@ -57,6 +57,56 @@ bool click(RunningApp& app, const std::string& name, const std::string& card_tit
 bool clicked_when_ready(RunningApp& app, const std::string& name,
                         const std::string& card_title = "") {
     return poll_until([&] { return click(app, name, card_title); });
+}
+
+// Opens the new-sketch dialog with `opener`, keeps the first size, chooses `place` ("Local" or
+// "Cloud"), names the sketch in the editor, saves it there and goes back to the library.
+void create_sketch(RunningApp& app, const std::string& opener, const std::string& place,
+                   const std::string& title) {
+    ASSERT_TRUE(clicked_when_ready(app, opener));
+    ASSERT_TRUE(clicked_when_ready(app, "Continue"));
+    ASSERT_TRUE(poll_until([&] {
+        return run(app,
+                   "const choice = [...(dialog()?.querySelectorAll('button') ?? [])].find("
+                   "(b) => b.querySelector('span')?.textContent === arguments[0]);"
+                   "if (!choice) return false; choice.click(); return true;",
+                   Json::array({place})) == true;
+    }));
+    ASSERT_TRUE(poll_until([&] {
+        return run(app,
+                   "const field = document.querySelector('[data-testid=sketch-title-button]');"
+                   "if (!field) return false; field.click(); return true;") == true;
+    }));
+    ASSERT_TRUE(poll_until([&] {
+        return run(app,
+                   "const input = document.querySelector('input[aria-label=\"Sketch title\"]');"
+                   "if (!input) return false; fill(input, arguments[0]); return true;",
+                   Json::array({title})) == true;
+    }));
+    (void)run(app,
+              "document.querySelector('input[aria-label=\"Sketch title\"]').dispatchEvent("
+              "new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); return true;");
+    ASSERT_TRUE(poll_until([&] {
+        return run(app,
+                   "const save = document.querySelector('[data-testid=save-button]');"
+                   "if (!save || save.disabled) return false; save.click(); return true;") == true;
+    }));
+    std::string status;
+    ASSERT_TRUE(poll_until([&] {
+        const Json now = run(app,
+                             "return document.querySelector('[data-testid=save-button]')"
+                             "?.getAttribute('data-status') ?? null;");
+        status = now.is_string() ? now.get<std::string>() : "";
+        return status == "saved" || status == "error";
+    }));
+    ASSERT_EQ(status, "saved") << run(app,
+                                      "return document.querySelector('[data-testid=save-error]')"
+                                      "?.textContent ?? null;")
+                                      .dump();
+    ASSERT_TRUE(clicked_when_ready(app, "Back to library"));
+    ASSERT_TRUE(poll_until([&] {
+        return run(app, "return !!document.querySelector('[data-testid=library-screen]');") == true;
+    }));
 }
 
 // What the grid shows: title → badge text and whether the thumbnail picture loaded.
@@ -169,36 +219,19 @@ TEST(HostLibrary, LocalAndCloudSketchesAreListedRenamedDuplicatedAndDeleted) {
         return run(app, "return document.body.textContent.includes('No sketches yet');") == true;
     }));
 
-    // A sketch on this computer and one in the account, stored as the editor's first save does,
-    // with a 320-pixel JPEG thumbnail.
-    const Json stored = app.page().execute_async(R"(
-        const done = arguments[arguments.length - 1];
-        const library = window.__QUILLMOTH_AUTOMATION__.sketchLibrary;
-        const canvas = document.createElement('canvas');
-        canvas.width = 320;
-        canvas.height = 240;
-        const context = canvas.getContext('2d');
-        context.fillStyle = '#2a7f62';
-        context.fillRect(0, 0, 320, 240);
-        const thumbnail = canvas.toDataURL('image/jpeg', 0.8);
-        const content = '{"__v":1,"layers":[]}';
-        const sketch = (title, storage) => ({ sketchId: null, title, width: 640, height: 480,
-          canvasJson: content, thumbnail, sizeBytes: content.length, storage });
-        (async () => {
-          const local = await library.saveSketch(sketch('Harbour', 'computer'));
-          const cloud = await library.saveSketch(sketch('Meadow', 'account'));
-          return { local: local.id, cloud: cloud.id, thumbnail };
-        })().then(done, (error) => done({ error: String(error) }));)");
-    ASSERT_FALSE(stored.contains("error")) << stored.dump();
-    const std::string local_id = stored.at("local").get<std::string>();
-    EXPECT_EQ(local_id.rfind("local-", 0), 0U) << local_id;
-    EXPECT_EQ(local_files(data_home), (std::map<std::string, std::string>{{local_id, "Harbour"}}));
+    // A sketch on this computer and one in the account, each made through the new-sketch dialog
+    // and stored by the editor's save button, then back to the library.
+    ASSERT_NO_FATAL_FAILURE(create_sketch(app, "Start sketching", "Local", "Harbour"));
+    ASSERT_NO_FATAL_FAILURE(create_sketch(app, "New sketch", "Cloud", "Meadow"));
+    const auto files = local_files(data_home);
+    ASSERT_EQ(titles_of(files), Titles{"Harbour"});
+    EXPECT_EQ(files.begin()->first.rfind("local-", 0), 0U) << files.begin()->first;
     const auto rows = cloud_rows(backend_dir);
-    EXPECT_EQ(keys_of(rows), Titles{"Meadow"});
-    EXPECT_EQ(rows.at("Meadow"), stored.at("thumbnail").get<std::string>());
+    ASSERT_EQ(keys_of(rows), Titles{"Meadow"});
+    const std::string thumbnail = rows.at("Meadow");
+    EXPECT_EQ(thumbnail.rfind("data:image/jpeg;base64,", 0), 0U) << thumbnail.substr(0, 40);
 
-    // A fresh page lists both, with their storage badges and thumbnails.
-    (void)run(app, "setTimeout(() => location.reload(), 0); return true;");
+    // The library lists both, with their storage badges and thumbnails.
     const std::map<std::string, ShownCard> both{{"Harbour", {"Local", true}},
                                                 {"Meadow", {"Cloud", true}}};
     ASSERT_TRUE(poll_until([&] { return shown_cards(app) == both; }));
@@ -228,12 +261,12 @@ TEST(HostLibrary, LocalAndCloudSketchesAreListedRenamedDuplicatedAndDeleted) {
     ASSERT_TRUE(poll_until([&] { return shown_cards(app).count("Copy of Harbour at dusk") == 1; }));
     ASSERT_TRUE(clicked_when_ready(app, "Duplicate sketch", "Meadow in spring"));
     ASSERT_TRUE(poll_until([&] { return shown_cards(app).size() == 4; }));
-    const auto files = local_files(data_home);
-    EXPECT_EQ(titles_of(files), (Titles{"Copy of Harbour at dusk", "Harbour at dusk"}));
-    for (const auto& [id, title] : files) EXPECT_EQ(id.rfind("local-", 0), 0U) << id;
+    const auto both_files = local_files(data_home);
+    EXPECT_EQ(titles_of(both_files), (Titles{"Copy of Harbour at dusk", "Harbour at dusk"}));
+    for (const auto& [id, title] : both_files) EXPECT_EQ(id.rfind("local-", 0), 0U) << id;
     const auto copied = cloud_rows(backend_dir);
     EXPECT_EQ(keys_of(copied), (Titles{"Copy of Meadow in spring", "Meadow in spring"}));
-    EXPECT_EQ(copied.at("Copy of Meadow in spring"), stored.at("thumbnail").get<std::string>());
+    EXPECT_EQ(copied.at("Copy of Meadow in spring"), thumbnail);
     EXPECT_EQ(shown_cards(app).at("Copy of Meadow in spring"), (ShownCard{"Cloud", true}));
 
     // Deleting one card asks with the text for where it lives, then removes the file or the row.

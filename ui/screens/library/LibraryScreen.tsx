@@ -1,6 +1,5 @@
 import type { Session } from '@supabase/supabase-js';
-import { useEffect, useState } from 'react';
-import { exposeToAutomation } from '../../cloud/automationHook';
+import { useState } from 'react';
 import { isLocalEntry, sketchLibrary, type SketchSummary } from '../../cloud/sketchLibrary';
 import { TitleBar } from '../chrome/TitleBar';
 import { BetaBadge } from '../common/Badges';
@@ -76,8 +75,6 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
     card: FIRST_CHOICE,
     empty: FIRST_CHOICE,
   });
-
-  useEffect(() => exposeToAutomation(), []);
 
   const visible = (sketches ?? []).filter((sketch) => !hidden.has(sketch.id));
   const busy = deleting || duplicating;

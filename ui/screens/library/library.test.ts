@@ -1,6 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { exposeToAutomation } from '../../cloud/automationHook';
-import type { SketchLibrary } from '../../cloud/sketchLibrary';
 import { liveTokenFromInput } from '../../live/liveToken';
 import { libraryColumns, sketchCount } from './layout';
 import {
@@ -53,18 +51,5 @@ describe('library helpers', () => {
     ['https://x.example/sketch/other/abc', null],
   ])('takes the token of %j', (text, expected) => {
     expect(liveTokenFromInput(text)).toBe(expected);
-  });
-});
-
-describe('the automation hook', () => {
-  it.each([
-    [{ webdriver: true }, true],
-    [{ webdriver: false }, false],
-    [{}, false],
-    [undefined, false],
-  ])('with navigator %j the page exposes its sketch library: %s', (navigatorLike, exposed) => {
-    const target: { __QUILLMOTH_AUTOMATION__?: { sketchLibrary: SketchLibrary } } = {};
-    exposeToAutomation(navigatorLike, target, () => ({}) as SketchLibrary);
-    expect(target.__QUILLMOTH_AUTOMATION__ !== undefined).toBe(exposed);
   });
 });
