@@ -96,6 +96,10 @@ describe('the sketch library and settings against the real backend', () => {
     await page.getByRole('button', { name: 'Rename sketch' }).click();
     await page.getByLabel('Sketch title').fill('Harbour at dusk');
     await page.getByLabel('Sketch title').press('Enter');
+    // The rename is stored before the reload reads the list again.
+    await expect
+      .poll(() => sql(`SELECT title FROM sketches WHERE title = 'Harbour at dusk'`))
+      .toEqual(['Harbour at dusk']);
     await page.reload();
     await page.getByText('Harbour at dusk').waitFor();
 
