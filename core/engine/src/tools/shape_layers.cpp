@@ -4,6 +4,7 @@
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/live_stack_difference.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
+#include "record_edit.hpp"
 
 namespace quillmoth::engine {
 
@@ -65,21 +66,9 @@ void updateShape(SketchEngine& engine, std::string_view layerId, const nlohmann:
                  bool recordNow) {
     LayerRecord* layer = shapeLayer(engine, layerId);
     if (layer == nullptr || !partial.is_object()) return;
-    std::optional<StackCapture> before;
-    if (recordNow) {
-        before = engine.captureStack();
-    } else if (!engine.pendingVectorBase()) {
-        engine.pendingVectorBase() = engine.captureStack();
-    }
-    nlohmann::json merged = nlohmann::json::parse(shapeRecordJson(*layer->shape).dump());
-    for (const auto& [key, value] : partial.items()) {
-        if (value.is_null()) {
-            merged.erase(key);
-        } else {
-            merged[key] = value;
-        }
-    }
-    layer->shape = shapeRecordFromJson(merged);
+    const std::optional<StackCapture> before = detail::beginRecordEdit(engine, recordNow);
+    layer->shape = shapeRecordFromJson(detail::mergeRecordFields(
+        nlohmann::json::parse(shapeRecordJson(*layer->shape).dump()), partial));
     publishShape(engine, *layer);
     if (before) engine.pushStack(*before);
 }

@@ -5,6 +5,7 @@
 #include "quillmoth/engine/live_stack_difference.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
 #include "quillmoth/tools/css_color.hpp"
+#include "record_edit.hpp"
 
 namespace quillmoth::engine {
 
@@ -57,21 +58,9 @@ void updateText(SketchEngine& engine, std::string_view layerId, const nlohmann::
                 bool recordNow) {
     LayerRecord* layer = textLayer(engine, layerId);
     if (layer == nullptr || !partial.is_object()) return;
-    std::optional<StackCapture> before;
-    if (recordNow) {
-        before = engine.captureStack();
-    } else if (!engine.pendingVectorBase()) {
-        engine.pendingVectorBase() = engine.captureStack();
-    }
-    nlohmann::json merged = nlohmann::json::parse(textRecordJson(*layer->text).dump());
-    for (const auto& [key, value] : partial.items()) {
-        if (value.is_null()) {
-            merged.erase(key);
-        } else {
-            merged[key] = value;
-        }
-    }
-    layer->text = textRecordFromJson(merged);
+    const std::optional<StackCapture> before = detail::beginRecordEdit(engine, recordNow);
+    layer->text = textRecordFromJson(detail::mergeRecordFields(
+        nlohmann::json::parse(textRecordJson(*layer->text).dump()), partial));
     publishText(engine, *layer);
     if (before) engine.pushStack(*before);
 }

@@ -1,0 +1,22 @@
+#include "record_edit.hpp"
+
+namespace quillmoth::engine::detail {
+
+std::optional<StackCapture> beginRecordEdit(SketchEngine& engine, bool recordNow) {
+    if (recordNow) return engine.captureStack();
+    if (!engine.pendingVectorBase()) engine.pendingVectorBase() = engine.captureStack();
+    return std::nullopt;
+}
+
+nlohmann::json mergeRecordFields(nlohmann::json record, const nlohmann::json& partial) {
+    for (const auto& [key, value] : partial.items()) {
+        if (value.is_null()) {
+            record.erase(key);
+        } else {
+            record[key] = value;
+        }
+    }
+    return record;
+}
+
+}  // namespace quillmoth::engine::detail
