@@ -643,7 +643,7 @@ class WasmSketchEngine {
         const auto result = engine_->snapMove(
             start, moving ? std::optional<std::string_view>(*moving) : std::nullopt, shiftHeld);
         val out = val::object();
-        out.set("box", boxObject(result.box));
+        out.set("box", quillmoth::wasm::tool_ops::boxObject(result.box));
         val guides = val::array();
         for (const auto& g : result.guides) {
             val guide = val::object();
@@ -756,15 +756,6 @@ class WasmSketchEngine {
         out.set("inY", a.inY);
         out.set("outX", a.outX);
         out.set("outY", a.outY);
-        return out;
-    }
-    static val boxObject(const quillmoth::tools::TransformBox& b) {
-        val out = val::object();
-        out.set("x1", b.x1);
-        out.set("y1", b.y1);
-        out.set("x2", b.x2);
-        out.set("y2", b.y2);
-        out.set("rotation", b.rotation);
         return out;
     }
     static val pointerToolsObject(const quillmoth::engine::PointerToolState& state) {

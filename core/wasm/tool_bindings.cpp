@@ -131,6 +131,10 @@ nlohmann::json partialFromJs(const val& partial, const char* operation) {
 
 }  // namespace
 
+val boxObject(const tools::TransformBox& box) {
+    return boxObject(box.x1, box.y1, box.x2, box.y2, box.rotation);
+}
+
 // ---- state ----
 
 val marquee(const SketchEngine& engine) {

@@ -10,11 +10,15 @@
 #include <string>
 
 #include "quillmoth/engine/sketch_engine.hpp"
+#include "quillmoth/tools/box_geometry.hpp"
 
 namespace quillmoth::wasm::tool_ops {
 
 using emscripten::val;
 using engine::SketchEngine;
+
+// A transform box as the page reads it: {x1, y1, x2, y2, rotation}.
+val boxObject(const tools::TransformBox& box);
 
 // ---- state ----
 val marquee(const SketchEngine& engine);
