@@ -10,19 +10,9 @@ namespace quillmoth::engine {
 namespace {
 
 using testing::EngineHarness;
+using testing::paintedLayer;
 
 constexpr raster::Rgba8 kRed{255, 0, 0, 255};
-
-// A raster layer with a 10 × 10 red square at (10..20, 10..20).
-std::string paintedLayer(EngineHarness& h) {
-    h.engine->addLayer();
-    const std::string id = h.engine->activeLayerId();
-    LayerRecord* layer = h.engine->mutableLayer(id);
-    for (int y = 10; y < 20; ++y) {
-        for (int x = 10; x < 20; ++x) layer->canvas->set_pixel(x, y, kRed);
-    }
-    return id;
-}
 
 std::vector<double> box(const FloatingMarquee& m) {
     return {m.x1, m.y1, m.x2, m.y2};

@@ -55,4 +55,16 @@ inline std::string solidPng(int width, int height, raster::Rgba8 straight) {
     return raster::png_data_url(raster::Surface(width, height, raster::premultiply(straight)));
 }
 
+// Adds a raster layer above the others with an opaque red 10 × 10 square at (10..20, 10..20) and
+// returns its id.
+inline std::string paintedLayer(EngineHarness& h) {
+    h.engine->addLayer();
+    const std::string id = h.engine->activeLayerId();
+    LayerRecord* layer = h.engine->mutableLayer(id);
+    for (int y = 10; y < 20; ++y) {
+        for (int x = 10; x < 20; ++x) layer->canvas->set_pixel(x, y, raster::Rgba8{255, 0, 0, 255});
+    }
+    return id;
+}
+
 }  // namespace quillmoth::engine::testing

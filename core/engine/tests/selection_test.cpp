@@ -10,21 +10,11 @@ namespace {
 
 using raster::Point;
 using testing::EngineHarness;
+using testing::paintedLayer;
 
 constexpr raster::Rgba8 kRed{255, 0, 0, 255};
 constexpr raster::Rgba8 kClear{0, 0, 0, 0};
 constexpr raster::Rgba8 kPaper{255, 255, 255, 255};
-
-// A raster layer above the background with a red square at (10..20, 10..20).
-std::string paintedLayer(EngineHarness& h) {
-    h.engine->addLayer();
-    const std::string id = h.engine->activeLayerId();
-    LayerRecord* layer = h.engine->mutableLayer(id);
-    for (int y = 10; y < 20; ++y) {
-        for (int x = 10; x < 20; ++x) layer->canvas->set_pixel(x, y, kRed);
-    }
-    return id;
-}
 
 TEST(Marquee, LiftClipsTheBoxToTheDocument) {
     struct Case {
