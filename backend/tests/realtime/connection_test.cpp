@@ -70,7 +70,7 @@ TEST(RealtimeConnection, DropsASubscriberThatDoesNotReadAndKeepsServingTheOthers
     InProcessBackend backend(limits);
     boost::asio::io_context io;
     const std::string topic = "realtime:slow";
-    auto slow = std::make_shared<RawClient>(io, backend.port());
+    auto slow = std::make_shared<RawClient>(io, backend.port(), 64 * 1024);
     slow->join(topic, false);
     auto sender = std::make_shared<RawClient>(io, backend.port());
     sender->join(topic, false);
@@ -83,6 +83,9 @@ TEST(RealtimeConnection, DropsASubscriberThatDoesNotReadAndKeepsServingTheOthers
             topic, "m", R"({"n":)" + std::to_string(n) + R"(,"f":")" + filler + "\"}"));
     }
     sender->send(client_frame(0x1, R"(["1","h","phoenix","heartbeat",{}])"));
+    // Everything leaves the sender before the slow subscriber reads a byte.
+    while (sender->sending()) io.run_one();
+    io.restart();  // the last write left the context without work, which stops it
     bool sender_answered = false;
     sender->start(
         [&](std::uint8_t opcode, std::string_view payload) {

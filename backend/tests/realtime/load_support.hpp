@@ -93,9 +93,17 @@ class RawClient : public std::enable_shared_from_this<RawClient> {
   public:
     using FrameHandler = std::function<void(std::uint8_t, std::string_view)>;
 
-    RawClient(boost::asio::io_context& io, std::uint16_t port) : socket_(io) {
+    // A `receive_buffer` in bytes is fixed before connecting, so the kernel cannot grow it:
+    // a client that does not read then holds only that much.
+    RawClient(boost::asio::io_context& io, std::uint16_t port, int receive_buffer = 0)
+        : socket_(io) {
         namespace beast = boost::beast;
         beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+        ws.next_layer().open(boost::asio::ip::tcp::v4());
+        if (receive_buffer > 0) {
+            ws.next_layer().set_option(
+                boost::asio::socket_base::receive_buffer_size(receive_buffer));
+        }
         ws.next_layer().connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
         ws.handshake("127.0.0.1", "/realtime/v1/websocket?vsn=2.0.0");
         socket_ = std::move(ws.next_layer());
@@ -127,6 +135,8 @@ class RawClient : public std::enable_shared_from_this<RawClient> {
         outbox_.push_back(std::move(frame));
         if (outbox_.size() == 1) write_next();
     }
+
+    bool sending() const { return !outbox_.empty(); }
 
     void close() {
         boost::system::error_code ignored;
