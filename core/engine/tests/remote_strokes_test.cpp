@@ -50,6 +50,16 @@ struct Pair {
         sender.events.clear();
         receiver.scheduler.drain();
     }
+    // The sender draws on the background with a round brush both participants know as b-1.
+    void useSessionBrush() {
+        const auto definition = brush::OrderedJson::parse(R"({"name":"Round","spacing":10})");
+        sender.engine->setActiveLayer("layer-1");
+        sender.engine->tool = "brush";
+        sender.engine->brushSize = 16;
+        sender.engine->brushId = "b-1";
+        sender.engine->setBrush(definition);
+        receiver.engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
+    }
     const raster::Surface& layer(EngineHarness& h, const std::string& id) {
         return *h.engine->findLayer(id)->canvas;
     }
@@ -156,13 +166,7 @@ TEST(RemoteStrokes, CancelRestoresTheLayerAndEndKeepsTheDiff) {
 
 TEST(RemoteStrokes, ABrushStrokeDrawsWithTheSessionsBrush) {
     Pair pair;
-    const auto definition = brush::OrderedJson::parse(R"({"name":"Round","spacing":10})");
-    pair.sender.engine->setActiveLayer("layer-1");
-    pair.sender.engine->tool = "brush";
-    pair.sender.engine->brushSize = 16;
-    pair.sender.engine->brushId = "b-1";
-    pair.sender.engine->setBrush(definition);
-    pair.receiver.engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
+    pair.useSessionBrush();
     const raster::Surface before = pair.layer(pair.receiver, "layer-1");
     pair.drawOnSender({pt(10, 10), pt(40, 30), pt(80, 20)});
     EXPECT_EQ(pair.sender.events.front().second["brushId"], "b-1");
@@ -171,6 +175,17 @@ TEST(RemoteStrokes, ABrushStrokeDrawsWithTheSessionsBrush) {
     EXPECT_NE(after, before);
     EXPECT_NE(after.pixel(40, 30), before.pixel(40, 30));
     EXPECT_EQ(after.pixel(40, 60), before.pixel(40, 60));
+}
+
+TEST(RemoteStrokes, ABrushTapLeavesItsDabOnTheReceiver) {
+    Pair pair;
+    pair.useSessionBrush();
+    const raster::Surface before = pair.layer(pair.receiver, "layer-1");
+    pair.drawOnSender({pt(40, 20)});
+    ASSERT_NE(pair.layer(pair.sender, "layer-1").pixel(40, 20), before.pixel(40, 20));
+    pair.forward();
+    EXPECT_EQ(pair.layer(pair.receiver, "layer-1").pixel(40, 20),
+              pair.layer(pair.sender, "layer-1").pixel(40, 20));
 }
 
 TEST(RemoteStrokes, EventsThatCannotApplyAreIgnored) {

@@ -20,10 +20,7 @@ bool take(const PointerHooks::Down& hook, const PointerInput& event) {
 void SketchEngine::pointerDown(const PointerInput& event) {
     if (event.button != kPrimaryButton) return;
     if (pointerHooks.beforeDown) pointerHooks.beforeDown();
-    if (take(pointerHooks.penPathDown, event) || liquifyPointer_->down(event) ||
-        take(pointerHooks.liquifyDown, event)) {
-        return;
-    }
+    if (take(pointerHooks.penPathDown, event) || liquifyPointer_->down(event)) return;
     const LayerRecord* layer = activeLayer();
     if (layer != nullptr && isVector(*layer) && tool != "select") return;
     if (tool == "select") {

@@ -192,12 +192,12 @@ void RemoteStrokes::addPoints(Stroke& stroke, const nlohmann::json& points) {
     }
 }
 
-void RemoteStrokes::paint(Stroke& stroke) {
+void RemoteStrokes::paint(Stroke& stroke, bool ending) {
     LayerRecord* layer = engine_.mutableLayer(stroke.layerId);
     // A layer replaced since the stroke began (a load or a clear) is not the one it captured.
     if (layer == nullptr || layer->canvas != stroke.snapshot->surface()) return;
     if (stroke.tool == "brush") {
-        paintBrush(stroke, *layer);
+        paintBrush(stroke, *layer, ending);
     } else {
         paintPointerTool(stroke, *layer);
     }
@@ -242,7 +242,7 @@ void RemoteStrokes::paintPointerTool(Stroke& stroke, LayerRecord& layer) {
     compositePointerToolInk(target, scratch_, region, style);
 }
 
-void RemoteStrokes::paintBrush(Stroke& stroke, LayerRecord& layer) {
+void RemoteStrokes::paintBrush(Stroke& stroke, LayerRecord& layer, bool ending) {
     if (!stroke.settings || !stroke.state || stroke.points.empty()) return;
     const DirtyRect bounds = asDirty(brush::brushStrokeBounds(stroke.points, *stroke.settings));
     if (bounds.empty()) return;
@@ -250,10 +250,17 @@ void RemoteStrokes::paintBrush(Stroke& stroke, LayerRecord& layer) {
     if (stroke.overlay.width() != engine_.width() || stroke.overlay.height() != engine_.height()) {
         stroke.overlay = raster::Surface(engine_.width(), engine_.height());
     }
+    raster::Canvas overlay(stroke.overlay);
     if (stroke.points.size() >= 2) {
-        raster::Canvas overlay(stroke.overlay);
         stroke.state = renderer_.renderBrushIncrement(&overlay, stroke.points, *stroke.state,
                                                       *stroke.settings, {stroke.stamp.get()});
+    } else if (ending) {
+        // Incremental drawing needs two points, so a tap would otherwise leave no mark here
+        // while its sender sees a dab.
+        const brush::StrokeSeeds seeds{stroke.state->grainOffset, stroke.state->strokeColorSeed,
+                                       stroke.state->strokeSeed};
+        renderer_.renderBrushStroke(&overlay, stroke.points, *stroke.settings, {stroke.stamp.get()},
+                                    seeds);
     }
     stroke.overlayDirty = unite(stroke.overlayDirty, bounds);
     stroke.snapshot->ensure(bounds);
@@ -273,7 +280,7 @@ void RemoteStrokes::end(const std::string& strokeId, const nlohmann::json& paylo
     if (const auto points = payload.find("points"); points != payload.end() && points->is_array()) {
         addPoints(stroke, *points);
     }
-    paint(stroke);
+    paint(stroke, true);
     LayerRecord* layer = engine_.mutableLayer(stroke.layerId);
     if (layer != nullptr && layer->canvas == stroke.snapshot->surface()) {
         remember(strokeId, {stroke.layerId, stroke.snapshot->finish()});

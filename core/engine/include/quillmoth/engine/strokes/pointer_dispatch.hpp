@@ -9,10 +9,10 @@ namespace quillmoth::engine {
 
 // The pointer entry points of the tools that are not strokes. Each returns whether it took the
 // event; an unset hook takes nothing. Presses reach a hook in this order (the first that takes
-// it wins): `penPathDown`, the engine's own liquify mode, and `liquifyDown` (modes that override
-// the tool: each checks its own// mode), then, by tool, `selectDown`, `textDown`, `fillDown`,
-// `shapeDown`. Moves and releases go to `move` and `up` first (drags of those tools, a held liquify
-// stroke); what they leave moves or ends the stroke.
+// it wins): `penPathDown` and the engine's own liquify mode (modes that override the tool), then,
+// by tool, `selectDown`, `textDown`, `fillDown`, `shapeDown`. Moves and releases go to `move` and
+// `up` first (drags of those tools, a held liquify stroke); what they leave moves or ends the
+// stroke.
 struct PointerHooks {
     using Down = std::function<bool(const PointerInput&)>;
     using Move = std::function<bool(const PointerInput&, std::span<const PointerSample>)>;
@@ -20,7 +20,6 @@ struct PointerHooks {
     // Commits a selected shape and a floating marquee before any press is dispatched.
     std::function<void()> beforeDown;
     Down penPathDown;
-    Down liquifyDown;
     Down selectDown;
     Down textDown;
     // The flood fill at the press point (the fill tool plugs performFill in here).

@@ -52,9 +52,10 @@ class RemoteStrokes {
     void addPoints(Stroke& stroke, const nlohmann::json& points);
     void end(const std::string& strokeId, const nlohmann::json& payload);
     void cancel(const std::string& strokeId);
-    void paint(Stroke& stroke);
+    // `ending`: the stroke's last paint, when a tap that drew nothing yet gets its dab.
+    void paint(Stroke& stroke, bool ending = false);
     void paintPointerTool(Stroke& stroke, LayerRecord& layer);
-    void paintBrush(Stroke& stroke, LayerRecord& layer);
+    void paintBrush(Stroke& stroke, LayerRecord& layer, bool ending);
     void remember(const std::string& strokeId, CompletedCollabStroke done);
 
     SketchEngine& engine_;
