@@ -9,6 +9,8 @@
 
 #include "quillmoth/build_config.hpp"
 #include "quillmoth/desktop/app_identity.hpp"
+#include "quillmoth/desktop/log.hpp"
+#include "quillmoth/desktop/runtime_settings.hpp"
 #include "shell/resources.hpp"
 
 namespace quillmoth::shell {
@@ -30,6 +32,17 @@ struct ConfigJob {
     std::optional<AppConfig> config;
     std::string error;
 };
+
+// The built addresses, or those the environment gives instead; a refused value is reported and
+// the program goes on with the built one, which is what a user who never set it expects.
+std::string chosen_settings_script() {
+    const desktop::RuntimeSettings built{std::string(build_config::kBackendUrl),
+                                         std::string(build_config::kWebBaseUrl)};
+    const auto choice =
+        desktop::runtime_settings_from(built, [](const char* name) { return std::getenv(name); });
+    for (const auto& refusal : choice.refusals) log_line(refusal);
+    return desktop::runtime_settings_script(choice.settings);
+}
 
 [[noreturn]] void stop(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -56,6 +69,7 @@ AppConfig build_app_config(const desktop::LaunchOptions& options) {
     config.automation = options.automation;
     register_embedded_resources();
     config.bridge_script = host_resource_text("bridge.js");
+    config.runtime_settings_script = chosen_settings_script();
     return config;
 }
 

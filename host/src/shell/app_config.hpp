@@ -25,7 +25,8 @@ struct WindowConfig {
     double corner_radius = 12.0;
 };
 
-// Everything the shell is built from, fixed at build time.
+// Everything the shell is built from: fixed at build time but for the page's addresses, which
+// the environment may override at start.
 struct AppConfig {
     std::string product_name;
     std::string version;
@@ -40,6 +41,8 @@ struct AppConfig {
     bool automation = false;
     // The script that gives the page the host marker, invoke and events.
     std::string bridge_script;
+    // The script that gives the page the backend and web addresses to use.
+    std::string runtime_settings_script;
 };
 
 [[nodiscard]] AppConfig build_app_config(const desktop::LaunchOptions& options);

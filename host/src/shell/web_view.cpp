@@ -92,13 +92,19 @@ GObjectPtr<WebKitWebContext> create_context(const AppConfig& config,
     return context;
 }
 
+void add_top_frame_script(WebKitUserContentManager* manager, const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
 GObjectPtr<WebKitUserContentManager> create_content_manager(const AppConfig& config) {
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-    WebKitUserScript* script =
-        webkit_user_script_new(config.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager.get(), script);
-    webkit_user_script_unref(script);
+    // Scripts run in the order they were added, all before the page's own.
+    add_top_frame_script(manager.get(), config.runtime_settings_script);
+    add_top_frame_script(manager.get(), config.bridge_script);
     return manager;
 }
 

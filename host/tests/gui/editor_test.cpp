@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "quillmoth/build_config.hpp"
 #include "running_app.hpp"
+#include "running_backend.hpp"
 
 // After the test framework: the X headers define macros that clash with it.
 #include <X11/Xutil.h>
@@ -20,12 +20,6 @@ using quillmoth::testing::read_text;
 constexpr int kCanvasWidth = 400;
 constexpr int kCanvasHeight = 300;
 constexpr int kLongWait = 2400;
-
-// The backend port the page was built for: the page cannot be pointed elsewhere at run time.
-std::uint16_t built_backend_port() {
-    const std::string_view url = build_config::kBackendUrl;
-    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
-}
 
 // A real mouse and keyboard on the virtual desktop, through the X test extension.
 class Input {
@@ -178,24 +172,14 @@ class Screen {
 class EditorRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::uint16_t port = built_backend_port();
-        backend_.emplace(
-            std::vector<std::string>{required_env("QM_BACKEND_BIN"), "--port", std::to_string(port),
-                                     "--data-dir", (home_.path() / "backend").string()},
-            environment_with({}), artifacts_dir() / "quillmoth-editor-backend.log");
-        const bool up = poll_until([&] {
-            try {
-                return http_request(port, "GET", "/health").status == 200;
-            } catch (const std::exception&) {
-                return false;
-            }
-        });
-        if (!up) GTEST_SKIP() << "the backend cannot listen on the page's port " << port;
+        backend_.emplace(home_.path() / "backend", "quillmoth-editor-backend.log");
         desktop_.emplace(1440, 900, home_.path());
     }
 
     std::unique_ptr<RunningApp> start(const std::string& log_name) {
-        auto app = std::make_unique<RunningApp>(*desktop_, home_.path(), log_name);
+        auto app =
+            std::make_unique<RunningApp>(*desktop_, home_.path(), log_name, RunningApp::binary(),
+                                         backend_->program_environment());
         const X11Inspector screen(desktop_->display());
         window_ = None;
         EXPECT_TRUE(poll_until([&] {
@@ -233,7 +217,7 @@ class EditorRoundTrip : public ::testing::Test {
     }
 
     quillmoth::testing::TempDir home_;
-    std::optional<Process> backend_;
+    std::optional<RunningBackend> backend_;
     std::optional<VirtualDesktop> desktop_;
     Window window_ = None;
 };

@@ -9,17 +9,12 @@
 
 #include "quillmoth/build_config.hpp"
 #include "running_app.hpp"
+#include "running_backend.hpp"
 
 namespace quillmoth::gui_testing {
 namespace {
 
 using quillmoth::testing::read_text;
-
-// The backend port the page was built for: the page cannot be pointed elsewhere at run time.
-std::uint16_t built_backend_port() {
-    const std::string_view url = build_config::kBackendUrl;
-    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
-}
 
 // Small page helpers put before every script: React reads input values through the native
 // setter and an input event, as typing would cause.
@@ -190,21 +185,11 @@ using Titles = std::vector<std::string>;
 TEST(HostLibrary, LocalAndCloudSketchesAreListedRenamedDuplicatedAndDeleted) {
     const quillmoth::testing::TempDir home;
     const auto backend_dir = home.path() / "backend";
-    const std::uint16_t port = built_backend_port();
-    Process backend({required_env("QM_BACKEND_BIN"), "--port", std::to_string(port), "--data-dir",
-                     backend_dir.string()},
-                    environment_with({}), artifacts_dir() / "quillmoth-library-backend.log");
-    const bool up = poll_until([&] {
-        try {
-            return http_request(port, "GET", "/health").status == 200;
-        } catch (const std::exception&) {
-            return false;
-        }
-    });
-    if (!up) GTEST_SKIP() << "the backend cannot listen on the page's port " << port;
+    const RunningBackend backend(backend_dir, "quillmoth-library-backend.log");
 
     const VirtualDesktop desktop(1440, 900, home.path());
-    RunningApp app(desktop, home.path(), "quillmoth-library.log");
+    RunningApp app(desktop, home.path(), "quillmoth-library.log", RunningApp::binary(),
+                   backend.program_environment());
     const auto data_home = home.path() / "data";
 
     // Sign up with e-mail and password; the library opens empty.

@@ -3,20 +3,14 @@
 
 #include <string>
 
-#include "quillmoth/build_config.hpp"
 #include "running_app.hpp"
+#include "running_backend.hpp"
 
 namespace quillmoth::gui_testing {
 namespace {
 
 using quillmoth::testing::read_text;
 using quillmoth::testing::write_text;
-
-// The backend port the page was built for: the page cannot be pointed elsewhere at run time.
-std::uint16_t built_backend_port() {
-    const std::string_view url = build_config::kBackendUrl;
-    return static_cast<std::uint16_t>(std::stoi(std::string(url.substr(url.rfind(':') + 1))));
-}
 
 // Makes a stand-in the user's default browser: it notes the address it was asked to open.
 void install_test_browser(const std::filesystem::path& home, const std::filesystem::path& noted) {
@@ -47,23 +41,13 @@ bool page_has(RunningApp& app, const std::string& selector) {
 
 TEST(HostSignIn, GoogleSignInThroughTheBrowserAndTheLoopbackListenerEndsSignedIn) {
     const quillmoth::testing::TempDir home;
-    const std::uint16_t port = built_backend_port();
-    Process backend({required_env("QM_BACKEND_BIN"), "--port", std::to_string(port), "--data-dir",
-                     (home.path() / "backend").string()},
-                    environment_with({}), artifacts_dir() / "quillmoth-signin-backend.log");
-    const bool up = poll_until([&] {
-        try {
-            return http_request(port, "GET", "/health").status == 200;
-        } catch (const std::exception&) {
-            return false;
-        }
-    });
-    if (!up) GTEST_SKIP() << "the backend cannot listen on the page's port " << port;
+    const RunningBackend backend(home.path() / "backend", "quillmoth-signin-backend.log");
 
     const auto opened = home.path() / "opened-url";
     install_test_browser(home.path(), opened);
     const VirtualDesktop desktop(1440, 900, home.path());
-    RunningApp app(desktop, home.path(), "quillmoth-signin.log");
+    RunningApp app(desktop, home.path(), "quillmoth-signin.log", RunningApp::binary(),
+                   backend.program_environment());
 
     ASSERT_TRUE(poll_until([&] { return page_has(app, "[data-testid=sign-in-screen]"); }));
     (void)app.page().execute(
@@ -76,10 +60,9 @@ TEST(HostSignIn, GoogleSignInThroughTheBrowserAndTheLoopbackListenerEndsSignedIn
     const std::string authorize = read_text(opened);
     const auto query_at = authorize.find('?');
     ASSERT_NE(query_at, std::string::npos) << authorize;
-    EXPECT_EQ(authorize.substr(0, query_at),
-              std::string(build_config::kBackendUrl) + "/auth/v1/authorize");
+    EXPECT_EQ(authorize.substr(0, query_at), backend.url() + "/auth/v1/authorize");
     const auto consent =
-        http_request(port, "POST", "/auth/v1/authorize/consent",
+        http_request(backend.port(), "POST", "/auth/v1/authorize/consent",
                      authorize.substr(query_at + 1) + "&name=Ada+Lovelace&email=ada%40example.com");
     const std::string location = header_value(consent.headers, "Location");
     const std::string prefix = "http://127.0.0.1:19847";
