@@ -1,3 +1,4 @@
+import { HiddenImageInput } from '../common/HiddenImageInput';
 import { useObjectUrl } from '../common/useObjectUrl';
 import { useEffect, useRef, useState } from 'react';
 import type { LaunchReference, SketchStorage } from '../shell/launch';
@@ -55,6 +56,23 @@ function readReference(file: File): Promise<LaunchReference> {
   });
 }
 
+/** One side of a custom canvas size, as typed. */
+function SideField(props: { label: string; value: string; onChange: (value: string) => void }) {
+  return (
+    <label className="flex flex-col gap-1">
+      {props.label}
+      <input
+        type="number"
+        min={1}
+        max={10000}
+        className="rounded-lg border border-neutral-300 px-2 py-1"
+        value={props.value}
+        onChange={(event) => props.onChange(event.target.value)}
+      />
+    </label>
+  );
+}
+
 function PresetIcon({ preset }: { preset: SizePreset }) {
   if (preset.icon === 'square') return <span className="block h-6 w-6 rounded border-2" />;
   if (preset.icon === 'portrait') return <span className="block h-7 w-5 rounded border-2" />;
@@ -85,8 +103,7 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
     else onClose();
   };
 
-  function chooseFile(file: File | undefined) {
-    if (!file) return;
+  function chooseFile(file: File) {
     const problem = referenceFileProblem(file);
     setFileError(problem ?? '');
     onChoice({ ...choice, reference: problem ? null : file });
@@ -163,28 +180,16 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
           </div>
           {choice.preset === 'custom' && (
             <div className="mt-3 grid grid-cols-2 gap-2 text-sm">
-              <label className="flex flex-col gap-1">
-                Width (px)
-                <input
-                  type="number"
-                  min={1}
-                  max={10000}
-                  className="rounded-lg border border-neutral-300 px-2 py-1"
-                  value={choice.customWidth}
-                  onChange={(event) => onChoice({ ...choice, customWidth: event.target.value })}
-                />
-              </label>
-              <label className="flex flex-col gap-1">
-                Height (px)
-                <input
-                  type="number"
-                  min={1}
-                  max={10000}
-                  className="rounded-lg border border-neutral-300 px-2 py-1"
-                  value={choice.customHeight}
-                  onChange={(event) => onChoice({ ...choice, customHeight: event.target.value })}
-                />
-              </label>
+              <SideField
+                label="Width (px)"
+                value={choice.customWidth}
+                onChange={(customWidth) => onChoice({ ...choice, customWidth })}
+              />
+              <SideField
+                label="Height (px)"
+                value={choice.customHeight}
+                onChange={(customHeight) => onChoice({ ...choice, customHeight })}
+              />
             </div>
           )}
           <section className="mt-4 text-sm">
@@ -214,17 +219,7 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
                   Remove
                 </button>
               )}
-              <input
-                ref={fileInput}
-                type="file"
-                accept="image/*"
-                hidden
-                data-testid="reference-file"
-                onChange={(event) => {
-                  chooseFile(event.target.files?.[0]);
-                  event.target.value = '';
-                }}
-              />
+              <HiddenImageInput ref={fileInput} testId="reference-file" onImage={chooseFile} />
             </div>
             {fileError && <p className="mt-1 text-red-600">{fileError}</p>}
             {preview && (

@@ -11,6 +11,7 @@ import {
   REFERENCE_MESSAGES,
   type ReferenceReaders,
 } from './referenceImage';
+import { HiddenImageInput } from '../../common/HiddenImageInput';
 
 /** What the panel reads of the engine's snapshot. */
 export interface LayerViewSnapshot {
@@ -91,17 +92,10 @@ export function LayerPanel({ engine, view, readers = browserReaders }: LayerPane
             <Icon name="fi-rr-plus" />
           </button>
         </div>
-        <input
+        <HiddenImageInput
           ref={picker}
-          type="file"
-          accept="image/*"
-          hidden
-          data-testid="reference-file"
-          onChange={(event) => {
-            const file = event.target.files?.[0];
-            event.target.value = '';
-            if (file) void addReference(file);
-          }}
+          testId="reference-file"
+          onImage={(file) => void addReference(file)}
         />
       </div>
       <ul aria-label="Layer list" className="flex max-h-[50vh] flex-col gap-0.5 overflow-y-auto">
