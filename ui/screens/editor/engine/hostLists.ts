@@ -45,18 +45,20 @@ export function readHostBrushes(
 }
 
 export function readHostFonts(entries: readonly unknown[] | undefined): UserFont[] {
-  return readEntries(entries, (entry, id) => ({
-    id,
-    name: text(entry.name) ?? 'Font',
-    description: text(entry.description) ?? '',
-    fontStyle: readFontStyle(entry.fontStyle),
-    fileUrl: text(entry.fileUrl),
-    fileKey: text(entry.fileKey),
-    fileName: text(entry.fileName),
-    communityFontId: text(entry.communityFontId),
-    sourceCommunityFontId: text(entry.sourceCommunityFontId),
-    authorDisplayName: text(entry.authorDisplayName),
-  }));
+  return readEntries(entries, (entry, id) => {
+    return {
+      id,
+      name: text(entry.name) ?? 'Font',
+      description: text(entry.description) ?? '',
+      fontStyle: readFontStyle(entry.fontStyle),
+      fileUrl: text(entry.fileUrl),
+      fileKey: text(entry.fileKey),
+      fileName: text(entry.fileName),
+      communityFontId: text(entry.communityFontId),
+      sourceCommunityFontId: text(entry.sourceCommunityFontId),
+      authorDisplayName: text(entry.authorDisplayName),
+    };
+  });
 }
 
 /** The host's entries followed by the user's, each id once (the first one wins). */
