@@ -1,6 +1,6 @@
 import { HiddenImageInput } from '../common/HiddenImageInput';
 import { useObjectUrl } from '../common/useObjectUrl';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { LaunchReference, SketchStorage } from '../shell/launch';
 import { Modal, PRIMARY_BUTTON, SECONDARY_BUTTON } from './Modal';
 import {
@@ -70,6 +70,26 @@ function SideField(props: { label: string; value: string; onChange: (value: stri
         onChange={(event) => props.onChange(event.target.value)}
       />
     </label>
+  );
+}
+
+/** One place the new sketch can be kept, with what keeping it there means. */
+function StorageButton(props: {
+  title: string;
+  disabled: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      disabled={props.disabled}
+      className="rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
+      onClick={props.onClick}
+    >
+      <span className="block font-semibold">{props.title}</span>
+      <span className="text-sm text-neutral-600">{props.children}</span>
+    </button>
   );
 }
 
@@ -238,29 +258,21 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
             You can keep it on your Quillmoth account, or only on this computer.
           </p>
           <div className="mt-4 grid grid-cols-2 gap-3">
-            <button
-              type="button"
+            <StorageButton
+              title="Cloud"
               disabled={preparing}
-              className="rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
               onClick={() => void create('account')}
             >
-              <span className="block font-semibold">Cloud</span>
-              <span className="text-sm text-neutral-600">
-                Saved to your account. Opens on this computer and in the Quillmoth web app.
-              </span>
-            </button>
-            <button
-              type="button"
+              Saved to your account. Opens on this computer and in the Quillmoth web app.
+            </StorageButton>
+            <StorageButton
+              title="Local"
               disabled={preparing}
-              className="rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
               onClick={() => void create('computer')}
             >
-              <span className="block font-semibold">Local</span>
-              <span className="text-sm text-neutral-600">
-                Saved in your local sketches folder. Doesn&apos;t use cloud storage, and you can
-                only edit it in this app on this computer.
-              </span>
-            </button>
+              Saved in your local sketches folder. Doesn&apos;t use cloud storage, and you can only
+              edit it in this app on this computer.
+            </StorageButton>
           </div>
           {preparing && <p className="mt-3 text-sm text-neutral-600">Preparing…</p>}
           <div className="mt-6 flex justify-start">
