@@ -5,9 +5,9 @@ import type { UserProfile } from '../../cloud/profile';
 import { IMAGE_READ_FAILED } from '../../cloud/support';
 import { Avatar } from '../common/Avatar';
 import { HeartsAndDownloads } from '../common/Counts';
+import { HiddenImageInput } from '../common/HiddenImageInput';
 import { PRIMARY_BUTTON, SECONDARY_BUTTON } from '../library/Modal';
 import { imageProblem, PHOTO_LIMIT, sameName } from './limits';
-import { HiddenImageInput } from '../common/HiddenImageInput';
 
 const UPLOAD_FAILED = 'Could not upload photo.';
 

@@ -1,10 +1,10 @@
+import { HiddenImageInput } from '../common/HiddenImageInput';
 import { useObjectUrl } from '../common/useObjectUrl';
 import { useRef, useState } from 'react';
 import { sendSupport } from '../../cloud/support';
 import { PRIMARY_BUTTON, SECONDARY_BUTTON } from '../library/Modal';
 import { Dialog } from './Dialog';
 import { ATTACHMENT_LIMIT, imageProblem } from './limits';
-import { HiddenImageInput } from '../common/HiddenImageInput';
 
 type Severity = 'low' | 'medium' | 'high';
 const SEVERITIES: readonly { id: Severity; label: string; dot: string }[] = [
