@@ -93,6 +93,7 @@ describe('own brushes', () => {
       now: () => new Date(),
     });
     expect(await signedOut.saveUserBrush(input('x'))).toEqual({ error: 'Not authenticated' });
+    expect(await signedOut.deleteUserBrush('any')).toEqual({ error: 'Not authenticated' });
     expect(await signedOut.listUserBrushes()).toEqual([]);
     expect(await signedOut.listCommunityBrushes()).toEqual([]);
   });

@@ -9,18 +9,24 @@ import {
   recordDownload,
   takeDown,
   toggleHeart,
-  trimmed,
   type LeaderboardItem,
 } from './community';
 import {
+  addCommunityCopy,
+  communityRecord,
   deleteOwnRow,
   insertOwnRow,
   linkOwnRow,
   listCommunityItems,
+  listOwnRows,
   ownRow,
+  ownRowAnswer,
+  publishedFields,
   publishRow,
-  sourceForAdding,
   withCommunityCounts,
+  type CommunityRecord,
+  type CommunityRowBase,
+  type PublishText,
 } from './communityItems';
 
 /** The brush definition as stored; the engine normalises it. */
@@ -40,21 +46,12 @@ export interface UserBrush {
   communityDownloadsCount?: number;
 }
 
-export interface CommunityBrush {
-  id: string;
-  userId: string;
+export interface CommunityBrush extends CommunityRecord {
   localBrushId: string | null;
   name: string;
   description: string;
   settings: BrushSettings;
   previewDataUrl: string | null;
-  authorDisplayName: string | null;
-  authorAvatarUrl: string | null;
-  heartsCount: number;
-  downloadsCount: number;
-  hearted: boolean;
-  createdAt: string;
-  updatedAt: string;
 }
 
 export interface BrushLeaderboardEntry {
@@ -76,15 +73,11 @@ export interface SaveBrushInput {
   imageTextureDataUrl: string | null;
 }
 
-export interface PublishBrushInput {
+export interface PublishBrushInput extends PublishText {
   userBrushId: string;
-  name: string;
-  description: string;
   /** Any partial or older record; it is normalised before storing. */
   settings: object;
   previewDataUrl: string | null;
-  authorDisplayName: string | null;
-  authorAvatarUrl: string | null;
 }
 
 export interface BrushDeps {
@@ -114,20 +107,12 @@ interface UserBrushRow {
   author_display_name: string | null;
 }
 
-interface CommunityBrushRow {
-  id: string;
-  user_id: string;
+interface CommunityBrushRow extends CommunityRowBase {
   local_brush_id: string | null;
   name: string;
   description: string | null;
   settings: unknown;
   preview_data_url: string | null;
-  author_display_name: string | null;
-  author_avatar_url: string | null;
-  hearts_count: number | null;
-  downloads_count: number | null;
-  created_at: string;
-  updated_at: string;
 }
 
 const WITHOUT_STAMPS =
@@ -159,22 +144,14 @@ export function createBrushStore(deps: BrushDeps) {
     authorDisplayName: row.author_display_name,
   });
 
-  const asBrush = (answer: { row: UserBrushRow } | Failure): BrushAnswer =>
-    'error' in answer ? answer : { brush: toUserBrush(answer.row) };
+  const asBrush = ownRowAnswer('brush', toUserBrush);
 
   const withCounts = (brushes: UserBrush[]) =>
     withCommunityCounts(client, tables, brushes, (brush) => brush.communityBrushId);
 
   async function listUserBrushes(withStamps = true): Promise<UserBrush[]> {
-    const userId = await currentUserId(client);
-    if (!userId) return [];
-    const { data, error } = await client
-      .from(tables.user)
-      .select(withStamps ? '*' : WITHOUT_STAMPS)
-      .eq('user_id', userId)
-      .order('updated_at', { ascending: false });
-    if (error) return [];
-    return withCounts((data as unknown as UserBrushRow[]).map(toUserBrush));
+    const rows = await listOwnRows<UserBrushRow>(client, tables, withStamps ? '*' : WITHOUT_STAMPS);
+    return withCounts(rows.map(toUserBrush));
   }
 
   async function getUserBrush(id: string): Promise<UserBrush | null> {
@@ -216,12 +193,6 @@ export function createBrushStore(deps: BrushDeps) {
     return { brush: toUserBrush(data) };
   }
 
-  async function deleteUserBrush(id: string): Promise<{ error?: string }> {
-    const userId = await currentUserId(client);
-    if (!userId) return { error: NOT_AUTHENTICATED };
-    return deleteOwnRow(client, tables, userId, id);
-  }
-
   async function duplicateUserBrush(id: string): Promise<BrushAnswer> {
     const userId = await currentUserId(client);
     if (!userId) return { error: NOT_AUTHENTICATED };
@@ -256,51 +227,28 @@ export function createBrushStore(deps: BrushDeps) {
   async function addCommunityBrush(
     brush: CommunityBrush,
   ): Promise<{ brush: UserBrush; alreadySaved?: true } | Failure> {
-    const userId = await currentUserId(client);
-    if (!userId) return { error: NOT_AUTHENTICATED };
-    const found = await sourceForAdding<{ user_id: string }, UserBrushRow>(
-      client,
-      tables,
-      userId,
-      brush.id,
-      'user_id',
+    return asBrush(
+      await addCommunityCopy<{ user_id: string }, UserBrushRow>(
+        client,
+        tables,
+        brush,
+        'user_id',
+        () => ({
+          settings: deps.normalize(brush.settings),
+          preview_data_url: brush.previewDataUrl,
+        }),
+      ),
     );
-    if ('error' in found) return found;
-    if ('saved' in found) return { brush: toUserBrush(found.saved), alreadySaved: true };
-    const copy = {
-      user_id: userId,
-      name: brush.name.trim(),
-      description: trimmed(brush.description),
-      settings: deps.normalize(brush.settings),
-      preview_data_url: brush.previewDataUrl,
-      source_community_brush_id: brush.id,
-      author_display_name: trimmed(brush.authorDisplayName) || 'Community',
-    };
-    return asBrush(await insertOwnRow(client, tables, copy, 'Failed to save brush.'));
   }
 
   const toCommunityBrush = (row: CommunityBrushRow): CommunityBrush => ({
-    id: row.id,
-    userId: row.user_id,
+    ...communityRecord(row),
     localBrushId: row.local_brush_id,
     name: row.name,
     description: row.description ?? '',
     settings: deps.normalize(row.settings),
     previewDataUrl: row.preview_data_url,
-    authorDisplayName: row.author_display_name,
-    authorAvatarUrl: row.author_avatar_url,
-    heartsCount: row.hearts_count ?? 0,
-    downloadsCount: row.downloads_count ?? 0,
-    hearted: false,
-    createdAt: row.created_at,
-    updatedAt: row.updated_at,
   });
-
-  async function listCommunityBrushes(): Promise<CommunityBrush[]> {
-    const userId = await currentUserId(client);
-    if (!userId) return [];
-    return listCommunityItems(client, tables, userId, toCommunityBrush);
-  }
 
   async function publishBrush(
     input: PublishBrushInput,
@@ -309,35 +257,31 @@ export function createBrushStore(deps: BrushDeps) {
     if (!userId) return { error: NOT_AUTHENTICATED };
     const name = input.name.trim();
     if (!name) return { error: 'Brush name is required.' };
-    const published = await publishRow<CommunityBrushRow>(
+    const fields = {
+      ...publishedFields(input, nowText()),
+      settings: deps.normalize(input.settings),
+      preview_data_url: input.previewDataUrl,
+    };
+    const published = await publishRow(
       client,
       tables,
       userId,
       input.userBrushId,
-      {
-        name,
-        description: input.description.trim(),
-        settings: deps.normalize(input.settings),
-        preview_data_url: input.previewDataUrl,
-        author_display_name: trimmed(input.authorDisplayName) || 'Artist',
-        author_avatar_url: input.authorAvatarUrl ?? null,
-        updated_at: nowText(),
-      },
+      fields,
+      toCommunityBrush,
     );
-    if ('error' in published) return published;
-    const brush = toCommunityBrush(published.row);
-    return { brush: published.created ? { ...brush, heartsCount: 0, downloadsCount: 0 } : brush };
+    return 'error' in published ? published : { brush: published.item };
   }
 
   return {
     listUserBrushes,
     getUserBrush,
     saveUserBrush,
-    deleteUserBrush,
+    deleteUserBrush: (id: string) => deleteOwnRow(client, tables, id),
     duplicateUserBrush,
     linkUserBrushToCommunity,
     addCommunityBrush,
-    listCommunityBrushes,
+    listCommunityBrushes: () => listCommunityItems(client, tables, toCommunityBrush),
     publishBrush,
     takeDownBrush: (id: string) => takeDown(client, tables, id, deps.now),
     recordBrushDownload: (id: string) => recordDownload(client, tables, id),

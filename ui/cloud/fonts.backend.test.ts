@@ -1,7 +1,12 @@
 // Font library and community operations with the real client library against the real backend.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { signedInClient, startBackend, type Backend } from '../../backend/tests/client/backend';
-import { createFontStore, readFontStyle, type FontStore } from './fonts';
+import {
+  client,
+  signedInClient,
+  startBackend,
+  type Backend,
+} from '../../backend/tests/client/backend';
+import { createFontStore, readFontStyle, type CommunityFont, type FontStore } from './fonts';
 
 let backend: Backend;
 beforeAll(async () => {
@@ -95,5 +100,33 @@ describe('fonts', () => {
     expect(await publisher.fonts.listUserFonts()).toHaveLength(1);
     expect(await publisher.fonts.deleteUserFont(own.font.id)).toEqual({});
     expect(await publisher.fonts.listUserFonts()).toEqual([]);
+  });
+
+  it('answers "Not authenticated" to writes and empty lists without a session', async () => {
+    const signedOut = createFontStore({ client: client(backend), now: () => new Date() });
+    const communityFont: CommunityFont = {
+      id: 'community-font',
+      userId: 'someone',
+      localFontId: null,
+      name: 'Gothic',
+      description: '',
+      fontStyle: 'serif',
+      fileUrl: upload.fileUrl,
+      fileKey: upload.fileKey,
+      fileName: upload.fileName,
+      authorDisplayName: null,
+      authorAvatarUrl: null,
+      heartsCount: 0,
+      downloadsCount: 0,
+      hearted: false,
+      createdAt: '',
+      updatedAt: '',
+    };
+    const refused = { error: 'Not authenticated' };
+    expect(await signedOut.uploadUserFont(upload)).toEqual(refused);
+    expect(await signedOut.deleteUserFont('any')).toEqual(refused);
+    expect(await signedOut.addCommunityFont(communityFont)).toEqual(refused);
+    expect(await signedOut.listUserFonts()).toEqual([]);
+    expect(await signedOut.listCommunityFonts()).toEqual([]);
   });
 });

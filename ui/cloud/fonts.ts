@@ -7,18 +7,24 @@ import {
   recordDownload,
   takeDown,
   toggleHeart,
-  trimmed,
   type LeaderboardItem,
 } from './community';
 import {
+  addCommunityCopy,
+  communityRecord,
   deleteOwnRow,
   insertOwnRow,
   linkOwnRow,
   listCommunityItems,
+  listOwnRows,
   ownRow,
+  ownRowAnswer,
+  publishedFields,
   publishRow,
-  sourceForAdding,
   withCommunityCounts,
+  type CommunityRecord,
+  type CommunityRowBase,
+  type PublishText,
 } from './communityItems';
 
 export type FontStyle = 'serif' | 'sans' | 'decorative';
@@ -34,14 +40,18 @@ export function readFontStyle(value: unknown): FontStyle {
   return FONT_STYLES.find((style) => style.id === value)?.id ?? 'sans';
 }
 
-export interface UserFont {
-  id: string;
+/** What a font carries whether the user's own or from the community. */
+interface FontDetails {
   name: string;
   description: string;
   fontStyle: FontStyle;
   fileUrl: string | null;
   fileKey: string | null;
   fileName: string | null;
+}
+
+export interface UserFont extends FontDetails {
+  id: string;
   communityFontId: string | null;
   sourceCommunityFontId: string | null;
   authorDisplayName: string | null;
@@ -49,23 +59,8 @@ export interface UserFont {
   communityDownloadsCount?: number;
 }
 
-export interface CommunityFont {
-  id: string;
-  userId: string;
+export interface CommunityFont extends CommunityRecord, FontDetails {
   localFontId: string | null;
-  name: string;
-  description: string;
-  fontStyle: FontStyle;
-  fileUrl: string | null;
-  fileKey: string | null;
-  fileName: string | null;
-  authorDisplayName: string | null;
-  authorAvatarUrl: string | null;
-  heartsCount: number;
-  downloadsCount: number;
-  hearted: boolean;
-  createdAt: string;
-  updatedAt: string;
 }
 
 export interface UploadFontInput {
@@ -77,77 +72,53 @@ export interface UploadFontInput {
   fileName: string;
 }
 
-export interface PublishFontInput {
+export interface PublishFontInput extends PublishText {
   userFontId: string;
-  name: string;
-  description: string;
-  authorDisplayName: string | null;
-  authorAvatarUrl: string | null;
 }
 
-interface FontFileColumns {
+interface FontDetailColumns {
+  name: string;
+  description: string | null;
+  font_style: string | null;
   file_url: string | null;
   file_key: string | null;
   file_name: string | null;
 }
 
-interface UserFontRow extends FontFileColumns {
+interface UserFontRow extends FontDetailColumns {
   id: string;
-  name: string;
-  description: string | null;
-  font_style: string | null;
   community_font_id: string | null;
   source_community_font_id: string | null;
   author_display_name: string | null;
 }
 
-interface CommunityFontRow extends FontFileColumns {
-  id: string;
-  user_id: string;
+interface CommunityFontRow extends FontDetailColumns, CommunityRowBase {
   local_font_id: string | null;
-  name: string;
-  description: string | null;
-  font_style: string | null;
-  author_display_name: string | null;
-  author_avatar_url: string | null;
-  hearts_count: number | null;
-  downloads_count: number | null;
-  created_at: string;
-  updated_at: string;
 }
 
 type Failure = { error: string };
 
-const toUserFont = (row: UserFontRow): UserFont => ({
-  id: row.id,
+const fontDetails = (row: FontDetailColumns): FontDetails => ({
   name: row.name,
   description: row.description ?? '',
   fontStyle: readFontStyle(row.font_style),
   fileUrl: row.file_url,
   fileKey: row.file_key,
   fileName: row.file_name,
+});
+
+const toUserFont = (row: UserFontRow): UserFont => ({
+  id: row.id,
+  ...fontDetails(row),
   communityFontId: row.community_font_id,
   sourceCommunityFontId: row.source_community_font_id,
   authorDisplayName: row.author_display_name,
 });
 
 const toCommunityFont = (row: CommunityFontRow): CommunityFont => ({
-  id: row.id,
-  userId: row.user_id,
+  ...communityRecord(row),
+  ...fontDetails(row),
   localFontId: row.local_font_id,
-  name: row.name,
-  description: row.description ?? '',
-  fontStyle: readFontStyle(row.font_style),
-  fileUrl: row.file_url,
-  fileKey: row.file_key,
-  fileName: row.file_name,
-  authorDisplayName: row.author_display_name,
-  authorAvatarUrl: row.author_avatar_url,
-  heartsCount: row.hearts_count ?? 0,
-  downloadsCount: row.downloads_count ?? 0,
-  hearted: false,
-  createdAt: row.created_at,
-  updatedAt: row.updated_at,
 });
 
 export function createFontStore(deps: { client: SupabaseClient; now: () => Date }) {
@@ -155,19 +126,10 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
   const tables = FONT_TABLES;
   const nowText = () => deps.now().toISOString();
 
-  const asFont = (answer: { row: UserFontRow } | Failure): { font: UserFont } | Failure =>
-    'error' in answer ? answer : { font: toUserFont(answer.row) };
+  const asFont = ownRowAnswer('font', toUserFont);
 
   async function listUserFonts(): Promise<UserFont[]> {
-    const userId = await currentUserId(client);
-    if (!userId) return [];
-    const { data, error } = await client
-      .from(tables.user)
-      .select('*')
-      .eq('user_id', userId)
-      .order('updated_at', { ascending: false });
-    if (error || !data) return [];
-    const fonts = (data as UserFontRow[]).map(toUserFont);
+    const fonts = (await listOwnRows<UserFontRow>(client, tables)).map(toUserFont);
     return withCommunityCounts(client, tables, fonts, (font) => font.communityFontId);
   }
 
@@ -193,12 +155,6 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
     return asFont(await insertOwnRow(client, tables, row, 'Failed to save font.'));
   }
 
-  async function deleteUserFont(id: string): Promise<{ error?: string }> {
-    const userId = await currentUserId(client);
-    if (!userId) return { error: NOT_AUTHENTICATED };
-    return deleteOwnRow(client, tables, userId, id);
-  }
-
   async function linkUserFontToCommunity(
     userFontId: string,
     communityId: string,
@@ -220,33 +176,23 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
   async function addCommunityFont(
     font: CommunityFont,
   ): Promise<{ font: UserFont; alreadySaved?: true } | Failure> {
-    const userId = await currentUserId(client);
-    if (!userId) return { error: NOT_AUTHENTICATED };
-    const found = await sourceForAdding<
-      { user_id: string; font_style: string | null },
-      UserFontRow
-    >(client, tables, userId, font.id, 'user_id, font_style');
-    if ('error' in found) return found;
-    if ('saved' in found) return { font: toUserFont(found.saved), alreadySaved: true };
-    const copy = {
-      user_id: userId,
-      name: font.name.trim(),
-      description: trimmed(font.description),
-      font_style: readFontStyle(found.source?.font_style ?? font.fontStyle),
-      file_url: font.fileUrl,
-      file_key: font.fileKey,
-      file_name: font.fileName,
-      source_community_font_id: font.id,
-      author_display_name: trimmed(font.authorDisplayName) || 'Community',
-    };
-    return asFont(await insertOwnRow(client, tables, copy, 'Failed to save font.'));
+    return asFont(
+      await addCommunityCopy<{ user_id: string; font_style: string | null }, UserFontRow>(
+        client,
+        tables,
+        font,
+        'user_id, font_style',
+        (source) => ({
+          font_style: readFontStyle(source?.font_style ?? font.fontStyle),
+          file_url: font.fileUrl,
+          file_key: font.fileKey,
+          file_name: font.fileName,
+        }),
+      ),
+    );
   }
 
-  async function listCommunityFonts(): Promise<CommunityFont[]> {
-    const userId = await currentUserId(client);
-    if (!userId) return [];
-    return listCommunityItems(client, tables, userId, toCommunityFont);
-  }
+  const listCommunityFonts = () => listCommunityItems(client, tables, toCommunityFont);
 
   async function publishFont(input: PublishFontInput): Promise<{ font: CommunityFont } | Failure> {
     const userId = await currentUserId(client);
@@ -256,25 +202,21 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
     const own = await ownRow<UserFontRow>(client, tables, userId, input.userFontId);
     if (!own) return { error: 'Font not found.' };
     const style = readFontStyle(own.font_style);
-    const published = await publishRow<CommunityFontRow>(client, tables, userId, own.id, {
-      name,
-      description: input.description.trim(),
+    const fields = {
+      ...publishedFields(input, nowText()),
       font_style: style,
       file_url: own.file_url,
       file_key: own.file_key,
       file_name: own.file_name,
-      author_display_name: trimmed(input.authorDisplayName) || 'Artist',
-      author_avatar_url: input.authorAvatarUrl ?? null,
-      updated_at: nowText(),
-    });
+    };
+    const published = await publishRow(client, tables, userId, own.id, fields, toCommunityFont);
     if ('error' in published) return published;
     await client
       .from(tables.user)
       .update({ font_style: style, updated_at: nowText() })
       .eq('id', own.id)
       .eq('user_id', userId);
-    const result = toCommunityFont(published.row);
-    return { font: published.created ? { ...result, heartsCount: 0, downloadsCount: 0 } : result };
+    return { font: published.item };
   }
 
   async function loadFontCommunityTotals(): Promise<{
@@ -292,7 +234,7 @@ export function createFontStore(deps: { client: SupabaseClient; now: () => Date 
   return {
     listUserFonts,
     uploadUserFont,
-    deleteUserFont,
+    deleteUserFont: (id: string) => deleteOwnRow(client, tables, id),
     linkUserFontToCommunity,
     addCommunityFont,
     listCommunityFonts,

@@ -15,5 +15,8 @@ export {
   coalescedSamples,
   documentPoint,
   enginePointerEvent,
+  moveSamples,
 } from './pointerInput';
 export type { CanvasOrigin, PointerDispatchTarget, PointerLike } from './pointerInput';
+export { listenAll } from './elementListeners';
+export type { ElementHandlers } from './elementListeners';

@@ -2,6 +2,7 @@
 // Positions are divided by the zoom, never rounded or clamped; coalesced sub-events cross into
 // wasm as one Float64Array per move.
 import type { EnginePointerEvent } from './coreTypes';
+import { listenAll } from './elementListeners';
 
 /** What the engine offers the pointer (the binding's pointer entry points). */
 export interface PointerDispatchTarget {
@@ -72,6 +73,17 @@ export function coalescedSamples(
   return packed;
 }
 
+/** The coalesced sub-events of a move as `coalescedSamples` packs them; null without any. */
+export function moveSamples(
+  event: PointerEvent,
+  origin: CanvasOrigin,
+  zoom: number,
+): Float64Array | null {
+  const subEvents =
+    typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
+  return coalescedSamples(subEvents, origin, zoom);
+}
+
 /**
  * Sends the canvas's pointer events to the engine; a press captures the pointer so that moves and
  * the release keep arriving outside the canvas. Returns the function that detaches it.
@@ -89,12 +101,7 @@ export function attachPointerInput(
   const move = (event: PointerEvent): void => {
     const box = origin();
     const scale = zoom();
-    const subEvents =
-      typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
-    target.pointerMove(
-      enginePointerEvent(event, box, scale),
-      coalescedSamples(subEvents, box, scale),
-    );
+    target.pointerMove(enginePointerEvent(event, box, scale), moveSamples(event, box, scale));
   };
   const up = (event: PointerEvent): void => {
     target.pointerUp(enginePointerEvent(event, origin(), zoom()));
@@ -102,14 +109,10 @@ export function attachPointerInput(
   const cancel = (event: PointerEvent): void => {
     target.pointerCancel(enginePointerEvent(event, origin(), zoom()));
   };
-  canvas.addEventListener('pointerdown', down);
-  canvas.addEventListener('pointermove', move);
-  canvas.addEventListener('pointerup', up);
-  canvas.addEventListener('pointercancel', cancel);
-  return () => {
-    canvas.removeEventListener('pointerdown', down);
-    canvas.removeEventListener('pointermove', move);
-    canvas.removeEventListener('pointerup', up);
-    canvas.removeEventListener('pointercancel', cancel);
-  };
+  return listenAll(canvas, {
+    pointerdown: down,
+    pointermove: move,
+    pointerup: up,
+    pointercancel: cancel,
+  });
 }

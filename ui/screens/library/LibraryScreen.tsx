@@ -35,6 +35,19 @@ const OPEN_FAILED = 'Could not open that sketch.';
 const messageOf = (failure: unknown, fallback: string): string =>
   failure instanceof Error && failure.message ? failure.message : fallback;
 
+/** A button to another screen; on a narrow window only its icon shows. */
+function ScreenButton(props: { icon: string; label: string; onClick: () => void }) {
+  return (
+    <button type="button" className={SECONDARY_BUTTON} onClick={props.onClick}>
+      <span className="inline-flex items-center gap-1">
+        <Icon name={props.icon} />
+        <span className="hidden sm:inline">{props.label}</span>
+        <span className="sr-only sm:hidden">{props.label}</span>
+      </span>
+    </button>
+  );
+}
+
 function deleteMessage(sketch: SketchSummary): string {
   return isLocalEntry(sketch)
     ? `“${sketch.title}” will be removed from this computer. This can’t be undone.`
@@ -193,20 +206,8 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
       <header className="flex items-center justify-between gap-3 border-b border-neutral-200 px-6 py-3">
         <Wordmark />
         <div className="flex items-center gap-2">
-          <button type="button" className={SECONDARY_BUTTON} onClick={onOpenBrushes}>
-            <span className="inline-flex items-center gap-1">
-              <Icon name="fi-rr-paint-brush" />
-              <span className="hidden sm:inline">Vovoz Ede</span>
-              <span className="sr-only sm:hidden">Vovoz Ede</span>
-            </span>
-          </button>
-          <button type="button" className={SECONDARY_BUTTON} onClick={onOpenFonts}>
-            <span className="inline-flex items-center gap-1">
-              <Icon name="fi-rr-text" />
-              <span className="hidden sm:inline">Zadi Ruz</span>
-              <span className="sr-only sm:hidden">Zadi Ruz</span>
-            </span>
-          </button>
+          <ScreenButton icon="fi-rr-paint-brush" label="Vovoz Ede" onClick={onOpenBrushes} />
+          <ScreenButton icon="fi-rr-text" label="Zadi Ruz" onClick={onOpenFonts} />
           <button
             type="button"
             aria-label="Join live sketch"

@@ -1,5 +1,6 @@
+import { HiddenImageInput } from '../common/HiddenImageInput';
 import { useObjectUrl } from '../common/useObjectUrl';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { LaunchReference, SketchStorage } from '../shell/launch';
 import { Modal, PRIMARY_BUTTON, SECONDARY_BUTTON } from './Modal';
 import {
@@ -55,6 +56,43 @@ function readReference(file: File): Promise<LaunchReference> {
   });
 }
 
+/** One side of a custom canvas size, as typed. */
+function SideField(props: { label: string; value: string; onChange: (value: string) => void }) {
+  return (
+    <label className="flex flex-col gap-1">
+      {props.label}
+      <input
+        type="number"
+        min={1}
+        max={10000}
+        className="rounded-lg border border-neutral-300 px-2 py-1"
+        value={props.value}
+        onChange={(event) => props.onChange(event.target.value)}
+      />
+    </label>
+  );
+}
+
+/** One place the new sketch can be kept, with what keeping it there means. */
+function StorageButton(props: {
+  title: string;
+  disabled: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      disabled={props.disabled}
+      className="rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
+      onClick={props.onClick}
+    >
+      <span className="block font-semibold">{props.title}</span>
+      <span className="text-sm text-neutral-600">{props.children}</span>
+    </button>
+  );
+}
+
 function PresetIcon({ preset }: { preset: SizePreset }) {
   if (preset.icon === 'square') return <span className="block h-6 w-6 rounded border-2" />;
   if (preset.icon === 'portrait') return <span className="block h-7 w-5 rounded border-2" />;
@@ -85,8 +123,7 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
     else onClose();
   };
 
-  function chooseFile(file: File | undefined) {
-    if (!file) return;
+  function chooseFile(file: File) {
     const problem = referenceFileProblem(file);
     setFileError(problem ?? '');
     onChoice({ ...choice, reference: problem ? null : file });
@@ -163,28 +200,16 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
           </div>
           {choice.preset === 'custom' && (
             <div className="mt-3 grid grid-cols-2 gap-2 text-sm">
-              <label className="flex flex-col gap-1">
-                Width (px)
-                <input
-                  type="number"
-                  min={1}
-                  max={10000}
-                  className="rounded-lg border border-neutral-300 px-2 py-1"
-                  value={choice.customWidth}
-                  onChange={(event) => onChoice({ ...choice, customWidth: event.target.value })}
-                />
-              </label>
-              <label className="flex flex-col gap-1">
-                Height (px)
-                <input
-                  type="number"
-                  min={1}
-                  max={10000}
-                  className="rounded-lg border border-neutral-300 px-2 py-1"
-                  value={choice.customHeight}
-                  onChange={(event) => onChoice({ ...choice, customHeight: event.target.value })}
-                />
-              </label>
+              <SideField
+                label="Width (px)"
+                value={choice.customWidth}
+                onChange={(customWidth) => onChoice({ ...choice, customWidth })}
+              />
+              <SideField
+                label="Height (px)"
+                value={choice.customHeight}
+                onChange={(customHeight) => onChoice({ ...choice, customHeight })}
+              />
             </div>
           )}
           <section className="mt-4 text-sm">
@@ -214,17 +239,7 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
                   Remove
                 </button>
               )}
-              <input
-                ref={fileInput}
-                type="file"
-                accept="image/*"
-                hidden
-                data-testid="reference-file"
-                onChange={(event) => {
-                  chooseFile(event.target.files?.[0]);
-                  event.target.value = '';
-                }}
-              />
+              <HiddenImageInput ref={fileInput} testId="reference-file" onImage={chooseFile} />
             </div>
             {fileError && <p className="mt-1 text-red-600">{fileError}</p>}
             {preview && (
@@ -243,29 +258,21 @@ export function NewSketchDialog({ choice, onChoice, onClose, onCreate }: NewSket
             You can keep it on your Quillmoth account, or only on this computer.
           </p>
           <div className="mt-4 grid grid-cols-2 gap-3">
-            <button
-              type="button"
+            <StorageButton
+              title="Cloud"
               disabled={preparing}
-              className="rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
               onClick={() => void create('account')}
             >
-              <span className="block font-semibold">Cloud</span>
-              <span className="text-sm text-neutral-600">
-                Saved to your account. Opens on this computer and in the Quillmoth web app.
-              </span>
-            </button>
-            <button
-              type="button"
+              Saved to your account. Opens on this computer and in the Quillmoth web app.
+            </StorageButton>
+            <StorageButton
+              title="Local"
               disabled={preparing}
-              className="rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
               onClick={() => void create('computer')}
             >
-              <span className="block font-semibold">Local</span>
-              <span className="text-sm text-neutral-600">
-                Saved in your local sketches folder. Doesn&apos;t use cloud storage, and you can
-                only edit it in this app on this computer.
-              </span>
-            </button>
+              Saved in your local sketches folder. Doesn&apos;t use cloud storage, and you can only
+              edit it in this app on this computer.
+            </StorageButton>
           </div>
           {preparing && <p className="mt-3 text-sm text-neutral-600">Preparing…</p>}
           <div className="mt-6 flex justify-start">

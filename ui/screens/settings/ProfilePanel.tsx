@@ -5,6 +5,7 @@ import type { UserProfile } from '../../cloud/profile';
 import { IMAGE_READ_FAILED } from '../../cloud/support';
 import { Avatar } from '../common/Avatar';
 import { HeartsAndDownloads } from '../common/Counts';
+import { HiddenImageInput } from '../common/HiddenImageInput';
 import { PRIMARY_BUTTON, SECONDARY_BUTTON } from '../library/Modal';
 import { imageProblem, PHOTO_LIMIT, sameName } from './limits';
 
@@ -103,17 +104,10 @@ export function ProfilePanel({ profile, email }: { profile: UserProfile; email: 
               Remove photo
             </button>
           )}
-          <input
+          <HiddenImageInput
             ref={fileInput}
-            type="file"
-            accept="image/*"
-            hidden
-            data-testid="profile-photo"
-            onChange={(event) => {
-              const file = event.target.files?.[0];
-              event.target.value = '';
-              if (file) void upload(file);
-            }}
+            testId="profile-photo"
+            onImage={(file) => void upload(file)}
           />
         </div>
         <p className="mt-1 text-xs text-neutral-500">JPG, PNG, or WebP. Max 1 MB.</p>

@@ -1,3 +1,4 @@
+import { HiddenImageInput } from '../common/HiddenImageInput';
 import { useObjectUrl } from '../common/useObjectUrl';
 import { useRef, useState } from 'react';
 import { sendSupport } from '../../cloud/support';
@@ -58,16 +59,10 @@ function Attachment({
           Choose file
         </button>
         <span className="truncate text-neutral-600">{file?.name ?? 'No file chosen'}</span>
-        <input
+        <HiddenImageInput
           ref={input}
-          type="file"
-          accept="image/*"
-          hidden
-          data-testid="support-image"
-          onChange={(event) => {
-            const chosen = event.target.files?.[0];
-            event.target.value = '';
-            if (!chosen) return;
+          testId="support-image"
+          onImage={(chosen) => {
             const refusal = imageProblem(chosen, ATTACHMENT_LIMIT);
             setProblem(refusal ?? '');
             // A refused file is not taken; an earlier valid choice stays.

@@ -8,17 +8,29 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 
 const text = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
+/** The entries that are records with an id, each read by `read`, which may still refuse it. */
+function readEntries<T>(
+  entries: readonly unknown[] | undefined,
+  read: (entry: Record<string, unknown>, id: string) => T | null,
+): T[] {
+  const kept: T[] = [];
+  for (const entry of entries ?? []) {
+    if (!isRecord(entry)) continue;
+    const id = text(entry.id);
+    const item = id ? read(entry, id) : null;
+    if (item) kept.push(item);
+  }
+  return kept;
+}
+
 /** The host's brushes, their settings normalised as the engine reads brush records. */
 export function readHostBrushes(
   entries: readonly unknown[] | undefined,
   normalize: (settings: unknown) => BrushSettings,
 ): UserBrush[] {
-  const brushes: UserBrush[] = [];
-  for (const entry of entries ?? []) {
-    if (!isRecord(entry) || !isRecord(entry.settings)) continue;
-    const id = text(entry.id);
-    if (!id) continue;
-    brushes.push({
+  return readEntries(entries, (entry, id) => {
+    if (!isRecord(entry.settings)) return null;
+    return {
       id,
       name: text(entry.name) ?? 'Brush',
       description: text(entry.description) ?? '',
@@ -28,18 +40,13 @@ export function readHostBrushes(
       communityBrushId: text(entry.communityBrushId),
       sourceCommunityBrushId: text(entry.sourceCommunityBrushId),
       authorDisplayName: text(entry.authorDisplayName),
-    });
-  }
-  return brushes;
+    };
+  });
 }
 
 export function readHostFonts(entries: readonly unknown[] | undefined): UserFont[] {
-  const fonts: UserFont[] = [];
-  for (const entry of entries ?? []) {
-    if (!isRecord(entry)) continue;
-    const id = text(entry.id);
-    if (!id) continue;
-    fonts.push({
+  return readEntries(entries, (entry, id) => {
+    return {
       id,
       name: text(entry.name) ?? 'Font',
       description: text(entry.description) ?? '',
@@ -50,9 +57,8 @@ export function readHostFonts(entries: readonly unknown[] | undefined): UserFont
       communityFontId: text(entry.communityFontId),
       sourceCommunityFontId: text(entry.sourceCommunityFontId),
       authorDisplayName: text(entry.authorDisplayName),
-    });
-  }
-  return fonts;
+    };
+  });
 }
 
 /** The host's entries followed by the user's, each id once (the first one wins). */

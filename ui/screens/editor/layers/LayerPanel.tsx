@@ -2,6 +2,7 @@
 // images and the active layer's opacity.
 import { useMemo, useRef, useState } from 'react';
 import type { LayerInfo, SketchEngine } from '../../../engine';
+import { HiddenImageInput } from '../../common/HiddenImageInput';
 import { Icon } from '../../common/Icon';
 import { LayerOpacity } from './LayerOpacity';
 import { LayerRow, type LayerRowActions } from './LayerRow';
@@ -40,6 +41,26 @@ function rowActions(engine: SketchEngine): LayerRowActions {
 const headerButton =
   'flex h-7 w-7 items-center justify-center rounded-lg text-neutral-700 hover:bg-neutral-100 disabled:opacity-40';
 
+function HeaderButton(props: {
+  label: string;
+  icon: string;
+  disabled: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={props.label}
+      title={props.label}
+      className={headerButton}
+      disabled={props.disabled}
+      onClick={props.onClick}
+    >
+      <Icon name={props.icon} />
+    </button>
+  );
+}
+
 export function LayerPanel({ engine, view, readers = browserReaders }: LayerPanelProps) {
   const picker = useRef<HTMLInputElement>(null);
   const [message, setMessage] = useState<string | null>(null);
@@ -70,38 +91,23 @@ export function LayerPanel({ engine, view, readers = browserReaders }: LayerPane
       <div className="flex items-center justify-between px-1">
         <h2 className="text-sm font-semibold">Layers</h2>
         <div className="flex gap-0.5">
-          <button
-            type="button"
-            aria-label="Add reference image"
-            title="Add reference image"
-            className={headerButton}
+          <HeaderButton
+            label="Add reference image"
+            icon="fi-rr-add-image"
             disabled={!engine}
             onClick={() => picker.current?.click()}
-          >
-            <Icon name="fi-rr-add-image" />
-          </button>
-          <button
-            type="button"
-            aria-label="Add layer"
-            title="Add layer"
-            className={headerButton}
+          />
+          <HeaderButton
+            label="Add layer"
+            icon="fi-rr-plus"
             disabled={!engine}
             onClick={() => engine?.addLayer()}
-          >
-            <Icon name="fi-rr-plus" />
-          </button>
+          />
         </div>
-        <input
+        <HiddenImageInput
           ref={picker}
-          type="file"
-          accept="image/*"
-          hidden
-          data-testid="reference-file"
-          onChange={(event) => {
-            const file = event.target.files?.[0];
-            event.target.value = '';
-            if (file) void addReference(file);
-          }}
+          testId="reference-file"
+          onImage={(file) => void addReference(file)}
         />
       </div>
       <ul aria-label="Layer list" className="flex max-h-[50vh] flex-col gap-0.5 overflow-y-auto">

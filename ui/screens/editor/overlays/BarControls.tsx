@@ -1,10 +1,39 @@
 // The controls of the floating bar under a selection.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { Icon } from '../../common/Icon';
 
 const BUTTON =
   'inline-flex h-7 min-w-7 items-center justify-center rounded-md px-1.5 text-neutral-700 hover:bg-neutral-100 disabled:opacity-40';
 const PRESSED = 'bg-neutral-200 text-neutral-900';
+
+/** One button of the bar; its label is its tooltip unless `title` says more. */
+function BarButton(props: {
+  label: string;
+  title?: string;
+  /** Given for an on/off button, which then shows as pressed while on. */
+  pressed?: boolean;
+  /** Classes besides the bar's button look. */
+  look?: string;
+  disabled?: boolean | undefined;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  const look = props.look ? ` ${props.look}` : '';
+  const pressed = props.pressed === undefined ? '' : ` ${props.pressed ? PRESSED : ''}`;
+  return (
+    <button
+      type="button"
+      className={`${BUTTON}${look}${pressed}`}
+      aria-label={props.label}
+      aria-pressed={props.pressed}
+      title={props.title ?? props.label}
+      disabled={props.disabled}
+      onClick={props.onClick}
+    >
+      {props.children}
+    </button>
+  );
+}
 
 export function Divider() {
   return <span aria-hidden="true" className="mx-0.5 h-5 w-px bg-neutral-200" />;
@@ -62,72 +91,58 @@ export function ColorOpacityControl(props: {
 export function MirrorButtons(props: { onHorizontal: () => void; onVertical: () => void }) {
   return (
     <>
-      <button
-        type="button"
-        className={BUTTON}
-        aria-label="Mirror horizontal"
+      <BarButton
+        label="Mirror horizontal"
         title="Mirror horizontal (Shift+H)"
         onClick={props.onHorizontal}
       >
         <Icon name="fi-rr-reflect-horizontal" />
-      </button>
-      <button
-        type="button"
-        className={BUTTON}
-        aria-label="Mirror vertical"
+      </BarButton>
+      <BarButton
+        label="Mirror vertical"
         title="Mirror vertical (Shift+V)"
         onClick={props.onVertical}
       >
         <Icon name="fi-rr-reflect-vertical" />
-      </button>
+      </BarButton>
     </>
   );
 }
 
 export function DeleteButton(props: { onDelete: () => void; disabled?: boolean }) {
   return (
-    <button
-      type="button"
-      className={`${BUTTON} text-red-600 hover:text-red-700`}
-      aria-label="Delete"
-      title="Delete"
+    <BarButton
+      label="Delete"
+      look="text-red-600 hover:text-red-700"
       disabled={props.disabled}
       onClick={props.onDelete}
     >
       <Icon name="fi-rr-trash" />
-    </button>
+    </BarButton>
   );
 }
 
 export function AspectLockButton(props: { locked: boolean; onToggle: () => void }) {
-  const label = props.locked ? 'Unlock aspect ratio' : 'Lock aspect ratio';
   return (
-    <button
-      type="button"
-      className={`${BUTTON} ${props.locked ? PRESSED : ''}`}
-      aria-label={label}
-      aria-pressed={props.locked}
-      title={label}
+    <BarButton
+      label={props.locked ? 'Unlock aspect ratio' : 'Lock aspect ratio'}
+      pressed={props.locked}
       onClick={props.onToggle}
     >
       <Icon name={props.locked ? 'fi-rr-lock' : 'fi-rr-unlock'} />
-    </button>
+    </BarButton>
   );
 }
 
 export function FillToggle(props: { filled: boolean; onToggle: () => void }) {
-  const label = props.filled ? 'Remove fill' : 'Fill shape';
   return (
-    <button
-      type="button"
-      className={`${BUTTON} ${props.filled ? PRESSED : ''}`}
-      aria-label={label}
-      aria-pressed={props.filled}
-      title={label}
+    <BarButton
+      label={props.filled ? 'Remove fill' : 'Fill shape'}
+      pressed={props.filled}
       onClick={props.onToggle}
     >
       <Icon name="fi-rr-fill" />
-    </button>
+    </BarButton>
   );
 }
 
@@ -175,26 +190,12 @@ export function TextStyleControls(props: {
 }) {
   return (
     <>
-      <button
-        type="button"
-        className={`${BUTTON} font-bold ${props.bold ? PRESSED : ''}`}
-        aria-label="Bold"
-        aria-pressed={props.bold}
-        title="Bold"
-        onClick={props.onBold}
-      >
+      <BarButton label="Bold" look="font-bold" pressed={props.bold} onClick={props.onBold}>
         B
-      </button>
-      <button
-        type="button"
-        className={`${BUTTON} italic ${props.italic ? PRESSED : ''}`}
-        aria-label="Italic"
-        aria-pressed={props.italic}
-        title="Italic"
-        onClick={props.onItalic}
-      >
+      </BarButton>
+      <BarButton label="Italic" look="italic" pressed={props.italic} onClick={props.onItalic}>
         I
-      </button>
+      </BarButton>
       <select
         aria-label="Font"
         className="h-7 max-w-36 rounded-md border border-neutral-200 bg-white px-1 text-xs text-neutral-800"

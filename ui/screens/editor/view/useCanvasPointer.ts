@@ -2,7 +2,12 @@
 // pans the canvas area; everything else goes to the engine's pointer dispatch in document pixels,
 // with the coalesced sub-events of each move.
 import { useEffect, useRef } from 'react';
-import { coalescedSamples, enginePointerEvent, type PointerDispatchTarget } from '../../../engine';
+import {
+  enginePointerEvent,
+  listenAll,
+  moveSamples,
+  type PointerDispatchTarget,
+} from '../../../engine';
 
 export interface CanvasPointerOptions {
   canvas: HTMLCanvasElement | null;
@@ -73,9 +78,7 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
       const main = enginePointerEvent(event, box, scale);
       o.onPointerPosition(main.x, main.y);
       if (!o.target) return;
-      const subEvents =
-        typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
-      o.target.pointerMove(main, coalescedSamples(subEvents, box, scale));
+      o.target.pointerMove(main, moveSamples(event, box, scale));
     };
 
     const release = (event: PointerEvent, cancelled: boolean) => {
@@ -98,23 +101,15 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
       if (event.button === MIDDLE_BUTTON) event.preventDefault();
     };
 
-    canvas.addEventListener('pointerdown', down);
-    canvas.addEventListener('pointermove', move);
-    canvas.addEventListener('pointerup', up);
-    canvas.addEventListener('pointercancel', cancel);
-    canvas.addEventListener('auxclick', suppressMiddle);
-    canvas.addEventListener('mousedown', suppressMiddle);
-    canvas.addEventListener('contextmenu', suppress);
-    canvas.addEventListener('dblclick', doubleClick);
-    return () => {
-      canvas.removeEventListener('dblclick', doubleClick);
-      canvas.removeEventListener('pointerdown', down);
-      canvas.removeEventListener('pointermove', move);
-      canvas.removeEventListener('pointerup', up);
-      canvas.removeEventListener('pointercancel', cancel);
-      canvas.removeEventListener('auxclick', suppressMiddle);
-      canvas.removeEventListener('mousedown', suppressMiddle);
-      canvas.removeEventListener('contextmenu', suppress);
-    };
+    return listenAll(canvas, {
+      pointerdown: down,
+      pointermove: move,
+      pointerup: up,
+      pointercancel: cancel,
+      auxclick: suppressMiddle,
+      mousedown: suppressMiddle,
+      contextmenu: suppress,
+      dblclick: doubleClick,
+    });
   }, [canvas, area]);
 }
