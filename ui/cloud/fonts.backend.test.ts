@@ -1,15 +1,9 @@
 // Font library and community operations with the real client library against the real backend.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { signedInClient, startBackend, type Backend } from '../../backend/tests/client/backend';
+import { describe, expect, it } from 'vitest';
+import { signedInClient, backendForFile } from '../../backend/tests/client/backend';
 import { createFontStore, readFontStyle, type FontStore } from './fonts';
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 async function store(): Promise<{
   fonts: FontStore;

@@ -1,13 +1,17 @@
 // What the realtime channel tests share: one backend for the file, signed-in users whose
 // channels are removed after each test, and waiting for what arrives without timers.
 import type { RealtimeChannel, SupabaseClient } from "@supabase/supabase-js";
-import { afterAll, afterEach, beforeAll } from "vitest";
-import { signedInClient, startBackend, type Backend } from "../client/backend";
+import { afterEach } from "vitest";
+import {
+  backendForFile,
+  signedInClient,
+  type Backend,
+} from "../client/backend";
 
 export type SignedInUser = Awaited<ReturnType<typeof signedInClient>>;
 
 export interface ChannelBackend {
-  /** The running backend; there is one from the first test of the file on. */
+  /** The backend of the file, running from the first test on. */
   readonly backend: Backend;
   /** A new signed-in account whose channels go when the test ends. */
   user(email?: string): Promise<SignedInUser>;
@@ -15,29 +19,17 @@ export interface ChannelBackend {
 
 /** Starts a backend before the file's tests and stops it after them. */
 export function channelBackendForFile(): ChannelBackend {
-  let started: Backend | undefined;
+  const backend = backendForFile();
   const clients: SupabaseClient[] = [];
-  beforeAll(async () => {
-    started = await startBackend();
-  });
-  afterAll(async () => {
-    await started?.stop();
-  });
   afterEach(async () => {
     await Promise.all(
       clients.splice(0).map((client) => client.removeAllChannels()),
     );
   });
-  const running = () => {
-    if (!started) throw new Error("the backend starts before the first test");
-    return started;
-  };
   return {
-    get backend() {
-      return running();
-    },
+    backend,
     async user(email) {
-      const signedIn = await signedInClient(running(), email);
+      const signedIn = await signedInClient(backend, email);
       clients.push(signedIn.supabase);
       return signedIn;
     },
