@@ -1,15 +1,10 @@
 // The cost of one stroke frame of a 150 px pen on a 4K document in Chromium: the engine (render
 // in wasm, touched tiles uploaded, WebGL2 composite) against the same pen algorithm written
 // plainly on 2D canvases (whole-surface blur through the canvas filter, whole-layer display).
-import fs from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, it } from 'vitest';
-import {
-  buildEngineTestPage,
-  openEngineTestPage,
-  type EngineTestWindow,
-} from '../e2e/engine-fixtures';
-import { launchChromium, serveDirectory, type StaticServer } from '../e2e/harness';
+import type { Page } from 'playwright-core';
+import { describe, it } from 'vitest';
+import { openEngineTab, type EngineTestWindow } from '../e2e/engine-fixtures';
+import { openForSuite } from '../e2e/support/suite';
 
 const WIDTH = 3840;
 const HEIGHT = 2160;
@@ -202,30 +197,13 @@ function measure(page: Page, hardness: number): Promise<FrameCosts> {
 }
 
 describe('stroke frame on a 4K document', () => {
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-  let page: Page;
-
-  beforeAll(async () => {
-    pageDir = await buildEngineTestPage();
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-    page = await browser.newPage();
-    await openEngineTestPage(page, server.url);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const tab = openForSuite(() => openEngineTab());
 
   it.each([
     ['hard', 100],
     ['soft', 0],
   ])('150 px %s pen', async (name, hardness) => {
-    const costs = await measure(page, hardness);
+    const costs = await measure(tab.page, hardness);
     const ratio = costs.canvas2d / costs.engine;
     console.log(
       `stroke frame, 150 px ${name} pen, 4K: engine ${costs.engine.toFixed(2)} ms, ` +

@@ -1,20 +1,9 @@
 // Brush library and community operations with the real client library against the real backend.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  client,
-  signedInClient,
-  startBackend,
-  type Backend,
-} from '../../backend/tests/client/backend';
+import { describe, expect, it } from 'vitest';
+import { client, signedInClient, backendForFile } from '../../backend/tests/client/backend';
 import { buildLeaderboard, copyName, createBrushStore, type BrushStore } from './brushes';
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 // The engine normalises definitions; here markers show that every stored value went through the
 // normaliser and every user brush read back through the stored-record one.

@@ -1,20 +1,9 @@
 // Font library and community operations with the real client library against the real backend.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  client,
-  signedInClient,
-  startBackend,
-  type Backend,
-} from '../../backend/tests/client/backend';
+import { describe, expect, it } from 'vitest';
+import { backendForFile, client, signedInClient } from '../../backend/tests/client/backend';
 import { createFontStore, readFontStyle, type CommunityFont, type FontStore } from './fonts';
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 async function store(): Promise<{
   fonts: FontStore;

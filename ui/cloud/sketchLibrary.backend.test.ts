@@ -3,12 +3,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import {
-  client,
-  signedInClient,
-  startBackend,
-  type Backend,
-} from '../../backend/tests/client/backend';
+import { client, signedInClient, backendForFile } from '../../backend/tests/client/backend';
 import type { LocalSketchFile } from '../bridge/types';
 import { createSketchLibrary, type LocalSketchPort, type SketchLibrary } from './sketchLibrary';
 
@@ -51,12 +46,11 @@ const localFile = (id: string, title: string, updatedAt: string): LocalSketchFil
   canvas_data: `{"local":"${title}"}`,
 });
 
-let backend: Backend;
+const backend = backendForFile();
 let files: Server;
 let filesBase: string;
 
 beforeAll(async () => {
-  backend = await startBackend();
   files = createServer((request, response) => {
     if (request.url === '/content.json') response.end('{"from":"file"}');
     else response.writeHead(404).end('missing');
@@ -67,7 +61,6 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await new Promise((resolve) => files.close(resolve));
-  await backend.stop();
 });
 
 let supabase: SupabaseClient;

@@ -1,17 +1,11 @@
 // TIFF stamps in Chromium: the decoder module loads on the first TIFF only, and the stamp comes
 // out as a PNG data URL of the first image, turned a quarter turn when imported.
-import fs from 'node:fs';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  launchChromium,
-  makeTempDir,
-  repoRoot,
-  serveDirectory,
-  type StaticServer,
-} from './harness';
+import { describe, expect, it } from 'vitest';
+import { repoRoot } from './harness';
+import { buildScriptPage } from './support/scriptPage';
+import { openForSuite } from './support/suite';
+import { openBuiltPageTab } from './support/tab';
 
 type BrushModule = typeof import('../engine/brush');
 
@@ -68,52 +62,19 @@ function tiffFile(): number[] {
 }
 
 describe('TIFF stamps in Chromium', () => {
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-  let page: Page;
   const scripts: string[] = [];
-
-  beforeAll(async () => {
-    const sourceDir = makeTempDir('brush-page-src');
-    pageDir = makeTempDir('brush-page');
-    try {
-      fs.writeFileSync(
-        path.join(sourceDir, 'index.html'),
-        '<!doctype html><html lang="en"><head><meta charset="utf-8" /><title>brush</title></head>' +
-          '<body><script type="module" src="./main.js"></script></body></html>',
-      );
-      fs.writeFileSync(path.join(sourceDir, 'main.js'), entry);
-      await build({
-        root: sourceDir,
-        configFile: false,
-        logLevel: 'error',
-        base: '/',
-        resolve: { alias: { '@core-wasm': path.join(repoRoot, 'build', 'wasm', 'out') } },
-        build: { outDir: pageDir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
-      });
-    } finally {
-      fs.rmSync(sourceDir, { recursive: true, force: true });
-    }
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-    page = await browser.newPage();
-    page.on('request', (request) => {
-      if (request.resourceType() === 'script') scripts.push(request.url());
-    });
-    await page.goto(server.url);
-    await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
-  }, 120_000);
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const tab = openForSuite(() =>
+    openBuiltPageTab(() => buildScriptPage('brush-page', entry), {
+      beforeLoad: (page) =>
+        page.on('request', (request) => {
+          if (request.resourceType() === 'script') scripts.push(request.url());
+        }),
+    }),
+  );
 
   it('loads the decoder on the first TIFF and imports the stamp turned', async () => {
     const before = scripts.length;
-    const pngFirst = await page.evaluate(async () => {
+    const pngFirst = await tab.page.evaluate(async () => {
       const w = window as unknown as BrushTestWindow;
       const png = w.quillmothBrushCore.rasterEncodePng(1, 1, new Uint8Array([1, 2, 3, 255]));
       return w.quillmothBrush.readStampImage(w.quillmothBrushCore, { name: 'a.png', bytes: png });
@@ -121,7 +82,7 @@ describe('TIFF stamps in Chromium', () => {
     expect(pngFirst.startsWith('data:image/png;base64,')).toBe(true);
     expect(scripts.length).toBe(before);
 
-    const result = await page.evaluate(async (bytes) => {
+    const result = await tab.page.evaluate(async (bytes) => {
       const w = window as unknown as BrushTestWindow;
       const core = w.quillmothBrushCore;
       const definition = w.quillmothBrush.normalizeBrushDefinition(core, {});

@@ -1,11 +1,12 @@
 // The editor header with its save controller on a real engine in Chromium: every control's texts
 // and states, the save queue as the button shows it, and export through the host's save dialog.
-import fs from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildComponentPage } from './componentPage';
-import { launchChromium, serveDirectory, type StaticServer } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { serveComponentPage } from './componentPage';
+import { openChromium } from './harness';
 import type { HeaderTestWindow } from './pages/editor-header/main';
+import { openForSuite } from './support/suite';
+import { openReadyTab } from './support/tab';
 
 const inPage = <T>(page: Page, read: (test: HeaderTestWindow['headerTest']) => T) =>
   page.evaluate((source) => {
@@ -23,26 +24,13 @@ async function waitForSaves(page: Page, count: number): Promise<void> {
 }
 
 describe('the editor header', () => {
-  let dir: string;
-  let server: StaticServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    dir = await buildComponentPage('editor-header');
-    server = await serveDirectory(dir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (dir) fs.rmSync(dir, { recursive: true, force: true });
-  });
+  const site = openForSuite(() => serveComponentPage('editor-header'));
+  const chromium = openForSuite(openChromium);
 
   async function open(query: string): Promise<Page> {
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-    await page.goto(`${server.url}/?${query}`);
-    await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+    const page = await openReadyTab(chromium.browser, `${site.url}/?${query}`, {
+      viewport: { width: 1440, height: 900 },
+    });
     await page.getByTestId('editor-header').waitFor();
     return page;
   }

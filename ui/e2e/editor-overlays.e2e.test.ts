@@ -1,14 +1,15 @@
 // The on-canvas controls over a real engine in Chromium: the transform box moved, resized and
 // rotated with real pointer events (each release one history step), snapping with its guide,
 // and the text editor's keys.
-import fs from 'node:fs';
-import type { Browser, Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import type { ShapeRecord } from '../engine/coreTypes';
-import { buildComponentPage } from './componentPage';
-import { launchChromium, serveDirectory, type StaticServer } from './harness';
+import { serveComponentPage } from './componentPage';
+import { openChromium } from './harness';
 import { CANVAS_LEFT, CANVAS_TOP, ZOOM } from './pages/editor-overlays/layout';
 import type { OverlayTestWindow } from './pages/editor-overlays/main';
+import { openForSuite } from './support/suite';
+import { openReadyTab } from './support/tab';
 
 /** Runs `read` in the page with the harness (functions cross as source text). */
 function inPage<T, A>(
@@ -71,28 +72,11 @@ const RECT: ShapeRecord = {
 };
 
 describe('the editor overlays', () => {
-  let dir: string;
-  let server: StaticServer;
-  let browser: Browser;
+  const site = openForSuite(() => serveComponentPage('editor-overlays'));
+  const chromium = openForSuite(openChromium);
 
-  beforeAll(async () => {
-    dir = await buildComponentPage('editor-overlays');
-    server = await serveDirectory(dir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (dir) fs.rmSync(dir, { recursive: true, force: true });
-  });
-
-  async function open(): Promise<Page> {
-    const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
-    await page.goto(server.url);
-    await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
-    return page;
-  }
+  const open = () =>
+    openReadyTab(chromium.browser, site.url, { viewport: { width: 1000, height: 700 } });
 
   async function openWithShape(shape: ShapeRecord = RECT): Promise<{ page: Page; id: string }> {
     const page = await open();

@@ -2,57 +2,24 @@
 // backend and reopened from the library shows the same picture and layers; a failed save leaves
 // the stored row as it was and shows the server's error.
 import fs from 'node:fs';
-import path from 'node:path';
-import { createClient, type SupabaseClientOptions } from '@supabase/supabase-js';
-import ws from 'ws';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  buildPage,
-  launchChromium,
-  serveDirectory,
-  startBackend,
-  type RunningBackend,
-  type StaticServer,
-} from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openChromium } from './harness';
+import { openSignedUp, signInThroughClientLibrary } from './support/account';
+import { serveApp } from './support/app';
+import { createCloudSketch, waitForEditor } from './support/editor';
+import { decodePngInPage } from './support/png';
+import { openForSuite } from './support/suite';
 
 const EMAIL = 'roundtrip@example.com';
-const PASSWORD = 'secret-password';
-const PUBLISHABLE_KEY = (
-  JSON.parse(fs.readFileSync(path.join(__dirname, '../../config/quillmoth.json'), 'utf8')) as {
-    publishableKey: string;
-  }
-).publishableKey;
-
-// Node 20 has no WebSocket; `ws` speaks the same interface.
-const transport = ws as unknown as NonNullable<
-  NonNullable<SupabaseClientOptions<'public'>['realtime']>['transport']
->;
 
 /** The stored row, read as another client of the account would. */
 async function storedContent(backendUrl: string): Promise<string | null> {
-  const supabase = createClient(backendUrl, PUBLISHABLE_KEY, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport },
-  });
-  await supabase.auth.signInWithPassword({ email: EMAIL, password: PASSWORD });
+  const { supabase } = await signInThroughClientLibrary(backendUrl, EMAIL);
   const { data, error } = await supabase.from('sketches').select('canvas_data');
   if (error) throw new Error(error.message);
   expect(data).toHaveLength(1);
   return (data?.[0] as { canvas_data: string | null } | undefined)?.canvas_data ?? null;
-}
-
-async function signUp(page: Page) {
-  await page.getByRole('button', { name: 'Sign up', exact: true }).click();
-  await page.getByLabel('Email').fill(EMAIL);
-  await page.getByLabel('Password').fill(PASSWORD);
-  await page.getByRole('button', { name: 'Create account' }).click();
-  await page.getByTestId('library-screen').waitFor();
-}
-
-async function waitForEditor(page: Page) {
-  await page.waitForSelector('[data-testid=editor-screen][data-ready=true]');
-  await page.getByText('Opening sketch…').waitFor({ state: 'detached' });
 }
 
 /** A stroke from one canvas point to another, with real pointer events. */
@@ -104,23 +71,15 @@ async function exportPng(page: Page): Promise<Buffer> {
 }
 
 /** How many pixels of a PNG are far from white, decoded by the browser. */
-function markedPixels(page: Page, png: Buffer): Promise<number> {
-  return page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    if (!context) throw new Error('no 2D context');
-    context.drawImage(bitmap, 0, 0);
-    const { data } = context.getImageData(0, 0, bitmap.width, bitmap.height);
-    let marked = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if ((data[i] ?? 255) < 200 || (data[i + 1] ?? 255) < 200 || (data[i + 2] ?? 255) < 200) {
-        marked += 1;
-      }
+async function markedPixels(page: Page, png: Buffer): Promise<number> {
+  const data = await decodePngInPage(page, png);
+  let marked = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if ((data[i] ?? 255) < 200 || (data[i + 1] ?? 255) < 200 || (data[i + 2] ?? 255) < 200) {
+      marked += 1;
     }
-    return marked;
-  }, png.toString('base64'));
+  }
+  return marked;
 }
 
 const layerNames = (page: Page) =>
@@ -130,40 +89,15 @@ const layerNames = (page: Page) =>
     .evaluateAll((rows) => rows.map((row) => row.getAttribute('aria-label') ?? row.textContent));
 
 describe('a cloud sketch round trip through the editor', () => {
-  let backend: RunningBackend;
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    backend = await startBackend();
-    pageDir = buildPage(backend.url, backend.url);
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await backend?.stop();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const app = openForSuite(() => serveApp({ webApiOnBackend: true }));
+  const chromium = openForSuite(openChromium);
 
   it(
     'draws, layers, undoes, auto-saves and reopens the same picture',
     { timeout: 300_000 },
     async () => {
-      const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-      await page.goto(server.url);
-      await signUp(page);
-      await page.getByRole('button', { name: 'Start sketching' }).click();
-      const dialog = page.getByRole('dialog', { name: 'New sketch' });
-      await dialog.getByRole('button', { name: /Custom/ }).click();
-      await dialog.getByLabel('Width (px)').fill('400');
-      await dialog.getByLabel('Height (px)').fill('300');
-      await dialog.getByRole('button', { name: 'Continue' }).click();
-      await dialog.getByRole('button', { name: /^Cloud/ }).click();
-      await waitForEditor(page);
+      const page = await openSignedUp(chromium.browser, app.url, EMAIL);
+      await createCloudSketch(page, 400, 300);
 
       // Pen in black and red on the background, then a fill of the white around them in blue.
       await page.keyboard.press('n');
@@ -205,7 +139,7 @@ describe('a cloud sketch round trip through the editor', () => {
       const drawnLayers = await layerNames(page);
       expect(drawnLayers).toHaveLength(3);
       expect(await markedPixels(page, drawn)).toBeGreaterThan(50_000);
-      const saved = await storedContent(backend.url);
+      const saved = await storedContent(app.backend.url);
       expect(saved).toContain('"__v":1');
 
       // From the library again, after a reload.
@@ -234,11 +168,11 @@ describe('a cloud sketch round trip through the editor', () => {
       await stroke(page, [50, 50], [350, 50]);
       await page.getByTestId('save-error').filter({ hasText: 'disk full' }).waitFor();
       expect(await page.getByTestId('save-button').textContent()).toBe('Error');
-      expect(await storedContent(backend.url)).toBe(saved);
+      expect(await storedContent(app.backend.url)).toBe(saved);
       await page.unroute('**/rest/v1/sketches**');
       await page.getByRole('button', { name: 'Error' }).click();
       await page.getByRole('button', { name: 'Saved' }).waitFor();
-      expect(await storedContent(backend.url)).not.toBe(saved);
+      expect(await storedContent(app.backend.url)).not.toBe(saved);
       await page.close();
     },
   );

@@ -1,37 +1,12 @@
 // The editor screen in Chromium against the real backend: a new cloud sketch drawn with real
 // pointer events, undo and redo from the keyboard, and wheel zoom about the pointer.
-import fs from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  buildPage,
-  launchChromium,
-  serveDirectory,
-  startBackend,
-  type RunningBackend,
-  type StaticServer,
-} from './harness';
-
-async function openNewCloudSketch(
-  page: Page,
-  url: string,
-  width: number,
-  height: number,
-): Promise<void> {
-  await page.goto(url);
-  await page.getByRole('button', { name: 'Sign up', exact: true }).click();
-  await page.getByLabel('Email').fill('editor@example.com');
-  await page.getByLabel('Password').fill('secret-password');
-  await page.getByRole('button', { name: 'Create account' }).click();
-  await page.getByRole('button', { name: 'Start sketching' }).click();
-  const dialog = page.getByRole('dialog', { name: 'New sketch' });
-  await dialog.getByRole('button', { name: /Custom/ }).click();
-  await dialog.getByLabel('Width (px)').fill(String(width));
-  await dialog.getByLabel('Height (px)').fill(String(height));
-  await dialog.getByRole('button', { name: 'Continue' }).click();
-  await dialog.getByRole('button', { name: /^Cloud/ }).click();
-  await page.locator('[data-testid="editor-screen"][data-ready="true"]').waitFor();
-}
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openChromium } from './harness';
+import { openSignedUp } from './support/account';
+import { serveApp } from './support/app';
+import { createCloudSketch } from './support/editor';
+import { openForSuite } from './support/suite';
 
 /** Grey levels (0 black .. 255 white) of the shown canvas at document points. */
 async function shownGreys(page: Page, points: [number, number][]): Promise<number[]> {
@@ -74,28 +49,12 @@ async function canvasBox(page: Page) {
 }
 
 describe('the editor screen against the real backend', () => {
-  let backend: RunningBackend;
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    backend = await startBackend();
-    pageDir = buildPage(backend.url, backend.url);
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await backend?.stop();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const app = openForSuite(() => serveApp({ webApiOnBackend: true }));
+  const chromium = openForSuite(openChromium);
 
   it('draws with the pointer, undoes and redoes with the keys, zooms about the pointer', async () => {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await openNewCloudSketch(page, server.url, 800, 600);
+    const page = await openSignedUp(chromium.browser, app.url, 'editor@example.com');
+    await createCloudSketch(page, 800, 600);
     const view = await canvasBox(page);
     expect(view.zoom).toBe(1);
 

@@ -1,36 +1,12 @@
 // The tool column and the layer panel on a page with a real engine: what the controls do must
 // reach the engine's tool fields and layer stack.
-import fs from 'node:fs';
-import path from 'node:path';
-import tailwindcss from '@tailwindcss/vite';
-import react from '@vitejs/plugin-react';
-import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { LayerInfo } from '../engine/coreTypes';
-import {
-  launchChromium,
-  makeTempDir,
-  repoRoot,
-  serveDirectory,
-  type StaticServer,
-} from './harness';
-
-const pageDir = path.join(repoRoot, 'ui', 'e2e', 'pages', 'editortools');
-
-async function buildHarnessPage(): Promise<string> {
-  const outDir = makeTempDir('editortools-page');
-  await build({
-    root: pageDir,
-    configFile: false,
-    logLevel: 'error',
-    base: '/',
-    plugins: [tailwindcss(), react()],
-    resolve: { alias: { '@core-wasm': path.join(repoRoot, 'build', 'wasm', 'out') } },
-    build: { outDir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
-  });
-  return outDir;
-}
+import { serveComponentPage } from './componentPage';
+import { openChromium } from './harness';
+import { openForSuite } from './support/suite';
+import { openReadyTab } from './support/tab';
 
 /** A small PNG file made by the browser's own encoder. */
 async function pngFile(page: Page): Promise<Buffer> {
@@ -107,29 +83,14 @@ const engineLayers = (
   );
 
 describe('tool column and layer panel', () => {
-  let browser: Browser;
-  let server: StaticServer;
-  let outDir: string;
+  const site = openForSuite(() => serveComponentPage('editortools'));
+  const chromium = openForSuite(openChromium);
   let page: Page;
 
-  beforeAll(async () => {
-    outDir = await buildHarnessPage();
-    server = await serveDirectory(outDir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (outDir) fs.rmSync(outDir, { recursive: true, force: true });
-  });
-
-  async function openHarness(query = ''): Promise<Page> {
-    const opened = await browser.newPage({ viewport: { width: 1100, height: 1000 } });
-    await opened.goto(`${server.url}/${query}`);
-    await opened.waitForSelector('body[data-ready="true"]', { state: 'attached' });
-    return opened;
-  }
+  const openHarness = (query = '') =>
+    openReadyTab(chromium.browser, `${site.url}/${query}`, {
+      viewport: { width: 1100, height: 1000 },
+    });
 
   beforeAll(async () => {
     page = await openHarness();

@@ -1,9 +1,6 @@
-import fs from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
-  buildEngineTestPage,
-  openEngineTestPage,
+  openEngineTab,
   renderStack,
   stackLayer,
   HEIGHT,
@@ -11,7 +8,7 @@ import {
   type EngineTestWindow,
   type StackLayer,
 } from './engine-fixtures';
-import { launchChromium, serveDirectory, type StaticServer } from './harness';
+import { openForSuite } from './support/suite';
 
 const FAILED_CONTEXT = 'WebGL2 is not available — GPU canvas cannot start.';
 
@@ -88,29 +85,15 @@ function alphaValues(pixels: number[]): Set<number> {
 }
 
 describe('the WebGL2 compositor in Chromium', () => {
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-  let page: Page;
   const pageErrors: string[] = [];
-
-  beforeAll(async () => {
-    pageDir = await buildEngineTestPage();
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-    page = await browser.newPage();
-    page.on('pageerror', (error) => pageErrors.push(error.message));
-    await openEngineTestPage(page, server.url);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const tab = openForSuite(() =>
+    openEngineTab({
+      beforeLoad: (page) => page.on('pageerror', (error) => pageErrors.push(error.message)),
+    }),
+  );
 
   it('runs on a real WebGL2 context with the attributes the compositor asks for', async () => {
-    const context = await page.evaluate(async () => {
+    const context = await tab.page.evaluate(async () => {
       const testWindow = window as unknown as EngineTestWindow;
       const { createSketchEngine } = testWindow.quillmothEngine;
       const canvas = document.createElement('canvas');
@@ -141,9 +124,9 @@ describe('the WebGL2 compositor in Chromium', () => {
   });
 
   it.each(cases)('shows the CPU composite $name', async ({ layers, paper }) => {
-    const shown = await renderStack(page, layers);
+    const shown = await renderStack(tab.page, layers);
     const withoutSkipped = await renderStack(
-      page,
+      tab.page,
       layers.filter((layer) => layer !== hidden && layer !== zero),
     );
 
@@ -168,7 +151,7 @@ describe('the WebGL2 compositor in Chromium', () => {
   });
 
   it('follows changes of visibility and opacity made after loading', async () => {
-    const changed = await renderStack(page, [background, half, hidden, zero, top], {
+    const changed = await renderStack(tab.page, [background, half, hidden, zero, top], {
       hide: ['layer-1'],
       show: ['layer-hidden'],
       opacity: [['layer-top', 50]],
@@ -184,7 +167,7 @@ describe('the WebGL2 compositor in Chromium', () => {
       ['on a canvas whose WebGL2 context is already lost', 'lost'],
     ] as const)('fails to start %s', async (_, how) => {
       pageErrors.length = 0;
-      const message = await page.evaluate(async (way) => {
+      const message = await tab.page.evaluate(async (way) => {
         const testWindow = window as unknown as EngineTestWindow;
         const { createSketchEngine } = testWindow.quillmothEngine;
         const core = testWindow.quillmothCore;

@@ -1,58 +1,39 @@
 // A bare page that exposes the engine adapter to the tests, built with Vite against the current
 // core.wasm, and the type of what it exposes.
-import fs from 'node:fs';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
-import { build } from 'vite';
 import type { CoreModule } from '../engine/coreTypes';
-import { makeTempDir, repoRoot } from './harness';
+import { repoRoot } from './harness';
+import type { pinnedDisplayEngine } from './support/pinnedEngine';
+import { buildScriptPage } from './support/scriptPage';
+import { openBuiltPageTab, type OpenTab, type TabOptions } from './support/tab';
 
 export type EngineAdapter = typeof import('../engine/index');
 
-/** The window of the test page: the adapter and one loaded core. */
+/** The window of the test page: the adapter, one loaded core, and engines on a pinned canvas. */
 export interface EngineTestWindow {
   quillmothEngine: EngineAdapter;
   quillmothCore: CoreModule;
+  quillmothPinnedEngine(width: number, height: number): ReturnType<typeof pinnedDisplayEngine>;
 }
 
 const entry = `import * as adapter from ${JSON.stringify(path.join(repoRoot, 'ui', 'engine', 'index.ts'))};
+import { pinnedDisplayEngine } from ${JSON.stringify(path.join(repoRoot, 'ui', 'e2e', 'support', 'pinnedEngine.ts'))};
 window.quillmothEngine = adapter;
 window.quillmothCore = await adapter.loadCore();
+window.quillmothPinnedEngine = (width, height) =>
+  pinnedDisplayEngine(window.quillmothCore, width, height);
 document.body.dataset.ready = 'true';
 `;
 
-const page = `<!doctype html>
-<html lang="en">
-  <head><meta charset="utf-8" /><title>Engine adapter</title></head>
-  <body><script type="module" src="./main.js"></script></body>
-</html>
-`;
-
 /** Builds the test page into a fresh folder and returns that folder. */
-export async function buildEngineTestPage(): Promise<string> {
-  const sourceDir = makeTempDir('engine-page-src');
-  const outDir = makeTempDir('engine-page');
-  try {
-    fs.writeFileSync(path.join(sourceDir, 'index.html'), page);
-    fs.writeFileSync(path.join(sourceDir, 'main.js'), entry);
-    await build({
-      root: sourceDir,
-      configFile: false,
-      logLevel: 'error',
-      base: '/',
-      resolve: { alias: { '@core-wasm': path.join(repoRoot, 'build', 'wasm', 'out') } },
-      build: { outDir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
-    });
-    return outDir;
-  } finally {
-    fs.rmSync(sourceDir, { recursive: true, force: true });
-  }
+function buildEngineTestPage(): Promise<string> {
+  return buildScriptPage('engine-page', entry);
 }
 
-/** Opens the test page and waits until the core is loaded. */
-export async function openEngineTestPage(page: Page, url: string): Promise<void> {
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+/** The test page served and ready in a tab of a Chromium of its own. */
+export function openEngineTab(options: TabOptions = {}): Promise<OpenTab> {
+  return openBuiltPageTab(buildEngineTestPage, options);
 }
 
 export const WIDTH = 90;

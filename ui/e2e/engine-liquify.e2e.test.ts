@@ -1,10 +1,9 @@
 // A liquify drag with real pointer events on the display canvas: stamps laid on animation frames
 // change the layer, and the drag is one undo step.
-import fs from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildEngineTestPage, openEngineTestPage, type EngineTestWindow } from './engine-fixtures';
-import { launchChromium, serveDirectory, type StaticServer } from './harness';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { openEngineTab, type EngineTestWindow } from './engine-fixtures';
+import { openForSuite } from './support/suite';
 
 const WIDTH = 300;
 const HEIGHT = 200;
@@ -27,17 +26,8 @@ function prepareLiquifyPage(page: Page): Promise<void> {
   return page.evaluate(
     ({ width, height }) => {
       const testWindow = window as unknown as EngineTestWindow & Window;
-      const { createSketchEngine, attachPointerInput } = testWindow.quillmothEngine;
-      const canvas = document.createElement('canvas');
-      canvas.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px`;
-      document.body.style.margin = '0';
-      document.body.appendChild(canvas);
-      const engine = createSketchEngine(testWindow.quillmothCore, {
-        canvas,
-        width,
-        height,
-        randomSeed: 1,
-      });
+      const { attachPointerInput } = testWindow.quillmothEngine;
+      const { canvas, engine } = testWindow.quillmothPinnedEngine(width, height);
       // Vertical bars for the distortion to move.
       engine.tool = 'pen';
       engine.colorRgb = [20, 20, 160];
@@ -83,45 +73,28 @@ function probe<K extends keyof LiquifyProbe>(
 }
 
 describe('liquify in Chromium', () => {
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-  let page: Page;
-
-  beforeAll(async () => {
-    pageDir = await buildEngineTestPage();
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-    page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-    await openEngineTestPage(page, server.url);
-    await prepareLiquifyPage(page);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const tab = openForSuite(() => openEngineTab({ viewport: { width: 800, height: 600 } }));
+  beforeAll(() => prepareLiquifyPage(tab.page));
 
   it('a drag with real pointer events distorts the layer on animation frames as one undo step', async () => {
-    const depthBefore = await probe(page, 'historyDepth');
+    const depthBefore = await probe(tab.page, 'historyDepth');
     expect(depthBefore).toBeGreaterThan(0);
-    const before = await probe(page, 'pixels');
-    await page.mouse.move(60, 100);
-    await page.mouse.down();
-    await page.mouse.move(150, 110, { steps: 8 });
-    await probe(page, 'frames');
-    await page.mouse.move(230, 90, { steps: 8 });
-    await probe(page, 'frames');
-    await page.mouse.up();
-    await probe(page, 'frames');
+    const before = await probe(tab.page, 'pixels');
+    await tab.page.mouse.move(60, 100);
+    await tab.page.mouse.down();
+    await tab.page.mouse.move(150, 110, { steps: 8 });
+    await probe(tab.page, 'frames');
+    await tab.page.mouse.move(230, 90, { steps: 8 });
+    await probe(tab.page, 'frames');
+    await tab.page.mouse.up();
+    await probe(tab.page, 'frames');
 
-    const after = await probe(page, 'pixels');
+    const after = await probe(tab.page, 'pixels');
     let changed = 0;
     after.forEach((value, i) => {
       if (value !== before[i]) changed++;
     });
     expect(changed).toBeGreaterThan(1000);
-    expect(await probe(page, 'historyDepth')).toBe(depthBefore + 1);
+    expect(await probe(tab.page, 'historyDepth')).toBe(depthBefore + 1);
   });
 });

@@ -1,9 +1,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildEngineTestPage, openEngineTestPage, type EngineTestWindow } from './engine-fixtures';
-import { launchChromium, repoRoot, serveDirectory, type StaticServer } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openEngineTab, type EngineTestWindow } from './engine-fixtures';
+import { repoRoot } from './harness';
+import { openForSuite } from './support/suite';
 
 // Pixels that survive a trip through a 2D canvas unchanged: opaque and half-transparent red.
 const TWO_PIXELS = [10, 20, 30, 255, 255, 0, 0, 128];
@@ -27,29 +28,12 @@ function encodeTwoPixels(page: Page, type: string): Promise<string> {
 }
 
 describe('the page ports of the engine in Chromium', () => {
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-  let page: Page;
-
-  beforeAll(async () => {
-    pageDir = await buildEngineTestPage();
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-    page = await browser.newPage();
-    await openEngineTestPage(page, server.url);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const tab = openForSuite(() => openEngineTab());
 
   describe('image decoding', () => {
     it.each(['image/png', 'image/webp'])('reads %s as straight RGBA', async (type) => {
-      const dataUrl = await encodeTwoPixels(page, type);
-      const decoded = await page.evaluate(async (url) => {
+      const dataUrl = await encodeTwoPixels(tab.page, type);
+      const decoded = await tab.page.evaluate(async (url) => {
         const { decodeImageInBrowser } = (window as unknown as EngineTestWindow).quillmothEngine;
         const image = await decodeImageInBrowser(url);
         return { width: image.width, height: image.height, rgba: Array.from(image.rgba) };
@@ -60,7 +44,7 @@ describe('the page ports of the engine in Chromium', () => {
     it('reads SVG, which the bitmap decoder does not', async () => {
       const svg =
         '<svg xmlns="http://www.w3.org/2000/svg" width="3" height="2"><rect width="3" height="2" fill="#0000ff"/></svg>';
-      const decoded = await page.evaluate(
+      const decoded = await tab.page.evaluate(
         async (url) => {
           const { decodeImageInBrowser } = (window as unknown as EngineTestWindow).quillmothEngine;
           const image = await decodeImageInBrowser(url);
@@ -76,8 +60,8 @@ describe('the page ports of the engine in Chromium', () => {
     });
 
     it('gives the engine a WebP reference image, and "Failed to load image" for a broken one', async () => {
-      const dataUrl = await encodeTwoPixels(page, 'image/webp');
-      const outcome = await page.evaluate(async (url) => {
+      const dataUrl = await encodeTwoPixels(tab.page, 'image/webp');
+      const outcome = await tab.page.evaluate(async (url) => {
         const testWindow = window as unknown as EngineTestWindow;
         const engine = testWindow.quillmothEngine.createSketchEngine(testWindow.quillmothCore, {
           canvas: null,
@@ -116,7 +100,7 @@ describe('the page ports of the engine in Chromium', () => {
   });
 
   it('exports WebP with the browser encoder, and PNG and JPEG from the core', async () => {
-    const exported = await page.evaluate(async () => {
+    const exported = await tab.page.evaluate(async () => {
       const testWindow = window as unknown as EngineTestWindow;
       const engine = testWindow.quillmothEngine.createSketchEngine(testWindow.quillmothCore, {
         canvas: null,
@@ -152,7 +136,7 @@ describe('the page ports of the engine in Chromium', () => {
   });
 
   it('draws a line of text in the given colour where its metrics say', async () => {
-    const drawn = await page.evaluate(() => {
+    const drawn = await tab.page.evaluate(() => {
       const { PageTextRasterizer } = (window as unknown as EngineTestWindow).quillmothEngine;
       const rasterizer = new PageTextRasterizer();
       const font = 'bold 32px sans-serif';
@@ -208,7 +192,7 @@ describe('the page ports of the engine in Chromium', () => {
   });
 
   it('measures and draws a line through the engine as the page does itself', async () => {
-    const compared = await page.evaluate(() => {
+    const compared = await tab.page.evaluate(() => {
       const testWindow = window as unknown as EngineTestWindow;
       const { createSketchEngine, PageTextRasterizer } = testWindow.quillmothEngine;
       const engine = createSketchEngine(testWindow.quillmothCore, {
@@ -263,7 +247,7 @@ describe('the page ports of the engine in Chromium', () => {
   });
 
   it('measures lines the fixed way and draws nothing when the page cannot draw text', async () => {
-    const fallback = await page.evaluate(() => {
+    const fallback = await tab.page.evaluate(() => {
       const testWindow = window as unknown as EngineTestWindow;
       const { createSketchEngine, PageTextRasterizer } = testWindow.quillmothEngine;
       const engine = createSketchEngine(testWindow.quillmothCore, {
@@ -294,7 +278,7 @@ describe('the page ports of the engine in Chromium', () => {
     const fontBase64 = fs
       .readFileSync(path.join(repoRoot, 'ui', 'assets', 'fonts', 'kindergarten.woff2'))
       .toString('base64');
-    const outcome = await page.evaluate(async (fontData) => {
+    const outcome = await tab.page.evaluate(async (fontData) => {
       const testWindow = window as unknown as EngineTestWindow;
       const { createSketchEngine } = testWindow.quillmothEngine;
       const makeEngine = () =>
@@ -360,7 +344,7 @@ describe('the page ports of the engine in Chromium', () => {
   });
 
   it('leaves out a text line too large to draw, and draws the text again once it fits', async () => {
-    const outcome = await page.evaluate(() => {
+    const outcome = await tab.page.evaluate(() => {
       const testWindow = window as unknown as EngineTestWindow;
       const engine = testWindow.quillmothEngine.createSketchEngine(testWindow.quillmothCore, {
         canvas: null,

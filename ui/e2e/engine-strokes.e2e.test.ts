@@ -4,11 +4,13 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { EnginePointerEvent, Rgb, Tool } from '../engine/coreTypes';
-import { buildEngineTestPage, openEngineTestPage, type EngineTestWindow } from './engine-fixtures';
-import { binDir, launchChromium, makeTempDir, serveDirectory, type StaticServer } from './harness';
+import { openEngineTab, type EngineTestWindow } from './engine-fixtures';
+import { binDir, makeTempDir } from './harness';
+import { decodePngInPage } from './support/png';
+import { openForSuite } from './support/suite';
 
 const WIDTH = 600;
 const HEIGHT = 400;
@@ -44,17 +46,8 @@ function prepareStrokePage(page: Page): Promise<void> {
   return page.evaluate(
     ({ width, height, tool }) => {
       const testWindow = window as unknown as EngineTestWindow & Window;
-      const { createSketchEngine, attachPointerInput } = testWindow.quillmothEngine;
-      const canvas = document.createElement('canvas');
-      canvas.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px`;
-      document.body.style.margin = '0';
-      document.body.appendChild(canvas);
-      const engine = createSketchEngine(testWindow.quillmothCore, {
-        canvas,
-        width,
-        height,
-        randomSeed: 1,
-      });
+      const { attachPointerInput } = testWindow.quillmothEngine;
+      const { canvas, engine } = testWindow.quillmothPinnedEngine(width, height);
       engine.tool = tool.tool;
       engine.colorRgb = tool.colorRgb;
       engine.brushSize = tool.brushSize;
@@ -148,47 +141,17 @@ function replayScript(calls: RecordedCall[]): string {
   return lines.map((line) => JSON.stringify(line)).join('\n') + '\n';
 }
 
-/** Decodes a PNG into straight RGBA in the page. */
-function decodePng(page: Page, png: Buffer): Promise<number[]> {
-  return page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    if (!context) throw new Error('no 2D context');
-    context.drawImage(bitmap, 0, 0);
-    return Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data);
-  }, png.toString('base64'));
-}
-
 describe('strokes in Chromium', () => {
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-  let page: Page;
-
-  beforeAll(async () => {
-    pageDir = await buildEngineTestPage();
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-    page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-    await openEngineTestPage(page, server.url);
-    await prepareStrokePage(page);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const tab = openForSuite(() => openEngineTab({ viewport: { width: 800, height: 600 } }));
+  beforeAll(() => prepareStrokePage(tab.page));
 
   it('draws what the native replay of the same pointer events draws, uploading only touched tiles', async () => {
-    await page.mouse.move(30, 40);
-    await page.mouse.down();
-    await page.mouse.move(120, 150, { steps: 12 });
-    await page.mouse.move(210, 60, { steps: 12 });
-    await page.mouse.up();
-    const drawn = await page.evaluate(() => {
+    await tab.page.mouse.move(30, 40);
+    await tab.page.mouse.down();
+    await tab.page.mouse.move(120, 150, { steps: 12 });
+    await tab.page.mouse.move(210, 60, { steps: 12 });
+    await tab.page.mouse.up();
+    const drawn = await tab.page.evaluate(() => {
       if (!window.strokeTest) throw new Error('the stroke page is not prepared');
       return window.strokeTest.finish();
     });
@@ -212,7 +175,7 @@ describe('strokes in Chromium', () => {
         '-o',
         path.join(dir, 'out.png'),
       ]);
-      const native = await decodePng(page, fs.readFileSync(path.join(dir, 'out.png')));
+      const native = await decodePngInPage(tab.page, fs.readFileSync(path.join(dir, 'out.png')));
       expect(native.length).toBe(drawn.display.length);
       let worst = 0;
       let inked = 0;

@@ -1,17 +1,11 @@
 // Google sign-in as the page does it inside the program: the host's bridge is stood in for by a
 // small script that records what the page asks of it; the test plays the system browser through
 // the backend's consent page and hands the loopback callback back as the host would.
-import fs from 'node:fs';
 import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  buildPage,
-  launchChromium,
-  serveDirectory,
-  startBackend,
-  type RunningBackend,
-  type StaticServer,
-} from './harness';
+import { describe, expect, it } from 'vitest';
+import { openChromium } from './harness';
+import { serveApp } from './support/app';
+import { openForSuite } from './support/suite';
 
 const LOOPBACK = 'http://127.0.0.1:19847/callback';
 
@@ -57,6 +51,16 @@ async function openedUrls(page: Page): Promise<string[]> {
   );
 }
 
+/** Hands the loopback callback URL to the page, as the host does when the browser reaches it. */
+async function handBackCallback(page: Page, url: string): Promise<void> {
+  await page.evaluate((callback) => {
+    const internals = (
+      window as unknown as { __QUILLMOTH_INTERNALS__: { dispatch(e: string, p: unknown): void } }
+    ).__QUILLMOTH_INTERNALS__;
+    internals.dispatch('oauth-callback', callback);
+  }, url);
+}
+
 /** Follows the authorize URL through the consent page; answers the loopback callback URL. */
 async function playBrowser(browser: Browser, authorizeUrl: string): Promise<string> {
   const tab = await browser.newPage();
@@ -73,29 +77,13 @@ async function playBrowser(browser: Browser, authorizeUrl: string): Promise<stri
 }
 
 describe('Google sign-in through the loopback callback', () => {
-  let backend: RunningBackend;
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    backend = await startBackend();
-    pageDir = buildPage(backend.url);
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await backend?.stop();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const app = openForSuite(() => serveApp());
+  const chromium = openForSuite(openChromium);
 
   it('opens the authorize URL, exchanges the returned code and shows the signed-in shell', async () => {
-    const page = await browser.newPage();
+    const page = await chromium.browser.newPage();
     await page.addInitScript(standInHost);
-    await page.goto(server.url);
+    await page.goto(app.url);
     await page.getByRole('button', { name: 'Log in with Google' }).click();
     await expect(page.getByTestId('sign-in-info').textContent()).resolves.toBe(
       "Finish signing in with Google in your browser. This window will update when you're done.",
@@ -106,14 +94,9 @@ describe('Google sign-in through the loopback callback', () => {
     expect(query.get('code_challenge_method')).toBe('s256');
     expect(query.get('redirect_to')).toBe(LOOPBACK);
 
-    const callback = await playBrowser(browser, authorizeUrl ?? '');
+    const callback = await playBrowser(chromium.browser, authorizeUrl ?? '');
     expect(new URL(callback).searchParams.get('code')).toBeTruthy();
-    await page.evaluate((url) => {
-      const internals = (
-        window as unknown as { __QUILLMOTH_INTERNALS__: { dispatch(e: string, p: unknown): void } }
-      ).__QUILLMOTH_INTERNALS__;
-      internals.dispatch('oauth-callback', url);
-    }, callback);
+    await handBackCallback(page, callback);
     await page.getByTestId('library-screen').waitFor();
     // The flow ended: the host's store holds no verifier any more.
     expect(
@@ -126,10 +109,10 @@ describe('Google sign-in through the loopback callback', () => {
   });
 
   it('gives up waiting after 180 seconds with the redirect hint', async () => {
-    const page = await browser.newPage();
+    const page = await chromium.browser.newPage();
     await page.clock.install();
     await page.addInitScript(standInHost);
-    await page.goto(server.url);
+    await page.goto(app.url);
     await page.getByRole('button', { name: 'Log in with Google' }).click();
     await page.getByTestId('sign-in-info').waitFor();
     await page.clock.fastForward(179_000);
@@ -142,17 +125,15 @@ describe('Google sign-in through the loopback callback', () => {
   });
 
   it('shows the error of a refused callback and stops waiting', async () => {
-    const page = await browser.newPage();
+    const page = await chromium.browser.newPage();
     await page.addInitScript(standInHost);
-    await page.goto(server.url);
+    await page.goto(app.url);
     await page.getByRole('button', { name: 'Log in with Google' }).click();
     await page.getByTestId('sign-in-info').waitFor();
-    await page.evaluate((url) => {
-      const internals = (
-        window as unknown as { __QUILLMOTH_INTERNALS__: { dispatch(e: string, p: unknown): void } }
-      ).__QUILLMOTH_INTERNALS__;
-      internals.dispatch('oauth-callback', url);
-    }, `${LOOPBACK}?error=access_denied&error_description=The+user+said+no`);
+    await handBackCallback(
+      page,
+      `${LOOPBACK}?error=access_denied&error_description=The+user+said+no`,
+    );
     await expect(page.getByTestId('sign-in-error').textContent()).resolves.toBe('The user said no');
     await page.getByRole('button', { name: 'Log in with Google' }).waitFor();
     expect(await page.getByTestId('sign-in-info').count()).toBe(0);

@@ -7,7 +7,8 @@ import type { AddressInfo } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { openWithCleanup, type Closable } from './support/cleanup';
 
 export const repoRoot = path.resolve(__dirname, '../..');
 export const binDir = path.join(repoRoot, 'build', 'bin');
@@ -126,6 +127,16 @@ export async function serveDirectory(root: string): Promise<StaticServer> {
   };
 }
 
+/** Serves a built page folder; closing stops the server and removes the folder. */
+export function serveBuiltPage(dir: string): Promise<StaticServer> {
+  return openWithCleanup(async (onClose) => {
+    onClose(() => fs.rmSync(dir, { recursive: true, force: true }));
+    const server = await serveDirectory(dir);
+    onClose(() => server.close());
+    return { url: server.url };
+  });
+}
+
 /** Launches the system Chromium headless, with a fresh profile and nothing phoning home. */
 export function launchChromium(): Promise<Browser> {
   return chromium.launch({
@@ -143,4 +154,21 @@ export function launchChromium(): Promise<Browser> {
       '--enable-unsafe-swiftshader',
     ],
   });
+}
+
+export interface OpenChromium extends Closable {
+  browser: Browser;
+}
+
+/** The system Chromium as something a suite opens and closes. */
+export async function openChromium(): Promise<OpenChromium> {
+  const browser = await launchChromium();
+  return { browser, close: () => browser.close() };
+}
+
+/** Collects the messages of the page's uncaught errors from now on. */
+export function collectPageErrors(page: Page): string[] {
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  return errors;
 }

@@ -1,42 +1,20 @@
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
-import { createClient, type SupabaseClientOptions } from '@supabase/supabase-js';
-import ws from 'ws';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  buildPage,
-  launchChromium,
-  serveDirectory,
-  startBackend,
-  type RunningBackend,
-  type StaticServer,
-} from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openChromium } from './harness';
+import { openSignedUp, signInThroughClientLibrary } from './support/account';
+import { serveApp } from './support/app';
+import { openForSuite } from './support/suite';
 
 const PNG_1X1 =
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-const PUBLISHABLE_KEY_FROM_BUILD = JSON.parse(
-  fs.readFileSync(path.join(__dirname, '../../config/quillmoth.json'), 'utf8'),
-) as { publishableKey: string };
-
-async function signUp(page: Page, email: string) {
-  await page.getByRole('button', { name: 'Sign up', exact: true }).click();
-  await page.getByLabel('Email').fill(email);
-  await page.getByLabel('Password').fill('secret-password');
-  await page.getByRole('button', { name: 'Create account' }).click();
-  await page.getByTestId('library-screen').waitFor();
-}
 
 /** A cloud sketch stored through the client library, as another client of the account would. */
 async function storeCloudSketch(backendUrl: string, email: string, title: string) {
-  const supabase = createClient(backendUrl, PUBLISHABLE_KEY_FROM_BUILD.publishableKey, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport },
-  });
-  const { data } = await supabase.auth.signInWithPassword({ email, password: 'secret-password' });
+  const { supabase, userId } = await signInThroughClientLibrary(backendUrl, email);
   const { error } = await supabase.from('sketches').insert({
-    user_id: data.user?.id,
+    user_id: userId,
     title,
     width: 640,
     height: 480,
@@ -47,47 +25,24 @@ async function storeCloudSketch(backendUrl: string, email: string, title: string
   if (error) throw new Error(error.message);
 }
 
-// Node 20 has no WebSocket; `ws` speaks the same interface.
-const transport = ws as unknown as NonNullable<
-  NonNullable<SupabaseClientOptions<'public'>['realtime']>['transport']
->;
-
 const titles = (page: Page) => page.getByTestId('sketch-title').allTextContents();
 
 describe('the sketch library and settings against the real backend', () => {
-  let backend: RunningBackend;
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
+  const app = openForSuite(() => serveApp({ webApiOnBackend: true }));
+  const chromium = openForSuite(openChromium);
   /** Rows of a query on the backend's database file, one text line each. */
   const sql = (query: string): string[] =>
-    execFileSync('sqlite3', [path.join(backend.dataDir, 'quillmoth.sqlite3'), query], {
+    execFileSync('sqlite3', [path.join(app.backend.dataDir, 'quillmoth.sqlite3'), query], {
       encoding: 'utf8',
     })
       .split('\n')
       .filter((line) => line !== '');
 
-  beforeAll(async () => {
-    backend = await startBackend();
-    pageDir = buildPage(backend.url, backend.url);
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await backend?.stop();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
-
   it('lists a cloud sketch, renames, duplicates and deletes it', async () => {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(server.url);
-    await signUp(page, 'grid@example.com');
+    const page = await openSignedUp(chromium.browser, app.url, 'grid@example.com');
     await page.getByText('No sketches yet').waitFor();
 
-    await storeCloudSketch(backend.url, 'grid@example.com', 'Harbour');
+    await storeCloudSketch(app.backend.url, 'grid@example.com', 'Harbour');
     await page.reload();
     await page.getByTestId('sketch-card').first().waitFor();
     expect(await titles(page)).toEqual(['Harbour']);
@@ -125,10 +80,8 @@ describe('the sketch library and settings against the real backend', () => {
   });
 
   it('changes the theme and the library columns live, and sends a report with an image', async () => {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(server.url);
-    await signUp(page, 'settings@example.com');
-    await storeCloudSketch(backend.url, 'settings@example.com', 'One');
+    const page = await openSignedUp(chromium.browser, app.url, 'settings@example.com');
+    await storeCloudSketch(app.backend.url, 'settings@example.com', 'One');
     await page.reload();
     await page.getByTestId('sketch-grid').waitFor();
     expect(await page.getByTestId('sketch-grid').getAttribute('data-columns')).toBe('4');
@@ -162,7 +115,7 @@ describe('the sketch library and settings against the real backend', () => {
     const stored = execFileSync(
       'sqlite3',
       [
-        path.join(backend.dataDir, 'quillmoth.sqlite3'),
+        path.join(app.backend.dataDir, 'quillmoth.sqlite3'),
         'SELECT kind, fields, image_key IS NOT NULL FROM support_requests',
       ],
       { encoding: 'utf8' },
@@ -179,10 +132,8 @@ describe('the sketch library and settings against the real backend', () => {
 
   it('uploads and removes a profile photo, and deletes the account after typing DELETE', async () => {
     const email = 'account@example.com';
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(server.url);
-    await signUp(page, email);
-    await storeCloudSketch(backend.url, email, 'Goes with the account');
+    const page = await openSignedUp(chromium.browser, app.url, email);
+    await storeCloudSketch(app.backend.url, email, 'Goes with the account');
     const [userId] = sql(`SELECT id FROM auth_users WHERE email = '${email}'`);
     const openSettings = async () => {
       await page.getByRole('button', { name: 'User menu' }).click();
@@ -237,9 +188,7 @@ describe('the sketch library and settings against the real backend', () => {
   });
 
   it('creates a sketch from a custom size and a reference, bulk-deletes, checks join codes', async () => {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await page.goto(server.url);
-    await signUp(page, 'create@example.com');
+    const page = await openSignedUp(chromium.browser, app.url, 'create@example.com');
     await page.getByRole('button', { name: 'Start sketching' }).click();
     const dialog = page.getByRole('dialog', { name: 'New sketch' });
     // The first preset has the focus, so Enter or Space picks HD at once.
@@ -266,8 +215,8 @@ describe('the sketch library and settings against the real backend', () => {
     expect(await page.getByTestId('editor-screen').textContent()).toContain('1280 × 10000');
     await page.getByRole('button', { name: 'Back to library' }).click();
 
-    await storeCloudSketch(backend.url, 'create@example.com', 'A');
-    await storeCloudSketch(backend.url, 'create@example.com', 'B');
+    await storeCloudSketch(app.backend.url, 'create@example.com', 'A');
+    await storeCloudSketch(app.backend.url, 'create@example.com', 'B');
     await page.reload();
     await page.getByTestId('sketch-count').filter({ hasText: '2 sketches' }).waitFor();
     await page.getByRole('button', { name: 'Select' }).click();

@@ -2,15 +2,11 @@
 // pixels the core was given, alpha included.
 import fs from 'node:fs';
 import path from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  launchChromium,
-  makeTempDir,
-  repoRoot,
-  serveDirectory,
-  type StaticServer,
-} from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { makeTempDir, repoRoot } from './harness';
+import { openForSuite } from './support/suite';
+import { openBuiltPageTab } from './support/tab';
 
 interface RasterCore {
   rasterEncodePng(width: number, height: number, rgba: Uint8Array): Uint8Array;
@@ -72,37 +68,25 @@ function decodeInBrowser(page: Page, width: number, height: number, pixels: numb
   );
 }
 
+/** A blank page beside the built core, so that core.mjs and core.wasm load from its origin. */
+async function writeRasterPage(): Promise<string> {
+  const pageDir = makeTempDir('raster-png');
+  const wasmDir = path.join(repoRoot, 'build', 'wasm', 'out');
+  for (const file of ['core.mjs', 'core.wasm']) {
+    fs.copyFileSync(path.join(wasmDir, file), path.join(pageDir, file));
+  }
+  fs.writeFileSync(
+    path.join(pageDir, 'index.html'),
+    '<!doctype html><title>raster</title><script type="module">' +
+      "import create from './core.mjs'; window.rasterCore = await create();" +
+      "document.body.dataset.ready = 'true';" +
+      '</script>',
+  );
+  return pageDir;
+}
+
 describe('PNG files of the drawing core in Chromium', () => {
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-  let page: Page;
-
-  beforeAll(async () => {
-    // A blank page beside the built core, so that core.mjs and core.wasm load from its origin.
-    pageDir = makeTempDir('raster-png');
-    const wasmDir = path.join(repoRoot, 'build', 'wasm', 'out');
-    for (const file of ['core.mjs', 'core.wasm']) {
-      fs.copyFileSync(path.join(wasmDir, file), path.join(pageDir, file));
-    }
-    fs.writeFileSync(
-      path.join(pageDir, 'index.html'),
-      '<!doctype html><title>raster</title><script type="module">' +
-        "import create from './core.mjs'; window.rasterCore = await create();" +
-        '</script>',
-    );
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-    page = await browser.newPage();
-    await page.goto(server.url);
-    await page.waitForFunction(() => 'rasterCore' in window);
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const tab = openForSuite(() => openBuiltPageTab(writeRasterPage));
 
   it('decodes byte for byte, at every alpha', async () => {
     const width = 64;
@@ -113,7 +97,7 @@ describe('PNG files of the drawing core in Chromium', () => {
         pixels.push((x * 37) % 256, (y * 91) % 256, ((x ^ y) * 13) % 256, (x * 4 + y * 7) % 256);
       }
     }
-    const decoded = await decodeInBrowser(page, width, height, pixels);
+    const decoded = await decodeInBrowser(tab.page, width, height, pixels);
     expect(decoded.width).toBe(width);
     expect(decoded.height).toBe(height);
     expect(decoded.browser).toEqual(decoded.core);
@@ -127,7 +111,7 @@ describe('PNG files of the drawing core in Chromium', () => {
   });
 
   it('decodes the reference drawing exactly as the core reads it', async () => {
-    const decoded = await decodeInBrowser(page, 0, 0, null);
+    const decoded = await decodeInBrowser(tab.page, 0, 0, null);
     expect(decoded.width).toBe(384);
     expect(decoded.browser).toEqual(decoded.core);
   });

@@ -1,56 +1,22 @@
-import fs from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  buildPage,
-  launchChromium,
-  serveDirectory,
-  startBackend,
-  type RunningBackend,
-  type StaticServer,
-} from './harness';
-
-async function fillForm(page: Page, email: string, password: string) {
-  await page.getByLabel('Email').fill(email);
-  await page.getByLabel('Password').fill(password);
-}
+import { describe, expect, it } from 'vitest';
+import { collectPageErrors, openChromium } from './harness';
+import { fillCredentials, submitSignUp } from './support/account';
+import { serveApp } from './support/app';
+import { openForSuite } from './support/suite';
 
 describe('signing in against the real backend', () => {
-  let backend: RunningBackend;
-  let confirming: RunningBackend;
-  let pageDir: string;
-  let confirmingPageDir: string;
-  let server: StaticServer;
-  let confirmingServer: StaticServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    [backend, confirming] = await Promise.all([startBackend(), startBackend(['--confirm-email'])]);
-    pageDir = buildPage(backend.url);
-    confirmingPageDir = buildPage(confirming.url);
-    server = await serveDirectory(pageDir);
-    confirmingServer = await serveDirectory(confirmingPageDir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await Promise.all([server?.close(), confirmingServer?.close()]);
-    await Promise.all([backend?.stop(), confirming?.stop()]);
-    for (const dir of [pageDir, confirmingPageDir]) {
-      if (dir) fs.rmSync(dir, { recursive: true, force: true });
-    }
-  });
+  const app = openForSuite(() => serveApp());
+  const confirming = openForSuite(() => serveApp({ backendArgs: ['--confirm-email'] }));
+  const chromium = openForSuite(openChromium);
 
   it('signs up, keeps the session over a reload, signs out and signs in again', async () => {
-    const page = await browser.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(server.url);
+    const page = await chromium.browser.newPage();
+    const errors = collectPageErrors(page);
+    await page.goto(app.url);
 
     await page.getByRole('button', { name: 'Sign up', exact: true }).click();
     expect(await page.getByRole('heading').textContent()).toBe('Create your account');
-    await fillForm(page, 'ada@example.com', 'secret-password');
+    await fillCredentials(page, 'ada@example.com', 'secret-password');
     await page.getByRole('button', { name: 'Create account' }).click();
     await page.getByTestId('library-screen').waitFor();
     await page.getByRole('button', { name: 'User menu' }).click();
@@ -67,21 +33,21 @@ describe('signing in against the real backend', () => {
     await page.getByRole('menuitem', { name: 'Sign out' }).click();
     await page.getByTestId('sign-in-screen').waitFor();
 
-    await fillForm(page, 'ada@example.com', 'wrong-password');
+    await fillCredentials(page, 'ada@example.com', 'wrong-password');
     await page.getByRole('button', { name: 'Log in', exact: true }).click();
     await expect(page.getByTestId('sign-in-error').textContent()).resolves.toBe(
       'Invalid login credentials',
     );
-    await fillForm(page, 'ada@example.com', 'secret-password');
+    await fillCredentials(page, 'ada@example.com', 'secret-password');
     await page.getByRole('button', { name: 'Log in', exact: true }).click();
     await page.getByTestId('library-screen').waitFor();
     expect(errors).toEqual([]);
   });
 
   it('opens a hub over the hidden library and returns to it', async () => {
-    const page = await browser.newPage();
-    await page.goto(server.url);
-    await fillForm(page, 'ada@example.com', 'secret-password');
+    const page = await chromium.browser.newPage();
+    await page.goto(app.url);
+    await fillCredentials(page, 'ada@example.com', 'secret-password');
     await page.getByRole('button', { name: 'Log in', exact: true }).click();
     await page.getByTestId('library-screen').waitFor();
     await page.getByRole('button', { name: 'Vovoz Ede' }).click();
@@ -93,9 +59,9 @@ describe('signing in against the real backend', () => {
   });
 
   it('applies the dark theme before the page runs and follows other views', async () => {
-    const context = await browser.newContext();
+    const context = await chromium.browser.newContext();
     const page = await context.newPage();
-    await page.goto(server.url);
+    await page.goto(app.url);
     await page.evaluate(() => localStorage.setItem('global:theme', 'dark'));
     await page.reload();
     await page.getByTestId('sign-in-screen').waitFor();
@@ -114,18 +80,16 @@ describe('signing in against the real backend', () => {
 
     // A second view of the same storage changes the theme; this one follows.
     const other = await context.newPage();
-    await other.goto(server.url);
+    await other.goto(app.url);
     await other.evaluate(() => localStorage.setItem('global:theme', 'blue'));
     await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
     await context.close();
   });
 
   it('asks a new account to confirm its address when the backend requires it', async () => {
-    const page = await browser.newPage();
-    await page.goto(confirmingServer.url);
-    await page.getByRole('button', { name: 'Sign up', exact: true }).click();
-    await fillForm(page, 'new@example.com', 'secret-password');
-    await page.getByRole('button', { name: 'Create account' }).click();
+    const page = await chromium.browser.newPage();
+    await page.goto(confirming.url);
+    await submitSignUp(page, 'new@example.com', 'secret-password');
     await expect(page.getByTestId('sign-in-info').textContent()).resolves.toBe(
       'Check your email to confirm your account, then sign in.',
     );

@@ -1,41 +1,17 @@
-import fs from 'node:fs';
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-  buildPage,
-  launchChromium,
-  serveDirectory,
-  startBackend,
-  type RunningBackend,
-  type StaticServer,
-} from './harness';
+import { describe, expect, it } from 'vitest';
+import { collectPageErrors, openChromium } from './harness';
+import { serveApp } from './support/app';
+import { openForSuite } from './support/suite';
 
 describe('the built page in Chromium', () => {
-  let backend: RunningBackend;
-  let pageDir: string;
-  let server: StaticServer;
-  let browser: Browser;
-
-  beforeAll(async () => {
-    backend = await startBackend();
-    pageDir = buildPage(backend.url);
-    server = await serveDirectory(pageDir);
-    browser = await launchChromium();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await backend?.stop();
-    if (pageDir) fs.rmSync(pageDir, { recursive: true, force: true });
-  });
+  const app = openForSuite(() => serveApp());
+  const chromium = openForSuite(openChromium);
 
   it('starts on the sign-in screen with its fonts and without errors', async () => {
-    const page = await browser.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (error) => errors.push(error.message));
+    const page = await chromium.browser.newPage();
+    const errors = collectPageErrors(page);
 
-    await page.goto(server.url);
+    await page.goto(app.url);
     await page.getByTestId('sign-in-screen').waitFor();
     await page.getByTestId('title-bar').waitFor();
     expect(await page.getByRole('heading').textContent()).toBe('Welcome back');
@@ -52,8 +28,8 @@ describe('the built page in Chromium', () => {
   });
 
   it('answers unknown paths with the page itself', async () => {
-    const page = await browser.newPage();
-    await page.goto(`${server.url}/library/some/deep/link`);
+    const page = await chromium.browser.newPage();
+    await page.goto(`${app.url}/library/some/deep/link`);
     await page.getByTestId('sign-in-screen').waitFor();
   });
 });

@@ -1,9 +1,9 @@
 // Several users do random reads and writes on every table through the REST interface and the web
 // API. A model of who owns and may see what predicts every answer: no read or write of a row the
 // user may not touch, and no refusal of one they may.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { serviceClient, signedInClient, startBackend, uniqueEmail, type Backend } from './backend';
+import { serviceClient, signedInClient, backendForFile, uniqueEmail } from './backend';
 
 interface User {
   id: string;
@@ -20,13 +20,7 @@ interface Row {
   other?: string; // a share's or invite's recipient
 }
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 // A small deterministic generator, so a failing run can be repeated.
 function generator(seed: number): () => number {

@@ -1,23 +1,17 @@
 import { createHash, randomBytes } from 'node:crypto';
 import { readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   client,
   publishableKey,
   serviceClient,
+  backendForFile,
   startBackend,
   uniqueEmail,
-  type Backend,
 } from './backend';
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 const base64url = (bytes: Buffer) => bytes.toString('base64url');
 

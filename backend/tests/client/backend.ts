@@ -10,6 +10,7 @@ import {
   type SupabaseClient,
   type SupabaseClientOptions,
 } from '@supabase/supabase-js';
+import { afterAll, beforeAll } from 'vitest';
 import ws from 'ws';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -70,6 +71,24 @@ export async function startBackend(
       await exited;
     },
   };
+}
+
+/**
+ * A backend started before the file's tests and stopped after them. The handle is filled in when
+ * the tests start, so tests and hooks read it, the file's top level must not.
+ */
+export function backendForFile(extraArgs: string[] = []): Backend {
+  // Empty until beforeAll has run, which is before anything may read it.
+  const handle = {} as Backend;
+  let started: Backend | undefined;
+  beforeAll(async () => {
+    started = await startBackend(extraArgs);
+    Object.assign(handle, started);
+  });
+  afterAll(async () => {
+    await started?.stop();
+  });
+  return handle;
 }
 
 export function client(backend: Backend): SupabaseClient {

@@ -2,22 +2,15 @@ import { createHmac } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import path from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
   publishableKey,
   serviceClient,
   signedInClient,
-  startBackend,
-  type Backend,
+  backendForFile,
 } from './backend';
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 const sketchRow = (title: string) => ({
   title,

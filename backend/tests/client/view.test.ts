@@ -1,15 +1,9 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { signedInClient, startBackend, type Backend } from './backend';
+import { describe, expect, it } from 'vitest';
+import { signedInClient, backendForFile } from './backend';
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 // A 4 × 3 document with its white background, as the engine writes it.
 const content =

@@ -1,13 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { signedInClient, startBackend, uniqueEmail, type Backend } from './backend';
+import { describe, expect, it } from 'vitest';
+import { signedInClient, backendForFile, uniqueEmail } from './backend';
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
+const backend = backendForFile();
 
 type Answer = Record<string, unknown> & { error?: string };
 

@@ -2,66 +2,18 @@
 import { createHmac } from "node:crypto";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import type { RealtimeChannel, SupabaseClient } from "@supabase/supabase-js";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { signedInClient, startBackend, type Backend } from "../client/backend";
+import { describe, expect, it } from "vitest";
+import { channelBackendForFile, Inbox, subscribed } from "./channelSupport";
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
-
-const clients: SupabaseClient[] = [];
-afterEach(async () => {
-  await Promise.all(
-    clients.splice(0).map((client) => client.removeAllChannels()),
-  );
-});
-
-async function user() {
-  const signedIn = await signedInClient(backend);
-  clients.push(signedIn.supabase);
-  return signedIn;
-}
-
-// Collects what arrives and lets a test wait until a condition holds, without timers.
-class Inbox<T> {
-  readonly items: T[] = [];
-  private waiters: (() => void)[] = [];
-
-  push(item: T): void {
-    this.items.push(item);
-    this.waiters.splice(0).forEach((wake) => wake());
-  }
-
-  async until(done: (items: T[]) => boolean): Promise<T[]> {
-    while (!done(this.items)) {
-      await new Promise<void>((resolve) => this.waiters.push(resolve));
-    }
-    return this.items;
-  }
-}
-
-function subscribed(channel: RealtimeChannel): Promise<RealtimeChannel> {
-  return new Promise((resolve, reject) => {
-    channel.subscribe((status, error) => {
-      if (status === "SUBSCRIBED") resolve(channel);
-      else if (status !== "CLOSED") reject(error ?? new Error(status));
-    });
-  });
-}
-
+const channels = channelBackendForFile();
 interface SocketInternals {
   socketAdapter: { socket: { conn: { terminate(): void } } };
 }
 
 describe("broadcast", () => {
   it("reaches the other subscribers but not the sender, in order", async () => {
-    const alice = await user();
-    const bob = await user();
+    const alice = await channels.user();
+    const bob = await channels.user();
     const atAlice = new Inbox<unknown>();
     const atBob = new Inbox<unknown>();
     const config = { config: { broadcast: { self: false } } };
@@ -120,8 +72,8 @@ describe("broadcast", () => {
 
 describe("presence", () => {
   it("syncs, joins and leaves, also when a socket drops without leaving", async () => {
-    const host = await user();
-    const guest = await user();
+    const host = await channels.user();
+    const guest = await channels.user();
     const leaves = new Inbox<string>();
     const joins = new Inbox<string>();
     const hostChannel = host.supabase
@@ -171,8 +123,8 @@ describe("presence", () => {
 
 describe("database changes", () => {
   it("deliver inserts and updates to matching subscriptions of users who may read the row", async () => {
-    const alice = await user();
-    const bob = await user();
+    const alice = await channels.user();
+    const bob = await channels.user();
     type Change = {
       eventType: string;
       new: Record<string, unknown>;
@@ -253,9 +205,9 @@ describe("database changes", () => {
 
 describe("access tokens", () => {
   it("refuses a join with an expired token", async () => {
-    const alice = await user();
+    const alice = await channels.user();
     const secrets = JSON.parse(
-      readFileSync(path.join(backend.dataDir, "secrets.json"), "utf8"),
+      readFileSync(path.join(channels.backend.dataDir, "secrets.json"), "utf8"),
     ) as { jwtSecret: string };
     const claims = JSON.parse(
       Buffer.from(alice.accessToken.split(".")[1]!, "base64url").toString(),

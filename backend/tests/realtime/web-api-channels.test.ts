@@ -1,33 +1,15 @@
 // The inbox and live-session change channels, fed by the web API's writes.
-import type { RealtimeChannel, SupabaseClient } from "@supabase/supabase-js";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { SupabaseClient } from "@supabase/supabase-js";
+import { describe, expect, it } from "vitest";
+import { uniqueEmail } from "../client/backend";
 import {
-  signedInClient,
-  startBackend,
-  uniqueEmail,
-  type Backend,
-} from "../client/backend";
+  channelBackendForFile,
+  Inbox,
+  subscribed,
+  type SignedInUser,
+} from "./channelSupport";
 
-let backend: Backend;
-beforeAll(async () => {
-  backend = await startBackend();
-});
-afterAll(async () => {
-  await backend.stop();
-});
-
-const clients: SupabaseClient[] = [];
-afterEach(async () => {
-  await Promise.all(
-    clients.splice(0).map((client) => client.removeAllChannels()),
-  );
-});
-
-async function user(email = uniqueEmail()) {
-  const signedIn = await signedInClient(backend, email);
-  clients.push(signedIn.supabase);
-  return signedIn;
-}
+const channels = channelBackendForFile();
 
 type Answer = Record<string, unknown> & { error?: string };
 async function post(
@@ -35,14 +17,17 @@ async function post(
   endpoint: string,
   body: unknown,
 ): Promise<Answer> {
-  const response = await fetch(`${backend.url}/api/desktop/${endpoint}`, {
-    method: "POST",
-    headers: {
-      Authorization: `Bearer ${token}`,
-      "Content-Type": "application/json",
+  const response = await fetch(
+    `${channels.backend.url}/api/desktop/${endpoint}`,
+    {
+      method: "POST",
+      headers: {
+        Authorization: `Bearer ${token}`,
+        "Content-Type": "application/json",
+      },
+      body: JSON.stringify(body),
     },
-    body: JSON.stringify(body),
-  });
+  );
   return (await response.json()) as Answer;
 }
 
@@ -53,61 +38,50 @@ interface Change {
   old: Record<string, unknown>;
 }
 
-class Inbox<T> {
-  readonly items: T[] = [];
-  private waiters: (() => void)[] = [];
-  push(item: T): void {
-    this.items.push(item);
-    this.waiters.splice(0).forEach((wake) => wake());
-  }
-  async until(done: (items: T[]) => boolean): Promise<T[]> {
-    while (!done(this.items))
-      await new Promise<void>((resolve) => this.waiters.push(resolve));
-    return this.items;
-  }
+// Changes to the rows of one table, as far as the user may read them.
+interface Watched {
+  event: "*" | "INSERT" | "UPDATE" | "DELETE";
+  table: string;
+  filter?: string;
 }
 
-function subscribed(channel: RealtimeChannel): Promise<RealtimeChannel> {
-  return new Promise((resolve, reject) => {
-    channel.subscribe((status, error) => {
-      if (status === "SUBSCRIBED") resolve(channel);
-      else if (status !== "CLOSED") reject(error ?? new Error(status));
-    });
-  });
+function changesChannel(
+  supabase: SupabaseClient,
+  inbox: Inbox<Change>,
+  name: string,
+  ...watched: Watched[]
+) {
+  const channel = supabase.channel(name);
+  for (const changes of watched) {
+    channel.on("postgres_changes", { schema: "public", ...changes }, (change) =>
+      inbox.push(change as unknown as Change),
+    );
+  }
+  return subscribed(channel);
 }
 
 // The change channel of the inbox: invites inserted or updated, shares inserted.
-function inboxChannel(
-  supabase: SupabaseClient,
-  userId: string,
-  inbox: Inbox<Change>,
-) {
-  const push = (change: unknown) => inbox.push(change as Change);
-  return subscribed(
-    supabase
-      .channel(`incoming-sketch-db:${userId}`)
-      .on(
-        "postgres_changes",
-        { event: "INSERT", schema: "public", table: "sketch_live_invites" },
-        push,
-      )
-      .on(
-        "postgres_changes",
-        { event: "UPDATE", schema: "public", table: "sketch_live_invites" },
-        push,
-      )
-      .on(
-        "postgres_changes",
-        { event: "INSERT", schema: "public", table: "sketch_shares" },
-        push,
-      )
-      .on(
-        "postgres_changes",
-        { event: "INSERT", schema: "public", table: "sketches" },
-        push,
-      ),
+const inboxChannel = (user: SignedInUser, inbox: Inbox<Change>) =>
+  changesChannel(
+    user.supabase,
+    inbox,
+    `incoming-sketch-db:${user.userId}`,
+    { event: "INSERT", table: "sketch_live_invites" },
+    { event: "UPDATE", table: "sketch_live_invites" },
+    { event: "INSERT", table: "sketch_shares" },
+    { event: "INSERT", table: "sketches" },
   );
-}
+
+const sessionStatusChannel = (
+  user: SignedInUser,
+  sessionId: string,
+  inbox: Inbox<Change>,
+) =>
+  changesChannel(user.supabase, inbox, `live-session-status:${sessionId}`, {
+    event: "UPDATE",
+    table: "sketch_live_sessions",
+    filter: `id=eq.${sessionId}`,
+  });
 
 async function cloudSketch(supabase: SupabaseClient) {
   const { data } = await supabase
@@ -121,13 +95,13 @@ async function cloudSketch(supabase: SupabaseClient) {
 describe("the inbox channels", () => {
   it("tell the recipient, and nobody else, of invites and shares", async () => {
     const guestEmail = uniqueEmail("guest");
-    const host = await user();
-    const guest = await user(guestEmail);
-    const outsider = await user();
+    const host = await channels.user();
+    const guest = await channels.user(guestEmail);
+    const outsider = await channels.user();
     const atGuest = new Inbox<Change>();
     const atOutsider = new Inbox<Change>();
-    await inboxChannel(guest.supabase, guest.userId, atGuest);
-    await inboxChannel(outsider.supabase, outsider.userId, atOutsider);
+    await inboxChannel(guest, atGuest);
+    await inboxChannel(outsider, atOutsider);
     const notified = new Inbox<string>();
     await subscribed(
       guest.supabase
@@ -202,8 +176,8 @@ describe("the inbox channels", () => {
 
 describe("the live-session change channels", () => {
   it("report participants joining and leaving and the session ending", async () => {
-    const host = await user();
-    const guest = await user();
+    const host = await channels.user();
+    const guest = await channels.user();
     const sketchId = await cloudSketch(host.supabase);
     const session = await post(host.accessToken, "live-session", {
       action: "createOrGet",
@@ -212,17 +186,15 @@ describe("the live-session change channels", () => {
     const sessionId = session.sessionId as string;
 
     const participants = new Inbox<Change>();
-    await subscribed(
-      host.supabase.channel(`live-participants:${sessionId}`).on(
-        "postgres_changes",
-        {
-          event: "*",
-          schema: "public",
-          table: "sketch_live_participants",
-          filter: `session_id=eq.${sessionId}`,
-        },
-        (change) => participants.push(change as unknown as Change),
-      ),
+    await changesChannel(
+      host.supabase,
+      participants,
+      `live-participants:${sessionId}`,
+      {
+        event: "*",
+        table: "sketch_live_participants",
+        filter: `session_id=eq.${sessionId}`,
+      },
     );
     const joined = await post(guest.accessToken, "live-session", {
       action: "join",
@@ -230,18 +202,7 @@ describe("the live-session change channels", () => {
     });
     expect(joined.error).toBeUndefined();
     const statuses = new Inbox<Change>();
-    await subscribed(
-      guest.supabase.channel(`live-session-status:${sessionId}`).on(
-        "postgres_changes",
-        {
-          event: "UPDATE",
-          schema: "public",
-          table: "sketch_live_sessions",
-          filter: `id=eq.${sessionId}`,
-        },
-        (change) => statuses.push(change as unknown as Change),
-      ),
-    );
+    await sessionStatusChannel(guest, sessionId, statuses);
 
     await participants.until((items) =>
       items.some(
@@ -261,18 +222,7 @@ describe("the live-session change channels", () => {
 
     // The guest was removed, so it may no longer read the session row; the host still may.
     const hostStatuses = new Inbox<Change>();
-    await subscribed(
-      host.supabase.channel(`live-session-status:${sessionId}`).on(
-        "postgres_changes",
-        {
-          event: "UPDATE",
-          schema: "public",
-          table: "sketch_live_sessions",
-          filter: `id=eq.${sessionId}`,
-        },
-        (change) => hostStatuses.push(change as unknown as Change),
-      ),
-    );
+    await sessionStatusChannel(host, sessionId, hostStatuses);
     await post(host.accessToken, "live-session", { action: "end", sessionId });
     const [ended] = await hostStatuses.until((items) =>
       items.some((c) => c.new.status === "ended"),
