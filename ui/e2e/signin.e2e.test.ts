@@ -69,12 +69,15 @@ describe('signing in against the real backend', () => {
       dark: document.documentElement.classList.contains('dark'),
       scheme: document.documentElement.style.colorScheme,
       card: getComputedStyle(document.querySelector('main > div') as Element).backgroundColor,
+      // Text without a colour of its own (headings) takes the page's foreground.
+      text: getComputedStyle(document.body).color,
       cookie: document.cookie,
     }));
     expect(look).toEqual({
       dark: true,
       scheme: 'dark',
       card: 'rgb(18, 18, 18)',
+      text: 'rgb(245, 245, 245)',
       cookie: 'quillmoth-theme=dark',
     });
 
