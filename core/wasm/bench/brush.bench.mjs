@@ -5,23 +5,9 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { core, root } from "../tests/support/loadCore.mjs";
 
-const root = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../../..",
-);
-const wasmDir = path.join(root, "build/wasm/out");
 const cli = path.join(root, "build/bin/quillmoth-cli");
-
-globalThis.document ??= undefined;
-globalThis.window ??= undefined;
-const { default: createQuillmothCore } = await import(
-  pathToFileURL(path.join(wasmDir, "core.mjs")).href
-);
-const core = await createQuillmothCore({
-  wasmBinary: fs.readFileSync(path.join(wasmDir, "core.wasm")),
-});
 
 const points = Array.from({ length: 2000 }, (_, i) => {
   const t = i / 1999;

@@ -7,16 +7,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { core, root } from './support/loadCore.mjs';
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 const cli = path.join(root, 'build/bin/quillmoth-cli');
-const wasmDir = path.join(root, 'build/wasm/out');
-
-// core.mjs is built for the page; the canvas lookup it prepares at load time names these globals.
-globalThis.document ??= undefined;
-globalThis.window ??= undefined;
-const { default: createQuillmothCore } = await import(path.join(wasmDir, 'core.mjs'));
-const core = await createQuillmothCore({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'core.wasm')) });
 
 const PNG_4x2 =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAYAAAB/qH1jAAAAI0lEQVR4nGP4z8DwHwgbgBQYMHCJyDGcSDECijP8b2hocAAACB0O0EB6nMsAAAAASUVORK5CYII=';

@@ -5,13 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { core, root } from './support/loadCore.mjs';
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
-const wasmDir = path.join(root, 'build/wasm/out');
-globalThis.document ??= undefined;
-globalThis.window ??= undefined;
-const { default: createQuillmothCore } = await import(path.join(wasmDir, 'core.mjs'));
-const core = await createQuillmothCore({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'core.wasm')) });
 const table = JSON.parse(fs.readFileSync(path.join(root, 'core/engine/tests/hostile_cases.json'), 'utf8'));
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {

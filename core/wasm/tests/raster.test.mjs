@@ -6,21 +6,9 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { core, root } from './support/loadCore.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-const wasmDir = path.join(root, 'build/wasm/out');
 const nativeScene = path.join(root, 'build/bin/qm-raster-scene');
-
-// core.mjs is built for the page; the canvas lookup it prepares at load time names these globals.
-globalThis.document ??= undefined;
-globalThis.window ??= undefined;
-const { default: createQuillmothCore } = await import(
-  pathToFileURL(path.join(wasmDir, 'core.mjs')).href
-);
-const core = await createQuillmothCore({
-  wasmBinary: fs.readFileSync(path.join(wasmDir, 'core.wasm')),
-});
 
 function nativeBytes(format) {
   assert.ok(fs.existsSync(nativeScene), `build the native tree first: ${nativeScene} is missing`);

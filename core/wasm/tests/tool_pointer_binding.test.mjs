@@ -4,13 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
-const wasmDir = path.join(root, 'build/wasm/out');
-globalThis.document ??= undefined;
-globalThis.window ??= undefined;
-const { default: createQuillmothCore } = await import(path.join(wasmDir, 'core.mjs'));
-const core = await createQuillmothCore({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'core.wasm')) });
+import { core, root } from './support/loadCore.mjs';
 
 function makeEngine(width, height) {
   return new core.SketchEngine(width, height, {
