@@ -148,10 +148,8 @@ export function EditorOverlays(props: EditorOverlaysProps) {
           engine={engine}
           ops={ops}
           target={target}
-          marquee={view.marquee}
           zoom={zoom}
           narrow={narrow}
-          textBounds={textBounds}
           onCornerRadiusChange={props.onCornerRadiusChange}
           onEditText={(layerId, caret) => {
             const layer = view.layers.find((l) => l.id === layerId);

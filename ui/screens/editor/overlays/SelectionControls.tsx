@@ -8,19 +8,17 @@ import {
   type TextControlsProps,
 } from './ElementControls';
 import { resizeTextFromCorner } from './textResize';
-import { measureTextBounds, type MarqueeInfo, type ToolOperations } from './toolOperations';
+import { measureTextBounds, type ToolOperations } from './toolOperations';
 import { TransformBox, type TransformUpdateInfo } from './TransformBox';
-import { collectSnapTargets, cornerRadiusOf, type TransformTarget } from './transformTarget';
+import { cornerRadiusOf, type TransformTarget } from './transformTarget';
 import type { CornerHandle, TransformBoxValue } from './transformMath';
 
 export interface SelectionControlsProps {
   engine: SketchEngine;
   ops: ToolOperations;
   target: TransformTarget;
-  marquee: MarqueeInfo | null;
   zoom: number;
   narrow: boolean;
-  textBounds: (layerId: string) => TransformBoxValue | null;
   /** The corner radius the user set last (new shapes get it). */
   onCornerRadiusChange?: (radius: number) => void;
   /**
@@ -137,11 +135,7 @@ export function SelectionControls(props: SelectionControlsProps) {
       zoom={zoom}
       canvasWidth={engine.width}
       canvasHeight={engine.height}
-      snapTargets={() =>
-        ops.offers('snapTargets')
-          ? ops.snapTargets(target.kind === 'marquee' ? null : target.layer.id)
-          : collectSnapTargets(engine.layers, target, props.marquee, props.textBounds)
-      }
+      snapTargets={() => ops.snapTargets(target.kind === 'marquee' ? null : target.layer.id)}
       outline={target.kind === 'marquee' ? target.outline : null}
       outlineRadius={radius?.value ?? 0}
       cornersOnly={target.kind === 'text'}

@@ -1,9 +1,8 @@
-// What the transform box edits right now, and the snap targets around it.
+// What the transform box edits right now.
 import type { LayerInfo, ShapeRecord, TextRecord, Tool } from '../../../engine';
 import { hasCorners, maxCornerRadius, shownCornerRadius } from './shapeGeometry';
-import type { SnapTarget } from './snapping';
 import type { MarqueeInfo } from './toolOperations';
-import { rotatedBounds, type Point, type TransformBoxValue } from './transformMath';
+import type { Point, TransformBoxValue } from './transformMath';
 
 export type TransformTarget =
   | { kind: 'marquee'; box: TransformBoxValue; outline: readonly Point[] | null }
@@ -70,39 +69,4 @@ export function cornerRadiusOf(target: TransformTarget): { value: number; max: n
     value: shownCornerRadius(target.shape),
     max: maxCornerRadius(target.shape.type, target.shape),
   };
-}
-
-/**
- * Every shape's box widened by half its line width (at least 1) and every text's bounds, except
- * the element being moved; plus the marquee when something else moves. Hidden layers count.
- */
-export function collectSnapTargets(
-  layers: readonly LayerInfo[],
-  moving: TransformTarget,
-  marquee: MarqueeInfo | null,
-  textBounds: (layerId: string) => TransformBoxValue | null,
-): SnapTarget[] {
-  const movingId = moving.kind === 'marquee' ? null : moving.layer.id;
-  const targets: SnapTarget[] = [];
-  for (const layer of layers) {
-    if (layer.id === movingId) continue;
-    if (layer.isShape && layer.shape) {
-      const s = layer.shape;
-      const out = Math.max(1, s.lineWidth / 2);
-      targets.push(
-        rotatedBounds({
-          x1: Math.min(s.x1, s.x2) - out,
-          x2: Math.max(s.x1, s.x2) + out,
-          y1: Math.min(s.y1, s.y2) - out,
-          y2: Math.max(s.y1, s.y2) + out,
-          rotation: s.rotation,
-        }),
-      );
-    } else if (layer.isText && layer.text) {
-      const box = textBounds(layer.id);
-      if (box) targets.push(rotatedBounds(box));
-    }
-  }
-  if (marquee && moving.kind !== 'marquee') targets.push(rotatedBounds(marquee));
-  return targets;
 }
