@@ -7,7 +7,9 @@
 #include "quillmoth/backend/clock.hpp"
 #include "quillmoth/backend/consent_page.hpp"
 #include "quillmoth/backend/crypto.hpp"
+#include "quillmoth/backend/email_address.hpp"
 #include "quillmoth/backend/jwt.hpp"
+#include "quillmoth/backend/redirect_target.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -18,6 +20,12 @@ constexpr std::int64_t kAccessTokenSeconds = 3600;
 constexpr std::int64_t kFlowStateSeconds = 300;
 constexpr std::size_t kMinPasswordLength = 6;
 constexpr std::size_t kMaxPasswordLength = 1024;
+constexpr std::size_t kMaxConsentNameLength = 200;
+// Wrong passwords: ten for one account, then one every half minute; thirty from one client
+// address, then one every ten seconds. An exhausted bucket refuses even the right password, or
+// guessing would go on at full speed behind the refusals.
+constexpr ThrottleRule kSignInFailuresPerAccount{10, 30};
+constexpr ThrottleRule kSignInFailuresPerAddress{30, 10};
 
 HttpResponse auth_error(const HttpRequest& request, Status status, std::string_view code,
                         std::string_view message) {
@@ -36,12 +44,57 @@ std::string lower_ascii(std::string text) {
     return text;
 }
 
-bool plausible_email(const std::string& email) {
-    const std::size_t at = email.find('@');
-    return email.size() <= 254 && at != std::string::npos && at > 0 && at + 1 < email.size() &&
-           email.find('@', at + 1) == std::string::npos &&
-           std::none_of(email.begin(), email.end(),
-                        [](unsigned char c) { return std::isspace(c) || c < 0x20; });
+HttpResponse invalid_email_format(const HttpRequest& request) {
+    return auth_error(request, Status::bad_request, "validation_failed",
+                      "Unable to validate email address: invalid format");
+}
+
+// The internal account that owns published stills: made by the service itself, never signed in.
+bool is_internal_identity(const Service& service, const std::string& email) {
+    return normalized_email(service.settings.service_account_email) == email;
+}
+
+HttpResponse refused_address(const HttpRequest& request, const std::string& email) {
+    return auth_error(request, Status::bad_request, "email_address_invalid",
+                      "Email address \"" + email + "\" is invalid");
+}
+
+std::string failures_of_account(const std::string& email) {
+    return "sign-in failures of " + email;
+}
+
+std::string failures_from_address(const HttpRequest& request) {
+    return "sign-in failures from " + header(request, kPeerAddressHeader);
+}
+
+bool sign_in_throttled(const Service& service, const HttpRequest& request,
+                       const std::string& email) {
+    return service.throttle->exhausted(failures_from_address(request), kSignInFailuresPerAddress) ||
+           (!email.empty() &&
+            service.throttle->exhausted(failures_of_account(email), kSignInFailuresPerAccount));
+}
+
+void count_sign_in_failure(const Service& service, const HttpRequest& request,
+                           const std::string& email) {
+    service.throttle->spend(failures_from_address(request), kSignInFailuresPerAddress);
+    if (!email.empty()) {
+        service.throttle->spend(failures_of_account(email), kSignInFailuresPerAccount);
+    }
+}
+
+HttpResponse too_many_requests(const HttpRequest& request) {
+    return auth_error(request, Status::too_many_requests, "over_request_rate_limit",
+                      "Request rate limit reached");
+}
+
+// Checks the password against the account's hash, or against a stand-in hash when there is none,
+// so that an unknown address takes as long to refuse as a wrong password.
+bool password_matches(const std::optional<json>& account, const std::string& password) {
+    static const std::string kStandInHash = crypto::hash_password(crypto::random_hex(16));
+    const bool has_hash = account && (*account)["encrypted_password"].is_string();
+    const bool matches = crypto::verify_password(
+        has_hash ? (*account)["encrypted_password"].get<std::string>() : kStandInHash, password);
+    return has_hash && matches;
 }
 
 json parse_body(const HttpRequest& request) {
@@ -139,6 +192,15 @@ json start_session(Service& service, const json& user_row, const std::string& me
     });
 }
 
+// Deletes the sessions matching `where` (their refresh tokens go with them) and tells realtime.
+void end_sessions(Service& service, const std::string& where, const Params& params) {
+    const Rows ended = service.database.query(
+        "DELETE FROM auth_sessions WHERE " + where + " RETURNING id", params);
+    std::vector<std::string> ids;
+    for (const json& row : ended) ids.push_back(row["id"].get<std::string>());
+    service.sessions_ended(ids);
+}
+
 std::optional<HttpResponse> check_password(const HttpRequest& request,
                                            const std::string& password) {
     if (password.size() < kMinPasswordLength) {
@@ -156,24 +218,8 @@ std::optional<HttpResponse> check_password(const HttpRequest& request,
     return std::nullopt;
 }
 
-// Where sign-in may send the browser back to: the program's own URL scheme, the loopback
-// callback, and the configured web origins.
 bool allowed_redirect(const Service& service, const std::string& url) {
-    if (url.rfind("quillmoth://", 0) == 0) return true;
-    for (const std::string host : {"http://127.0.0.1:", "http://localhost:"}) {
-        if (url.rfind(host, 0) != 0) continue;
-        std::size_t i = host.size();
-        const std::size_t digits_start = i;
-        while (i < url.size() && std::isdigit(static_cast<unsigned char>(url[i]))) ++i;
-        if (i > digits_start && i - digits_start <= 5 && (i == url.size() || url[i] == '/'))
-            return true;
-    }
-    for (const std::string& origin : service.settings.redirect_origins) {
-        if (url == origin || url.rfind(origin + "/", 0) == 0 || url.rfind(origin + "?", 0) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return backend::allowed_redirect(url, service.settings.redirect_origins);
 }
 
 std::string with_query(const std::string& url, const std::string& key, const std::string& value) {
@@ -186,12 +232,11 @@ std::string with_query(const std::string& url, const std::string& key, const std
 
 HttpResponse signup(const HttpRequest& request, Service& service) {
     const json body = parse_body(request);
-    const std::string email = lower_ascii(string_field(body, "email"));
+    const auto normal = normalized_email(string_field(body, "email"));
+    if (!normal) return invalid_email_format(request);
+    const std::string& email = *normal;
+    if (is_internal_identity(service, email)) return refused_address(request, email);
     const std::string password = string_field(body, "password");
-    if (!plausible_email(email)) {
-        return auth_error(request, Status::bad_request, "validation_failed",
-                          "Unable to validate email address: invalid format");
-    }
     if (auto weak = check_password(request, password)) return *weak;
     if (find_user_row(service, "email", email)) {
         return auth_error(request, Status::unprocessable_entity, "user_already_exists",
@@ -229,13 +274,17 @@ HttpResponse signup(const HttpRequest& request, Service& service) {
 
 HttpResponse password_grant(const HttpRequest& request, Service& service) {
     const json body = parse_body(request);
-    const std::string email = lower_ascii(string_field(body, "email"));
+    const std::string email = normalized_email(string_field(body, "email")).value_or("");
     const std::string password = string_field(body, "password");
-    const auto row = email.empty() ? std::nullopt : find_user_row(service, "email", email);
-    const bool ok =
-        row && (*row)["encrypted_password"].is_string() && password.size() <= kMaxPasswordLength &&
-        crypto::verify_password((*row)["encrypted_password"].get<std::string>(), password);
+    if (sign_in_throttled(service, request, email)) return too_many_requests(request);
+    // Only password accounts sign in with a password; the internal identity never does.
+    auto row = email.empty() || is_internal_identity(service, email)
+                   ? std::nullopt
+                   : find_user_row(service, "email", email);
+    if (row && (*row)["provider"] != "email") row.reset();
+    const bool ok = password.size() <= kMaxPasswordLength && password_matches(row, password);
     if (!ok) {
+        count_sign_in_failure(service, request, email);
         return auth_error(request, Status::bad_request, "invalid_credentials",
                           "Invalid login credentials");
     }
@@ -259,15 +308,14 @@ HttpResponse refresh_grant(const HttpRequest& request, Service& service) {
         if (rows.empty() || token.empty()) return;
         if (rows.front()["used"] != 0) {
             // A used token shown again means it leaked: end the whole session.
-            service.database.query("DELETE FROM auth_sessions WHERE id = :sid",
-                                   {{"sid", rows.front()["session_id"]}});
+            end_sessions(service, "id = :sid", {{"sid", rows.front()["session_id"]}});
             failure = "refresh_token_already_used";
             return;
         }
         service.database.query("UPDATE auth_refresh_tokens SET used = 1 WHERE token_hash = :h",
                                {{"h", hash}});
         const auto user = find_user_row(service, "id", rows.front()["user_id"].get<std::string>());
-        if (!user) return;
+        if (!user || is_internal_identity(service, (*user)["email"].get<std::string>())) return;
         session = issue_session(service, *user, rows.front()["session_id"].get<std::string>(),
                                 "token_refresh");
     });
@@ -376,6 +424,9 @@ HttpResponse update_user(const HttpRequest& request, Service& service) {
         service.database.query(
             "UPDATE auth_users SET encrypted_password = :p, updated_at = :now WHERE id = :id",
             {{"p", crypto::hash_password(password)}, {"now", now_iso()}, {"id", user_id}});
+        // Whoever knew the old password is signed out everywhere but here.
+        end_sessions(service, "user_id = :uid AND id <> :sid",
+                     {{"uid", user_id}, {"sid", std::get<Caller>(caller).session_id}});
     }
     return json_response(request, Status::ok, *account_json(service, user_id));
 }
@@ -386,14 +437,12 @@ HttpResponse logout(const HttpRequest& request, Service& service, const QueryPar
     const Caller& who = std::get<Caller>(caller);
     const std::string scope = param(query, "scope").value_or("global");
     if (scope == "local") {
-        service.database.query("DELETE FROM auth_sessions WHERE id = :sid",
-                               {{"sid", who.session_id}});
+        end_sessions(service, "id = :sid", {{"sid", who.session_id}});
     } else if (scope == "others") {
-        service.database.query("DELETE FROM auth_sessions WHERE user_id = :uid AND id <> :sid",
-                               {{"uid", who.user_id}, {"sid", who.session_id}});
+        end_sessions(service, "user_id = :uid AND id <> :sid",
+                     {{"uid", who.user_id}, {"sid", who.session_id}});
     } else {
-        service.database.query("DELETE FROM auth_sessions WHERE user_id = :uid",
-                               {{"uid", who.user_id}});
+        end_sessions(service, "user_id = :uid", {{"uid", who.user_id}});
     }
     return HttpResponse{Status::no_content, request.version()};
 }
@@ -417,18 +466,12 @@ HttpResponse authorize(const HttpRequest& request, Service& service, const Query
         return html_response(request, Status::bad_request,
                              consent_error_page("This sign-in link has no valid code challenge."));
     }
-    const Rows accounts = service.database.query(
-        "SELECT email, user_metadata FROM auth_users WHERE provider = 'google' ORDER BY created_at "
-        "LIMIT 20");
-    std::vector<ConsentAccount> known;
-    for (const json& row : accounts) {
-        const json metadata = parse_json_text(row["user_metadata"]);
-        known.push_back(
-            {metadata.value("full_name", std::string()), row["email"].get<std::string>()});
-    }
-    return html_response(request, Status::ok, consent_page(consent, known));
+    return html_response(request, Status::ok, consent_page(consent));
 }
 
+// The local stand-in for Google's own sign-in: the person proves who they are with the password
+// of their stand-in Google identity, made on first use. It never signs in to a password account
+// of the same address, nor as the internal identity.
 HttpResponse consent(const HttpRequest& request, Service& service) {
     const auto form = parse_query(request.body());
     if (!form)
@@ -438,26 +481,46 @@ HttpResponse consent(const HttpRequest& request, Service& service) {
     const std::string challenge = param(*form, "code_challenge").value_or("");
     const std::string method = lower_ascii(param(*form, "code_challenge_method").value_or(""));
     std::string name = param(*form, "name").value_or("");
-    const std::string email = lower_ascii(param(*form, "email").value_or(""));
+    const auto email = normalized_email(param(*form, "email").value_or(""));
+    const std::string password = param(*form, "password").value_or("");
     if (!allowed_redirect(service, redirect) || challenge.empty() || challenge.size() > 256 ||
         (method != "s256" && method != "plain")) {
         return html_response(request, Status::bad_request,
                              consent_error_page("This sign-in request is not valid."));
     }
-    if (!plausible_email(email) || name.size() > 200) {
+    if (!email || name.size() > kMaxConsentNameLength) {
         return html_response(request, Status::bad_request,
                              consent_error_page("Choose a name and a valid e-mail address."));
     }
-    auto user = find_user_row(service, "email", email);
-    if (!user) {
-        if (name.empty()) name = email.substr(0, email.find('@'));
+    if (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength) {
+        return html_response(request, Status::bad_request,
+                             consent_error_page("The password must have 6 to 1024 characters."));
+    }
+    if (sign_in_throttled(service, request, *email)) {
+        return html_response(
+            request, Status::too_many_requests,
+            consent_error_page("Too many attempts. Wait a minute, then try again."));
+    }
+    auto user = is_internal_identity(service, *email) ? std::nullopt
+                                                      : find_user_row(service, "email", *email);
+    const bool new_identity = !user && !is_internal_identity(service, *email);
+    if (new_identity) {
+        if (name.empty()) name = email->substr(0, email->find('@'));
         const json metadata = {{"full_name", name},
                                {"name", name},
-                               {"email", email},
+                               {"email", *email},
                                {"email_verified", true},
-                               {"provider_id", crypto::sha256_hex(email).substr(0, 21)}};
-        create_account(service, {email, "", "google", true, metadata});
-        user = find_user_row(service, "email", email);
+                               {"provider_id", crypto::sha256_hex(*email).substr(0, 21)}};
+        create_account(service, {*email, password, "google", true, metadata});
+        user = find_user_row(service, "email", *email);
+    } else {
+        if (user && (*user)["provider"] != "google") user.reset();
+        if (!password_matches(user, password)) {
+            count_sign_in_failure(service, request, *email);
+            return html_response(
+                request, Status::bad_request,
+                consent_error_page("The e-mail address or the password is not right."));
+        }
     }
     const std::string code = crypto::random_uuid();
     service.database.query(
@@ -486,13 +549,22 @@ HttpResponse verify(const HttpRequest& request, Service& service, const QueryPar
                              consent_error_page("Email link is invalid or has expired"));
     }
     const json redirect = rows.front()["confirmation_redirect"];
-    if (redirect.is_string() && !redirect.get<std::string>().empty()) {
+    if (redirect.is_string() && allowed_redirect(service, redirect.get<std::string>())) {
         return redirect_response(request, redirect.get<std::string>());
     }
     return html_response(request, Status::ok, confirmed_page());
 }
 
+// Pending confirmation links let whoever reads them confirm an address: the mailbox answers the
+// service credential only, unless local development opened it.
 HttpResponse mailbox(const HttpRequest& request, Service& service) {
+    if (!service.settings.open_mailbox) {
+        const auto caller = identify_caller(request, service);
+        if (!std::holds_alternative<Caller>(caller) || !std::get<Caller>(caller).is_service()) {
+            return auth_error(request, Status::unauthorized, "no_authorization",
+                              "The mailbox needs the service credential");
+        }
+    }
     const Rows rows = service.database.query(
         "SELECT recipient, subject, link, created_at FROM auth_mailbox ORDER BY id DESC LIMIT 50");
     std::vector<MailboxEntry> entries;
@@ -536,12 +608,10 @@ HttpResponse admin_users(const HttpRequest& request, Service& service, std::stri
     }
     if (rest.empty() && request.method() == http::verb::post) {
         const json body = parse_body(request);
-        const std::string email = lower_ascii(string_field(body, "email"));
+        const auto normal = normalized_email(string_field(body, "email"));
+        if (!normal) return invalid_email_format(request);
+        const std::string& email = *normal;
         const std::string password = string_field(body, "password");
-        if (!plausible_email(email)) {
-            return auth_error(request, Status::bad_request, "validation_failed",
-                              "Unable to validate email address: invalid format");
-        }
         if (!password.empty()) {
             if (auto weak = check_password(request, password)) return *weak;
         }
@@ -565,6 +635,7 @@ HttpResponse admin_users(const HttpRequest& request, Service& service, std::stri
         const auto user = account_json(service, id);
         if (!user)
             return auth_error(request, Status::not_found, "user_not_found", "User not found");
+        end_sessions(service, "user_id = :id", {{"id", id}});
         service.database.query("DELETE FROM auth_users WHERE id = :id", {{"id", id}});
         return json_response(request, Status::ok, *user);
     }

@@ -21,8 +21,7 @@ std::string page(const std::string& title, const std::string& body) {
            "#d4d4d8;border-radius:6px}"
            "button{margin-top:16px;width:100%;padding:10px;border:0;border-radius:6px;background:#"
            "18181b;"
-           "color:#fff;font-size:1rem;cursor:pointer}button.account{background:#f4f4f5;color:#"
-           "18181b}"
+           "color:#fff;font-size:1rem;cursor:pointer}"
            "</style></head><body><main>" +
            body + "</main></body></html>";
 }
@@ -38,30 +37,23 @@ std::string hidden_fields(const ConsentRequest& request) {
 
 }  // namespace
 
-std::string consent_page(const ConsentRequest& request, const std::vector<ConsentAccount>& known) {
-    std::string body =
-        "<h1>Sign in with Google</h1><p>Local sign-in of the Quillmoth backend: "
-        "choose the account to continue with.</p>";
-    for (const ConsentAccount& account : known) {
-        body += "<form method=\"post\" action=\"/auth/v1/authorize/consent\">" +
-                hidden_fields(request) + "<input type=\"hidden\" name=\"name\" value=\"" +
-                html_escape(account.name) + "\"><input type=\"hidden\" name=\"email\" value=\"" +
-                html_escape(account.email) +
-                "\"><button class=\"account\" type=\"submit\">Continue as " +
-                html_escape(account.name.empty() ? account.email : account.name) + " (" +
-                html_escape(account.email) + ")</button></form>";
-    }
-    body += "<form method=\"post\" action=\"/auth/v1/authorize/consent\" id=\"new-account\">" +
-            hidden_fields(request) +
-            "<label for=\"name\">Name</label><input id=\"name\" name=\"name\" value=\"Quillmoth "
-            "Artist\" "
-            "autocomplete=\"name\"><label for=\"email\">E-mail</label><input id=\"email\" "
-            "name=\"email\" type=\"email\" required value=\"artist@example.com\" "
-            "autocomplete=\"email\">"
-            "<button type=\"submit\" id=\"continue\">Continue as Quillmoth Artist</button></form>"
-            "<script>const n=document.getElementById('name'),b=document.getElementById('continue');"
-            "n.addEventListener('input',()=>{b.textContent='Continue as '+(n.value.trim()||"
-            "document.getElementById('email').value)});</script>";
+std::string consent_page(const ConsentRequest& request) {
+    const std::string body =
+        "<h1>Sign in with Google</h1><p>Local sign-in of the Quillmoth backend. The first sign-in "
+        "with an e-mail address makes its Google identity with the password given here; later "
+        "sign-ins need the same password.</p>"
+        "<form method=\"post\" action=\"/auth/v1/authorize/consent\" id=\"sign-in\">" +
+        hidden_fields(request) +
+        "<label for=\"name\">Name</label><input id=\"name\" name=\"name\" value=\"Quillmoth "
+        "Artist\" autocomplete=\"name\"><label for=\"email\">E-mail</label><input id=\"email\" "
+        "name=\"email\" type=\"email\" required value=\"artist@example.com\" "
+        "autocomplete=\"email\"><label for=\"password\">Password</label><input id=\"password\" "
+        "name=\"password\" type=\"password\" required minlength=\"6\" "
+        "autocomplete=\"current-password\">"
+        "<button type=\"submit\" id=\"continue\">Continue as Quillmoth Artist</button></form>"
+        "<script>const n=document.getElementById('name'),b=document.getElementById('continue');"
+        "n.addEventListener('input',()=>{b.textContent='Continue as '+(n.value.trim()||"
+        "document.getElementById('email').value)});</script>";
     return page("Sign in - Quillmoth", body);
 }
 

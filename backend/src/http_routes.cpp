@@ -50,6 +50,12 @@ HttpResponse answer(const HttpRequest& request, Service& service) {
 
 }  // namespace
 
+bool hashes_passwords(const HttpRequest& request) {
+    const auto method = request.method();
+    return path_of(request).starts_with(kAuthPrefix) &&
+           (method == http::verb::post || method == http::verb::put);
+}
+
 HttpResponse route_request(const HttpRequest& request, Service& service) {
     HttpResponse response = [&] {
         try {

@@ -1,6 +1,8 @@
 #include "quillmoth/backend/http_util.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -134,6 +136,11 @@ HttpResponse html_response(const HttpRequest& request, Status status, std::strin
 }
 
 HttpResponse redirect_response(const HttpRequest& request, const std::string& location) {
+    // A line break here would end the header and let the rest forge headers or a response.
+    if (std::any_of(location.begin(), location.end(),
+                    [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        throw std::invalid_argument("refused a redirect target holding control characters");
+    }
     HttpResponse response{Status::see_other, request.version()};
     response.set(http::field::location, location);
     response.set(http::field::cache_control, "no-store");

@@ -28,6 +28,7 @@ int serve(const quillmoth::backend::Options& options) {
                                            ? std::string(quillmoth::build_config::kPublishableKey)
                                            : options.publishable_key;
     service.settings.confirm_email = options.confirm_email;
+    service.settings.open_mailbox = options.open_mailbox;
     service.settings.data_dir = options.data_dir;
     service.settings.redirect_origins = options.redirect_origins;
     // Before the gateway: sockets the registry still holds must go while their loop exists.
@@ -42,6 +43,9 @@ int serve(const quillmoth::backend::Options& options) {
         for (const qb::RowChange& change : changes) {
             realtime.publish(qb::realtime::change_event(change));
         }
+    };
+    service.on_sessions_ended = [&realtime](const std::vector<std::string>& session_ids) {
+        realtime.end_sessions(session_ids);
     };
     qb::Server server(io, service, realtime, options.port);
     service.settings.public_url = options.public_url.empty()

@@ -38,6 +38,10 @@ std::variant<Options, OptionsError> parse_options(std::span<const std::string_vi
             options.confirm_email = true;
             continue;
         }
+        if (arg == "--open-mailbox") {
+            options.open_mailbox = true;
+            continue;
+        }
         if (!takes_value(arg)) return OptionsError{"unknown option '" + std::string(arg) + "'"};
         if (i + 1 >= args.size()) return OptionsError{std::string(arg) + " needs a value"};
         const std::string_view value = args[++i];

@@ -20,6 +20,7 @@ namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 constexpr std::uint64_t kBodyLimit = 128ull * 1024 * 1024;  // sketch contents can be large
+constexpr std::size_t kMaxPasswordRequestsWaiting = 64;
 
 bool is_realtime_upgrade(const http::request<http::string_body>& request) {
     const auto target = request.target();
@@ -31,8 +32,13 @@ bool is_realtime_upgrade(const http::request<http::string_body>& request) {
 // One HTTP connection: read a request, answer it, repeat while the client keeps it alive.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(tcp::socket socket, Service& service, realtime::Gateway& realtime)
-        : stream_(std::move(socket)), service_(service), realtime_(realtime) {}
+    HttpSession(tcp::socket socket, Service& service, realtime::Gateway& realtime,
+                PasswordLane& password_lane)
+        : stream_(std::move(socket)),
+          service_(service),
+          realtime_(realtime),
+          password_lane_(password_lane),
+          peer_address_(address_of(stream_.socket())) {}
 
     void start() { read_next(); }
 
@@ -60,11 +66,56 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             realtime_.accept(stream_.release_socket(), parser_->release());
             return;
         }
-        response_ = route_request(parser_->get(), service_);
+        HttpRequest& request = parser_->get();
+        request.set(beast::string_view(kPeerAddressHeader.data(), kPeerAddressHeader.size()),
+                    peer_address_);
+        if (hashes_passwords(request)) {
+            answer_off_the_io_threads();
+            return;
+        }
+        write(route_request(request, service_));
+    }
+
+    void answer_off_the_io_threads() {
+        if (password_lane_.waiting.fetch_add(1) >= kMaxPasswordRequestsWaiting) {
+            password_lane_.waiting.fetch_sub(1);
+            write(too_busy(parser_->get()));
+            return;
+        }
+        // The parser is not touched on the I/O threads until the answer is posted back.
+        asio::post(password_lane_.threads, [self = shared_from_this()] {
+            HttpResponse response = route_request(self->parser_->get(), self->service_);
+            self->password_lane_.waiting.fetch_sub(1);
+            asio::post(
+                self->stream_.get_executor(),
+                [self, answer = std::move(response)]() mutable { self->write(std::move(answer)); });
+        });
+    }
+
+    void write(HttpResponse response) {
+        response_ = std::move(response);
         http::async_write(stream_, response_,
                           [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
                               self->on_write(write_ec);
                           });
+    }
+
+    static HttpResponse too_busy(const HttpRequest& request) {
+        HttpResponse response = json_response(request, http::status::too_many_requests,
+                                              {{"code", "over_request_rate_limit"},
+                                               {"error_code", "over_request_rate_limit"},
+                                               {"msg", "Request rate limit reached"},
+                                               {"message", "Request rate limit reached"}});
+        response.set(http::field::access_control_allow_origin, "*");
+        response.keep_alive(request.keep_alive());
+        response.prepare_payload();
+        return response;
+    }
+
+    static std::string address_of(const tcp::socket& socket) {
+        beast::error_code ec;
+        const auto endpoint = socket.remote_endpoint(ec);
+        return ec ? std::string("unknown") : endpoint.address().to_string();
     }
 
     // The request is not read to its end, so the connection closes after the answer.
@@ -97,6 +148,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     beast::tcp_stream stream_;
     Service& service_;
     realtime::Gateway& realtime_;
+    PasswordLane& password_lane_;
+    const std::string peer_address_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     HttpResponse response_;
@@ -127,12 +180,14 @@ void Server::stop() {
 }
 
 void Server::accept_next() {
-    acceptor_.async_accept(
-        asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
-            if (ec == asio::error::operation_aborted) return;
-            if (!ec) std::make_shared<HttpSession>(std::move(socket), service_, realtime_)->start();
-            accept_next();
-        });
+    acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec,
+                                                          tcp::socket socket) {
+        if (ec == asio::error::operation_aborted) return;
+        if (!ec)
+            std::make_shared<HttpSession>(std::move(socket), service_, realtime_, password_lane_)
+                ->start();
+        accept_next();
+    });
 }
 
 }  // namespace quillmoth::backend

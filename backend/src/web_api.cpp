@@ -8,6 +8,7 @@
 #include "quillmoth/backend/clock.hpp"
 #include "quillmoth/backend/crypto.hpp"
 #include "quillmoth/backend/data_url.hpp"
+#include "quillmoth/backend/email_address.hpp"
 #include "quillmoth/backend/table_store.hpp"
 
 namespace quillmoth::backend {
@@ -19,6 +20,9 @@ constexpr std::size_t kMaxAvatarBytes = 5 * 1024 * 1024;
 constexpr std::size_t kMaxSupportImageBytes = 10 * 1024 * 1024;
 constexpr std::size_t kMaxSupportFieldLength = 20000;
 constexpr std::string_view kFilesPrefix = "/files/";
+// Invites and shares answer whether an address has an account: twenty at once per user, then one
+// every three seconds.
+constexpr ThrottleRule kRecipientLookups{20, 3};
 
 // A refusal of the web API: its text is shown to the user unchanged.
 struct Refusal {
@@ -52,6 +56,16 @@ std::string lower_ascii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// The account an invite or a share is addressed to, by its e-mail address.
+std::optional<json> recipient_by_email(Service& service, const Caller& caller, const json& body) {
+    if (!service.throttle->take("recipient lookups of " + caller.user_id, kRecipientLookups)) {
+        throw Refusal{Status::too_many_requests, "Too many requests. Try again in a minute."};
+    }
+    const auto email = normalized_email(text_field(body, "email"));
+    if (!email) return std::nullopt;
+    return one(service, "SELECT id FROM auth_users WHERE email = :e", {{"e", *email}});
 }
 
 // The name others see: the profile's display name, else the account's full name, else the part of
@@ -388,9 +402,7 @@ json live_session(Service& service, const Caller& caller, const json& body) {
         const json session = session_of_member(service, body, caller);
         if (session["status"] != "active")
             throw Refusal{Status::bad_request, "This live session has ended."};
-        const std::string email = lower_ascii(trimmed(text_field(body, "email")));
-        const auto recipient =
-            one(service, "SELECT id FROM auth_users WHERE email = :e", {{"e", email}});
+        const auto recipient = recipient_by_email(service, caller, body);
         if (!recipient)
             throw Refusal{Status::not_found, "No Quillmoth account uses that e-mail address."};
         if ((*recipient)["id"] == caller.user_id)
@@ -489,8 +501,7 @@ json inbox(Service& service, const Caller& caller, const json& body) {
                  {{"id", sketch_id}, {"uid", caller.user_id}})) {
             throw Refusal{Status::not_found, "Sketch not found."};
         }
-        const auto recipient = one(service, "SELECT id FROM auth_users WHERE email = :e",
-                                   {{"e", lower_ascii(trimmed(text_field(body, "email")))}});
+        const auto recipient = recipient_by_email(service, caller, body);
         if (!recipient)
             throw Refusal{Status::not_found, "No Quillmoth account uses that e-mail address."};
         if ((*recipient)["id"] == caller.user_id)

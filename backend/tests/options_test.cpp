@@ -18,6 +18,12 @@ TEST(ParseOptions, ReadsPortAndDataDir) {
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     EXPECT_EQ(std::get<Options>(parsed).port, 8080);
     EXPECT_EQ(std::get<Options>(parsed).data_dir, "/tmp/qm");
+    EXPECT_FALSE(std::get<Options>(parsed).open_mailbox);
+}
+
+TEST(ParseOptions, OpensTheMailboxOnlyWhenAsked) {
+    const std::vector<std::string_view> args{"--data-dir", "/tmp/qm", "--open-mailbox"};
+    EXPECT_TRUE(std::get<Options>(parse_options(args)).open_mailbox);
 }
 
 TEST(ParseOptions, RejectsBadInputWithAClearMessage) {

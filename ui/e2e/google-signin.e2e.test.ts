@@ -70,6 +70,8 @@ async function playBrowser(browser: Browser, authorizeUrl: string): Promise<stri
     await route.fulfill({ status: 200, body: 'You can close this tab.' });
   });
   await tab.goto(authorizeUrl);
+  // The stand-in makes the Google identity on first use, with this password.
+  await tab.locator('#password').fill('google-secret');
   await tab.locator('#continue').click();
   await tab.waitForURL(`${LOOPBACK}**`);
   await tab.close();

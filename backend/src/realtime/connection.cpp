@@ -191,6 +191,12 @@ void Connection::write_next() {
     });
 }
 
+void Connection::end_sessions(std::vector<std::string> session_ids) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), ids = std::move(session_ids)] {
+        if (!self->closed_ && self->protocol_) self->protocol_->end_sessions(ids);
+    });
+}
+
 void Connection::schedule_tick() {
     timer_.expires_after(kTick);
     timer_.async_wait([self = shared_from_this()](auto ec) {

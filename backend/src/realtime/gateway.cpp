@@ -83,6 +83,18 @@ void Gateway::serve(tcp::socket socket, WireFormat format) {
     connection->start();
 }
 
+void Gateway::end_sessions(const std::vector<std::string>& session_ids) {
+    hub_.end_sessions(session_ids);
+    std::vector<std::shared_ptr<Connection>> live;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& weak : connections_) {
+            if (auto connection = weak.lock()) live.push_back(std::move(connection));
+        }
+    }
+    for (const auto& connection : live) connection->end_sessions(session_ids);
+}
+
 void Gateway::shutdown() {
     std::vector<std::weak_ptr<Connection>> connections;
     {

@@ -97,13 +97,29 @@ void Hub::leave_locked(const std::string& topic, const Peer* peer) {
     if (state.members.empty() && state.presence.empty()) topics_.erase(found);
 }
 
-void Hub::set_user(const std::string& topic, const Peer* peer, const std::string& user_id) {
+void Hub::set_user(const std::string& topic, const Peer* peer, const std::string& user_id,
+                   const std::string& session_id) {
     const std::lock_guard lock(mutex_);
     const auto found = topics_.find(topic);
     if (found == topics_.end()) return;
     for (Membership& member : found->second.members) {
-        if (member.peer.get() == peer) member.user_id = user_id;
+        if (member.peer.get() != peer) continue;
+        member.user_id = user_id;
+        member.session_id = session_id;
     }
+}
+
+void Hub::end_sessions(const std::vector<std::string>& session_ids) {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, const Peer*>> ended;
+    for (const auto& [topic, state] : topics_) {
+        for (const Membership& member : state.members) {
+            if (session_among(session_ids, member.session_id)) {
+                ended.emplace_back(topic, member.peer.get());
+            }
+        }
+    }
+    for (const auto& [topic, peer] : ended) leave_locked(topic, peer);
 }
 
 void Hub::broadcast(const std::string& topic, const Peer* sender, const UserBroadcast& message) {

@@ -156,6 +156,7 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
     member.peer = self;
     member.join_ref = message.join_ref ? message.join_ref : message.ref;
     member.user_id = identity.user_id;
+    member.session_id = identity.session_id;
     const nlohmann::json broadcast = config.value("broadcast", nlohmann::json::object());
     member.receive_own_broadcasts = broadcast.is_object() && broadcast.value("self", false) == true;
     const nlohmann::json presence = config.value("presence", nlohmann::json::object());
@@ -228,7 +229,7 @@ void ChannelProtocol::update_token(const InboundMessage& message, Channel& chann
         return;
     }
     channel.identity = identity;
-    hub_.set_user(message.topic, self_.lock().get(), identity.user_id);
+    hub_.set_user(message.topic, self_.lock().get(), identity.user_id, identity.session_id);
 }
 
 void ChannelProtocol::close_channel(const std::string& topic, const std::string& reason) {
@@ -258,6 +259,14 @@ void ChannelProtocol::expire(std::int64_t now) {
         }
     }
     for (const std::string& topic : expired) close_channel(topic, "Token has expired");
+}
+
+void ChannelProtocol::end_sessions(const std::vector<std::string>& session_ids) {
+    std::vector<std::string> ended;
+    for (const auto& [topic, channel] : channels_) {
+        if (session_among(session_ids, channel.identity.session_id)) ended.push_back(topic);
+    }
+    for (const std::string& topic : ended) close_channel(topic, "The session has ended");
 }
 
 void ChannelProtocol::on_closed() {

@@ -33,7 +33,8 @@ TokenCheck service_token_check(const Service& service) {
         }
         const Caller& user = std::get<Caller>(caller);
         const auto exp = user.claims.value("exp", nlohmann::json());
-        return Identity{user.user_id, exp.is_number() ? exp.get<std::int64_t>() : 0};
+        return Identity{user.user_id, exp.is_number() ? exp.get<std::int64_t>() : 0,
+                        user.session_id};
     };
 }
 

@@ -157,7 +157,11 @@ describe('sign-up with e-mail confirmation', () => {
       });
       expect(before.error?.message).toBe('Email not confirmed');
 
-      const mailbox = await (await fetch(`${confirming.url}/auth/v1/mailbox`)).text();
+      const mailbox = await (
+        await fetch(`${confirming.url}/auth/v1/mailbox`, {
+          headers: { apikey: confirming.serviceKey },
+        })
+      ).text();
       const link = /href="([^"]+)"/.exec(mailbox)?.[1]?.replaceAll('&amp;', '&');
       expect(link).toContain('/auth/v1/verify?type=signup&token=');
       const confirmed = await fetch(link!);
@@ -199,6 +203,7 @@ describe('Google sign-in with PKCE', () => {
         code_challenge_method: method,
         name: 'Grace Hopper',
         email,
+        password: 'google-secret',
       }),
       redirect: 'manual',
     });

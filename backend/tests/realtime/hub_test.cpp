@@ -39,12 +39,14 @@ class RecordingPeer : public Peer {
     std::vector<Frame> frames;
 };
 
-// Tokens in these tests read "user:<id>:<expiry>"; "bad" is refused.
+// Tokens in these tests read "user:<id>:<expiry>" (of the session "session-<id>"); "bad" is
+// refused.
 std::variant<Identity, TokenRefused> check_token(std::string_view token) {
     if (token == "bad") return TokenRefused{"Invalid token"};
     const std::string text(token);
     const auto second = text.find(':', 5);
-    return Identity{text.substr(5, second - 5), std::stoll(text.substr(second + 1))};
+    const std::string user = text.substr(5, second - 5);
+    return Identity{user, std::stoll(text.substr(second + 1)), "session-" + user};
 }
 
 struct Client {
@@ -211,6 +213,26 @@ TEST_F(ChannelTest, RefusesBadJoinsAndClosesChannelsWhoseTokenExpiresOrChangesHa
     client.peer->take();
     client.push({"1", "5", "realtime:r", "access_token", {{"access_token", "user::0"}}});
     EXPECT_EQ(client.peer->take().back()[3], "phx_close");  // signed out: the channel closes
+}
+
+TEST_F(ChannelTest, ChannelsOfAnEndedSessionStopReceivingAtOnceAndAreClosed) {
+    Client alice(hub, limits), bob(hub, limits);
+    alice.join("realtime:room", {}, "user:a:0");
+    bob.join("realtime:room", {}, "user:b:0");
+    alice.peer->take();
+    bob.peer->take();
+
+    hub.end_sessions({"session-b"});
+    alice.push({"1", "2", "realtime:room", "broadcast", {{"event", "e"}, {"payload", {}}}});
+    EXPECT_TRUE(bob.peer->take().empty());
+
+    bob.protocol.end_sessions({"session-b"});
+    const auto closed = bob.peer->take();
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0][4]["message"], "The session has ended");
+    EXPECT_EQ(closed[1][3], "phx_close");
+    alice.protocol.end_sessions({"session-b"});
+    EXPECT_EQ(hub.member_count("realtime:room"), 1u);
 }
 
 }  // namespace

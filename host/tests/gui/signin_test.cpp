@@ -63,7 +63,8 @@ TEST(HostSignIn, GoogleSignInThroughTheBrowserAndTheLoopbackListenerEndsSignedIn
     EXPECT_EQ(authorize.substr(0, query_at), backend.url() + "/auth/v1/authorize");
     const auto consent =
         http_request(backend.port(), "POST", "/auth/v1/authorize/consent",
-                     authorize.substr(query_at + 1) + "&name=Ada+Lovelace&email=ada%40example.com");
+                     authorize.substr(query_at + 1) +
+                         "&name=Ada+Lovelace&email=ada%40example.com&password=google-secret");
     const std::string location = header_value(consent.headers, "Location");
     const std::string prefix = "http://127.0.0.1:19847";
     ASSERT_EQ(location.substr(0, prefix.size()), prefix) << consent.status << consent.headers;

@@ -12,11 +12,6 @@ struct ConsentRequest {
     std::string code_challenge_method;
 };
 
-struct ConsentAccount {
-    std::string name;
-    std::string email;
-};
-
 struct MailboxEntry {
     std::string recipient;
     std::string subject;
@@ -24,8 +19,9 @@ struct MailboxEntry {
     std::string created_at;
 };
 
-// The local stand-in for the Google account chooser: pick a name and e-mail address and continue.
-std::string consent_page(const ConsentRequest& request, const std::vector<ConsentAccount>& known);
+// The local stand-in for Google's sign-in page: a name, an e-mail address and the password of
+// that address's stand-in Google identity. It lists no accounts.
+std::string consent_page(const ConsentRequest& request);
 std::string consent_error_page(const std::string& message);
 std::string confirmed_page();
 // The messages the backend would have sent by e-mail, newest first.

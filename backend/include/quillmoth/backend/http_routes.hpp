@@ -9,4 +9,8 @@ namespace quillmoth::backend {
 // the development server), so every answer allows cross-origin reads.
 HttpResponse route_request(const HttpRequest& request, Service& service);
 
+// Whether answering may hash a password (sign-up, sign-in, consent, password change, accounts
+// made by the service): such requests are answered off the I/O threads.
+bool hashes_passwords(const HttpRequest& request);
+
 }  // namespace quillmoth::backend

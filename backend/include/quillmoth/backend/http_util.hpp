@@ -25,6 +25,10 @@ std::string percent_encode(std::string_view text);
 std::optional<QueryParams> parse_query(std::string_view text);
 std::optional<std::string> param(const QueryParams& params, std::string_view name);
 std::string header(const HttpRequest& request, std::string_view name);
+
+// The server writes the client's network address into this header of every request it reads,
+// replacing whatever the client sent, so that handlers can limit attempts per address.
+inline constexpr std::string_view kPeerAddressHeader = "x-quillmoth-peer-address";
 std::string html_escape(std::string_view text);
 
 HttpResponse json_response(const HttpRequest& request, Status status, const nlohmann::json& body);

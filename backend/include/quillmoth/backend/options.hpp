@@ -16,6 +16,7 @@ struct Options {
     bool show_help = false;
     std::string publishable_key;  // empty: the build's publishable key
     bool confirm_email = false;   // sign-up waits for the e-mail address to be confirmed
+    bool open_mailbox = false;    // the mailbox page answers without the service credential
     std::vector<std::string> redirect_origins;  // web origins sign-in may return to
     std::string public_url;  // base of public links; empty: this server's own URL
 };
@@ -33,6 +34,7 @@ inline constexpr std::string_view kUsage =
     "  --port N                TCP port; 0 or absent picks a free one\n"
     "  --publishable-key KEY   the key clients send as apikey (default: the build's key)\n"
     "  --confirm-email         sign-up needs a confirmed e-mail address before sign-in\n"
+    "  --open-mailbox          local development only: anyone may read /auth/v1/mailbox\n"
     "  --redirect-origin URL   a web origin sign-in may redirect to (repeatable)\n"
     "  --public-url URL        base URL of view links and session links\n"
     "  --help                  print this text\n";

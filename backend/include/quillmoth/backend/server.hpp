@@ -1,13 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <cstdint>
 
 #include "quillmoth/backend/realtime/gateway.hpp"
 #include "quillmoth/backend/service.hpp"
 
 namespace quillmoth::backend {
+
+// Requests that hash passwords take tens of milliseconds and much memory each: they are answered
+// on these threads, with a bounded number waiting, so the I/O threads keep answering the rest.
+struct PasswordLane {
+    boost::asio::thread_pool threads{2};
+    std::atomic<std::size_t> waiting{0};
+};
 
 // The HTTP service on 127.0.0.1. It never binds another interface: the local backend serves only
 // this machine.
@@ -28,6 +37,7 @@ class Server {
     realtime::Gateway& realtime_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
+    PasswordLane password_lane_;
 };
 
 }  // namespace quillmoth::backend

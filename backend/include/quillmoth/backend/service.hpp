@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/secrets.hpp"
+#include "quillmoth/backend/throttle.hpp"
 
 namespace quillmoth::backend {
 
@@ -30,17 +32,28 @@ struct ServiceSettings {
     std::string public_url;  // no trailing slash
     std::string service_account_email = "local-share-stills@quillmoth.invalid";
     std::filesystem::path data_dir;  // releases of the update feed live in its `releases` folder
+    bool open_mailbox = false;       // the mailbox page answers without the service credential
 };
 
-// What every handler needs: the database, the secrets, the settings and the change listener.
+// Sessions that ended (signed out, replaced by a password change, leaked); their access tokens
+// stop working at once, so realtime channels opened with them must stop too.
+using SessionsEndedListener = std::function<void(const std::vector<std::string>& session_ids)>;
+
+// What every handler needs: the database, the secrets, the settings, the listeners of changes
+// and ended sessions, and the rate limits.
 struct Service {
     Database& database;
     Secrets secrets;
     ServiceSettings settings;
     ChangeListener on_change;
+    SessionsEndedListener on_sessions_ended = {};
+    std::shared_ptr<Throttle> throttle = std::make_shared<Throttle>();
 
     void publish(const std::vector<RowChange>& changes) const {
         if (on_change && !changes.empty()) on_change(changes);
+    }
+    void sessions_ended(const std::vector<std::string>& session_ids) const {
+        if (on_sessions_ended && !session_ids.empty()) on_sessions_ended(session_ids);
     }
 };
 

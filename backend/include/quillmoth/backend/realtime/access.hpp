@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace quillmoth::backend::realtime {
 
@@ -15,7 +17,13 @@ namespace quillmoth::backend::realtime {
 struct Identity {
     std::string user_id;
     std::int64_t expires_at = 0;  // seconds since the epoch; 0: never
+    std::string session_id;       // the sign-in session of the token; empty: anonymous
 };
+
+// Whether a channel opened in `session_id` (empty: anonymous) belongs to one of `ended`.
+inline bool session_among(const std::vector<std::string>& ended, const std::string& session_id) {
+    return !session_id.empty() && std::find(ended.begin(), ended.end(), session_id) != ended.end();
+}
 
 struct TokenRefused {
     std::string message;  // sent to the client as the reason

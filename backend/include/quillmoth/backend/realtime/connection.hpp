@@ -27,6 +27,8 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     WireFormat format() const override { return format_; }
     // Sends a close frame after what is queued, then closes (from any thread).
     void close_gracefully(std::uint16_t code, std::string reason);
+    // Closes the channels opened with a token of these sessions (from any thread).
+    void end_sessions(std::vector<std::string> session_ids);
 
   private:
     void read_next();

@@ -31,6 +31,10 @@ class Gateway {
 
     void publish(const ChangeEvent& change) { hub_.publish(change); }
 
+    // Stops every channel opened with a token of these sessions: nothing more is delivered to
+    // them from now on, and their clients are told the channel closed.
+    void end_sessions(const std::vector<std::string>& session_ids);
+
     // Sockets must name an accepted key in their URL's `apikey` (as the client library does);
     // without a check set, every socket is taken.
     void require_api_key(std::function<bool(std::string_view)> accepted) {

@@ -39,7 +39,8 @@ struct ChangeBinding {
 struct Membership {
     std::shared_ptr<Peer> peer;
     std::optional<std::string> join_ref;
-    std::string user_id;  // empty: anonymous
+    std::string user_id;     // empty: anonymous
+    std::string session_id;  // the sign-in session whose token opened the channel
     bool receive_own_broadcasts = false;
     std::string presence_key;
     std::vector<ChangeBinding> bindings;
@@ -66,7 +67,11 @@ class Hub {
     void join(const std::string& topic, Membership member, const Frame& reply);
     void leave(const std::string& topic, const Peer* peer);
     void leave_all(const Peer* peer);
-    void set_user(const std::string& topic, const Peer* peer, const std::string& user_id);
+    void set_user(const std::string& topic, const Peer* peer, const std::string& user_id,
+                  const std::string& session_id);
+    // Removes at once every membership opened with a token of these sessions, so nothing more
+    // reaches them; their sockets close the channels themselves.
+    void end_sessions(const std::vector<std::string>& session_ids);
 
     void broadcast(const std::string& topic, const Peer* sender, const UserBroadcast& message);
 
