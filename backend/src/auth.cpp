@@ -442,7 +442,7 @@ HttpResponse logout(const HttpRequest& request, Service& service, const QueryPar
         end_sessions(service, "user_id = :uid AND id <> :sid",
                      {{"uid", who.user_id}, {"sid", who.session_id}});
     } else {
-        end_sessions(service, "user_id = :uid", {{"uid", who.user_id}});
+        end_every_session(service, who.user_id);
     }
     return HttpResponse{Status::no_content, request.version()};
 }
@@ -635,7 +635,7 @@ HttpResponse admin_users(const HttpRequest& request, Service& service, std::stri
         const auto user = account_json(service, id);
         if (!user)
             return auth_error(request, Status::not_found, "user_not_found", "User not found");
-        end_sessions(service, "user_id = :id", {{"id", id}});
+        end_every_session(service, id);
         service.database.query("DELETE FROM auth_users WHERE id = :id", {{"id", id}});
         return json_response(request, Status::ok, *user);
     }
@@ -686,6 +686,10 @@ std::string create_account(Service& service, const NewAccount& account) {
                        {"updated_at", now}},
                       nullptr}});
     return id;
+}
+
+void end_every_session(Service& service, const std::string& user_id) {
+    end_sessions(service, "user_id = :uid", {{"uid", user_id}});
 }
 
 std::optional<json> account_json(Service& service, const std::string& user_id) {

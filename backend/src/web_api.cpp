@@ -149,6 +149,7 @@ json account(Service& service, const Caller& caller, const json& body) {
         // Every row and file of the user references the account and goes with it.
         const auto removed = service.database.transaction([&] {
             auto changes = rows_removed_with(service, "auth_users", caller.user_id);
+            end_every_session(service, caller.user_id);
             service.database.query("DELETE FROM auth_users WHERE id = :id",
                                    {{"id", caller.user_id}});
             return changes;

@@ -24,6 +24,10 @@ struct NewAccount {
 };
 std::string create_account(Service& service, const NewAccount& account);
 
+// Signs the account out everywhere (before it is deleted): its sessions and refresh tokens go, and
+// realtime closes the channels opened with them.
+void end_every_session(Service& service, const std::string& user_id);
+
 // The account as the authentication service answers it; none when there is no such account.
 std::optional<nlohmann::json> account_json(Service& service, const std::string& user_id);
 
