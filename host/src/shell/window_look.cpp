@@ -48,18 +48,11 @@ cairo_region_t* rounded_region(int width, int height, double radius) {
     return region;
 }
 
-// With a compositor the transparent corners show the desktop and still belong to the window, so
-// a press right at the corner reaches the page's resize corner. Without one they would show
-// black, so the window is cut to its rounded shape instead, and the cut-off corners take no input.
-bool cut_to_shape(GtkWidget* widget) {
-    return gdk_screen_is_composited(gtk_widget_get_screen(widget)) == FALSE;
-}
-
 void clip_native_window(GtkWidget* widget, double radius) {
     if (!gtk_widget_get_has_window(widget) || !gtk_widget_get_realized(widget)) return;
     GdkWindow* native = gtk_widget_get_window(widget);
     if (native == nullptr) return;
-    if (radius <= 0.0 || !cut_to_shape(widget)) {
+    if (radius <= 0.0) {
         gdk_window_shape_combine_region(native, nullptr, 0, 0);
         return;
     }
