@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "quillmoth/app_data/atomic_file.hpp"
+#include "quillmoth/app_data/directory_entries.hpp"
 #include "quillmoth/app_data/local_sketch.hpp"
 #include "quillmoth/app_data/local_sketch_store.hpp"
 #include "quillmoth/app_data/paths.hpp"
@@ -205,6 +207,39 @@ TEST_F(SketchStore, ListsNewestFirstStablyAndSkipsWhatItCannotRead) {
 
     EXPECT_EQ(log, "[quillmoth] Skipping unreadable local sketch " +
                        (dir() / "broken.json").string() + ": unexpected end of file at byte 1\n");
+}
+
+// A failing disk or network folder can fail to give one entry and still give the ones after it.
+TEST_F(SketchStore, AnEntryTheSystemCannotReadIsSkippedSilentlyAndTheListingGoesOn) {
+    write_local_sketch(paths, sample("local-before", "2024-05-01T00:00:00.000Z"));
+    write_local_sketch(paths, sample("local-after", "2024-05-02T00:00:00.000Z"));
+    using Kind = DirectoryStep::Kind;
+    const std::vector<DirectoryStep> steps{
+        {Kind::entry, dir() / "local-before.json"},
+        {Kind::unreadable, {}},
+        {Kind::unreadable, {}},
+        {Kind::entry, dir() / "local-after.json"},
+    };
+    std::size_t at = 0;
+    ::testing::internal::CaptureStderr();
+    const auto listing =
+        list_sketch_entries([&] { return at < steps.size() ? steps[at++] : DirectoryStep{}; });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(listing.size(), 2U);
+    EXPECT_EQ(listing[0].id, "local-after");
+    EXPECT_EQ(listing[1].id, "local-before");
+
+    // The walk over the real folder gives every name but "." and "..", and nothing for a folder
+    // that is not there.
+    auto entries = DirectoryEntries::open(dir());
+    ASSERT_TRUE(entries.has_value());
+    std::vector<std::string> names;
+    for (auto step = entries->next(); step.kind == Kind::entry; step = entries->next()) {
+        names.push_back(step.path.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"local-after.json", "local-before.json"}));
+    EXPECT_FALSE(DirectoryEntries::open(dir() / "missing").has_value());
 }
 
 TEST_F(SketchStore, DeletesInOrderAndStopsAtTheFirstInvalidId) {

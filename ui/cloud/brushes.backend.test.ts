@@ -75,15 +75,23 @@ describe('own brushes', () => {
   });
 
   it('answers "Not authenticated" to writes and empty lists without a session', async () => {
+    const stored = new Map([['quillmoth:created-brushes', '[]']]);
     const signedOut = createBrushStore({
       client: client(backend),
       normalize,
       normalizeStored,
       now: () => new Date(),
+      storage: {
+        getItem: (key) => stored.get(key) ?? null,
+        setItem: (key, value) => void stored.set(key, value),
+        removeItem: (key) => void stored.delete(key),
+      },
     });
     expect(await signedOut.saveUserBrush(input('x'))).toEqual({ error: 'Not authenticated' });
     expect(await signedOut.deleteUserBrush('any')).toEqual({ error: 'Not authenticated' });
     expect(await signedOut.listUserBrushes()).toEqual([]);
+    // Loading the brush library drops the obsolete key, signed in or not.
+    expect(stored.has('quillmoth:created-brushes')).toBe(false);
     expect(await signedOut.listCommunityBrushes()).toEqual([]);
   });
 });

@@ -28,6 +28,11 @@ import {
   type CommunityRowBase,
   type PublishText,
 } from './communityItems';
+import {
+  defaultStorage,
+  removeObsoleteCreatedBrushes,
+  type PreferenceStorage,
+} from '../screens/shell/preferences';
 
 /** The brush definition as stored; the engine normalises it. */
 export type BrushSettings = Record<string, unknown>;
@@ -90,6 +95,8 @@ export interface BrushDeps {
    */
   normalizeStored?: (settings: unknown) => BrushSettings;
   now: () => Date;
+  /** Where the obsolete created-brushes key is dropped; the web view's local storage by default. */
+  storage?: PreferenceStorage | null;
 }
 
 type Failure = { error: string };
@@ -150,6 +157,7 @@ export function createBrushStore(deps: BrushDeps) {
     withCommunityCounts(client, tables, brushes, (brush) => brush.communityBrushId);
 
   async function listUserBrushes(withStamps = true): Promise<UserBrush[]> {
+    removeObsoleteCreatedBrushes(deps.storage === undefined ? defaultStorage() : deps.storage);
     const rows = await listOwnRows<UserBrushRow>(client, tables, withStamps ? '*' : WITHOUT_STAMPS);
     return withCounts(rows.map(toUserBrush));
   }

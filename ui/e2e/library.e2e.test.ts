@@ -1,6 +1,6 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openChromium } from './harness';
 import { openSignedUp, signInThroughClientLibrary } from './support/account';
@@ -185,6 +185,55 @@ describe('the sketch library and settings against the real backend', () => {
     await page.getByTestId('sign-in-screen').waitFor();
     expect(sql(`SELECT count(*) FROM auth_users WHERE id = '${userId}'`)).toEqual(['0']);
     expect(sql(`SELECT count(*) FROM sketches WHERE user_id = '${userId}'`)).toEqual(['0']);
+  });
+
+  it('reaches cards with Tab and keeps the grid in place and its cards one size', async () => {
+    const email = 'keys@example.com';
+    const page = await openSignedUp(chromium.browser, app.url, email);
+    await storeCloudSketch(app.backend.url, email, 'One');
+    await storeCloudSketch(app.backend.url, email, 'Two');
+    await page.evaluate(() => localStorage.setItem('global:libraryCols', '2'));
+    await page.reload();
+    await page.getByTestId('sketch-count').filter({ hasText: '2 sketches' }).waitFor();
+    const size = async (locator: Locator) => {
+      const box = await locator.boundingBox();
+      return box && [Math.round(box.width), Math.round(box.height)];
+    };
+
+    // The "New sketch" card, alone on the second row, has the size of the cards.
+    expect(await size(page.getByTestId('new-sketch-card'))).toEqual(
+      await size(page.getByTestId('sketch-card').first()),
+    );
+    // The header's controls share one height.
+    const heights = await page
+      .getByTestId('library-header-controls')
+      .locator(':scope > *')
+      .evaluateAll((controls) => controls.map((control) => control.getBoundingClientRect().height));
+    expect(new Set(heights).size).toBe(1);
+
+    // Select mode keeps the cards' size; the first pick shows its tick and the actions, and
+    // moves nothing below them.
+    const cardSize = await size(page.getByTestId('sketch-card').first());
+    await page.getByRole('button', { name: 'Select' }).click();
+    expect(await size(page.getByTestId('sketch-card').first())).toEqual(cardSize);
+    const grid = page.getByTestId('sketch-grid');
+    const before = await grid.boundingBox();
+    await page.getByRole('article', { name: 'One' }).click();
+    await page.getByText('1 selected').waitFor();
+    await page.getByRole('button', { name: 'Duplicate', exact: true }).waitFor();
+    expect(await grid.boundingBox()).toEqual(before);
+    expect(await page.getByTestId('picked-tick').count()).toBe(1);
+    await page.getByRole('button', { name: 'Cancel' }).click();
+
+    // Tab goes from "Select" to the first card, and Enter opens it.
+    const first = await page.getByTestId('sketch-card').first().getAttribute('aria-label');
+    await page.getByRole('button', { name: 'Select' }).focus();
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe(
+      first,
+    );
+    await page.keyboard.press('Enter');
+    await page.getByTestId('editor-screen').waitFor();
   });
 
   it('creates a sketch from a custom size and a reference, bulk-deletes, checks join codes', async () => {

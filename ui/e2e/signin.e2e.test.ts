@@ -21,10 +21,12 @@ describe('signing in against the real backend', () => {
     await page.getByTestId('library-screen').waitFor();
     await page.getByRole('button', { name: 'User menu' }).click();
     expect(await page.getByTestId('signed-in-user').textContent()).toBe('ada@example.com');
+    // The drawing core loads and the backend answers: the user menu's foot says so.
+    await page
+      .getByTestId('about-line')
+      .getByText(/^Drawing core \S+ · Backend \S+$/)
+      .waitFor();
     await page.getByRole('button', { name: 'User menu' }).click();
-    // The drawing core loads and the backend answers on the signed-in screen.
-    await page.getByTestId('core-status').waitFor();
-    expect(await page.getByTestId('core-status').textContent()).toMatch(/^Drawing core /);
 
     await page.reload();
     await page.getByTestId('library-screen').waitFor();
@@ -53,6 +55,12 @@ describe('signing in against the real backend', () => {
     await page.getByRole('button', { name: 'Vovoz Ede' }).click();
     await page.getByTestId('hub-screen').waitFor();
     expect(await page.getByTestId('library-screen').isVisible()).toBe(false);
+    await page
+      .getByText(
+        'Create brushes, manage your library, and discover what other artists are sharing.',
+      )
+      .waitFor();
+    await page.getByText('Vovoz Ede is not ready yet.', { exact: false }).waitFor();
     await page.getByRole('button', { name: 'Back to library', exact: true }).click();
     await page.getByTestId('library-screen').waitFor();
     expect(await page.getByTestId('hub-screen').count()).toBe(0);

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "quillmoth/app_data/atomic_file.hpp"
+#include "quillmoth/app_data/directory_entries.hpp"
 #include "quillmoth/app_data/sketch_id.hpp"
 #include "quillmoth/app_data/sketch_meta_reader.hpp"
 #include "quillmoth/desktop/command_error.hpp"
@@ -33,18 +33,13 @@ LocalSketchFile read_file(const std::filesystem::path& path) {
     return parse_local_sketch(read_whole_file(path, kMaxLocalSketchBytes));
 }
 
-std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths) {
-    const auto dir = sketches_dir(paths);
+std::vector<LocalSketchMeta> list_sketch_entries(const NextDirectoryStep& next_step) {
     std::vector<LocalSketchMeta> listing;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(dir, error);
-    if (error) {
-        if (error == std::errc::no_such_file_or_directory) return listing;
-        throw CommandError(error);
-    }
-    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        if (error) break;
-        const auto& path = entries->path();
+    for (DirectoryStep step = next_step(); step.kind != DirectoryStep::Kind::end;
+         step = next_step()) {
+        // An entry the system could not read names no file to read or to report.
+        if (step.kind == DirectoryStep::Kind::unreadable) continue;
+        const auto& path = step.path;
         if (!has_json_extension(path.filename())) continue;
         try {
             listing.push_back(read_local_sketch_meta(path, kMaxLocalSketchBytes));
@@ -58,6 +53,12 @@ std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths) {
                          return a.updated_at > b.updated_at;
                      });
     return listing;
+}
+
+std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths) {
+    auto entries = DirectoryEntries::open(sketches_dir(paths));
+    if (!entries) return {};
+    return list_sketch_entries([&entries] { return entries->next(); });
 }
 
 LocalSketchFile read_local_sketch(const PathService& paths, std::string_view id) {

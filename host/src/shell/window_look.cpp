@@ -96,7 +96,8 @@ void for_each_child(GtkWidget* view, double radius) {
 
 double corner_radius_for(MainWindow& window) {
     try {
-        return window.is_fullscreen() ? 0.0 : kWindowCornerRadius;
+        // A window that fills the screen has square corners, as the page does then.
+        return window.is_fullscreen() || window.is_maximized() ? 0.0 : kWindowCornerRadius;
     } catch (const CommandError&) {
         return kWindowCornerRadius;
     }

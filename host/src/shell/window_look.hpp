@@ -12,7 +12,7 @@ namespace quillmoth::shell {
 
 inline constexpr double kWindowCornerRadius = 12.0;
 
-// 12 points normally, square in full screen, 12 when the state cannot be read.
+// 12 points normally, square when maximised or in full screen, 12 when the state cannot be read.
 [[nodiscard]] double corner_radius_for(MainWindow& window);
 
 // Styles the window and its web view with `radius`.

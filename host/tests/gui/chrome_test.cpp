@@ -176,10 +176,32 @@ TEST_F(WindowChrome, TheMaximizeButtonActsOnPressAndRestores) {
               7);
 }
 
-TEST_F(WindowChrome, TheDragAreaMovesTheWindowAndADoubleClickMaximizes) {
+// The window manager takes the pointer only once it has moved a few pixels with the button held:
+// one that took it at the press would also take the second press of a double click.
+TEST_F(WindowChrome, TheDragAreaMovesTheWindowOnceThePointerMovesAndADoubleClickMaximizes) {
+    ASSERT_EQ(page().execute("window.qmHeldMoves = 0;"
+                             "document.addEventListener('pointermove', (event) => {"
+                             "  if (event.buttons & 1) window.qmHeldMoves += 1; }, true);"
+                             "return true;"),
+              true);
     const auto [x, y] = centre_of("[data-testid=title-bar-drag]");
-    ASSERT_TRUE(press_and_wait_for_grab(x, y));
-    // From here the window follows the pointer.
+    const auto before = geometry();
+    pointer().move(x, y);
+    pointer().press();
+    // Still within the threshold: the page keeps seeing the pointer, the window stays.
+    int nudge = 0;
+    ASSERT_TRUE(poll_until([&] {
+        nudge = 1 - nudge;
+        pointer().move(x + nudge, y);
+        return page().execute("return window.qmHeldMoves;").get<int>() >= 3;
+    }));
+    EXPECT_EQ(geometry(), before);
+    // Past it the window follows the pointer.
+    ASSERT_TRUE(poll_until([&] {
+        nudge = 1 - nudge;
+        pointer().move(x + 12 + nudge, y);
+        return !(geometry() == before);
+    }));
     const auto grabbed = geometry();
     const auto [px, py] = pointer_position();
     for (int step = 1; step <= 10; ++step) pointer().move(px + step * 10, py + step * 5);
@@ -191,18 +213,47 @@ TEST_F(WindowChrome, TheDragAreaMovesTheWindowAndADoubleClickMaximizes) {
     })) << grabbed.x
         << "," << grabbed.y << " -> " << geometry().x << "," << geometry().y;
 
-    // A double click: the first press starts a drag that its release ends; the second press is
-    // the second of a multi-click and maximises.
+    // Away from where the drag began, so that the first click starts a new multi-click.
     const auto [dx, dy] = centre_of("[data-testid=title-bar-drag]");
-    ASSERT_TRUE(press_and_wait_for_grab(dx, dy));
-    pointer().release();
-    pointer().click(dx, dy);
+    ASSERT_EQ(page().execute("window.qmPresses = [];"
+                             "document.addEventListener('pointerdown', (event) => {"
+                             "  window.qmPresses.push(event.detail); }, true);"
+                             "return true;"),
+              true);
+    pointer().click(dx - 40, dy);
+    pointer().click(dx - 40, dy);
     ASSERT_TRUE(poll_until([&] { return maximized(); }));
     ASSERT_TRUE(page_shows("[aria-label=\"Restore window\"]"));
+    EXPECT_EQ(page().execute("return window.qmPresses;"), Json::parse("[1,2]"));
     const auto [rx, ry] = centre_of("[aria-label=\"Restore window\"]");
     pointer().click(rx, ry);
     ASSERT_TRUE(poll_until([&] { return !maximized() && geometry().width == 1440; }));
     ASSERT_TRUE(page_shows("[aria-label=\"Maximize window\"]"));
+}
+
+// The window is cut to its rounded shape here (no compositor): a press on the rounded corner's
+// visible pixels, next to the bottom edge, resizes both ways.
+TEST_F(WindowChrome, TheBottomRightCornerResizesBothWaysAtTheRoundedCorner) {
+    ASSERT_TRUE(page_shows("[data-resize-direction=SouthEast]"));
+    const auto start = geometry();
+    const int x = start.x + start.width - 11;
+    const int y = start.y + start.height - 2;
+    ASSERT_TRUE(press_and_wait_for_grab(x, y));
+    const auto grabbed = geometry();
+    const auto [px, py] = pointer_position();
+    for (int step = 1; step <= 10; ++step) pointer().move(px - step * 4, py - step * 3);
+    pointer().release();
+    ASSERT_TRUE(poll_until([&] {
+        const auto now = geometry();
+        return std::abs(now.width - (grabbed.width - 40)) <= 1 &&
+               std::abs(now.height - (grabbed.height - 30)) <= 1;
+    })) << grabbed.width
+        << "x" << grabbed.height << " -> " << geometry().width << "x" << geometry().height;
+    session->screen.request_size(session->window, start.width, start.height);
+    ASSERT_TRUE(poll_until([&] {
+        const auto now = geometry();
+        return now.width == start.width && now.height == start.height;
+    }));
 }
 
 TEST_F(WindowChrome, TheEastStripResizesAndTheCloseButtonEndsTheProgram) {

@@ -56,6 +56,27 @@ class DesktopWindow : public ::testing::Test {
         const auto now = geometry();
         return now.width == width && now.height == height;
     }
+    // A full-window layer of one colour over whatever the page shows, to see the corners.
+    void paint_over_page() {
+        ASSERT_EQ(page().execute("if (!document.getElementById('qm-paint')) {"
+                                 "  const layer = document.createElement('div');"
+                                 "  layer.id = 'qm-paint';"
+                                 "  layer.style.cssText = 'position:fixed;inset:0;"
+                                 "z-index:2147483647;background:rgb(255,0,255)';"
+                                 "  document.body.appendChild(layer); }"
+                                 "return true;"),
+                  true);
+    }
+    // The window's top-left and bottom-right corner pixels show `colour`, its inside the page.
+    bool corner_is(unsigned long colour) {
+        const auto at = geometry();
+        const int right = at.x + at.width - 1;
+        const int bottom = at.y + at.height - 1;
+        return screen().screen_pixel(at.x + 1, at.y + 1) == colour &&
+               screen().screen_pixel(right - 1, bottom - 1) == colour &&
+               screen().screen_pixel(at.x + 6, at.y + 6) == kPaint &&
+               screen().screen_pixel(at.x + at.width / 2, at.y + at.height / 2) == kPaint;
+    }
 };
 
 TEST_F(DesktopWindow, OpensUndecoratedTransparentAtItsSizeAndKeepsItsMinimum) {
@@ -74,19 +95,7 @@ TEST_F(DesktopWindow, OpensUndecoratedTransparentAtItsSizeAndKeepsItsMinimum) {
 }
 
 TEST_F(DesktopWindow, CornersAreRoundedAndSquareInFullScreenWhichScriptsCannotSetDirectly) {
-    // A full-window layer of one colour over whatever the page shows.
-    ASSERT_EQ(page().execute("const layer = document.createElement('div');"
-                             "layer.style.cssText = 'position:fixed;inset:0;z-index:2147483647;"
-                             "background:rgb(255,0,255)';"
-                             "document.body.appendChild(layer);"
-                             "return true;"),
-              true);
-    const auto corner_is = [&](unsigned long colour) {
-        const auto at = geometry();
-        return screen().screen_pixel(at.x + 1, at.y + 1) == colour &&
-               screen().screen_pixel(at.x + 6, at.y + 6) == kPaint &&
-               screen().screen_pixel(at.x + at.width / 2, at.y + at.height / 2) == kPaint;
-    };
+    paint_over_page();
     EXPECT_TRUE(poll_until([&] { return corner_is(kDesktop); }));
 
     const Json refused = page().invoke("shell:window.set_fullscreen", {{"fullscreen", true}});
@@ -106,16 +115,20 @@ TEST_F(DesktopWindow, CornersAreRoundedAndSquareInFullScreenWhichScriptsCannotSe
     screen().save_screenshot(artifacts_dir() / "quillmoth-window.png");
 }
 
-TEST_F(DesktopWindow, ToggleMaximizeTwiceRestoresTheSize) {
+// A maximised window fills the screen to its corners, which are square; restored, round again.
+TEST_F(DesktopWindow, ToggleMaximizeTwiceRestoresTheSizeAndTheCornersFollow) {
+    paint_over_page();
     EXPECT_EQ(page().invoke("desktop_window_toggle_maximize"), (Json{{"ok", nullptr}}));
     ASSERT_TRUE(poll_until([&] {
         return has_state(states(), "_NET_WM_STATE_MAXIMIZED_VERT") &&
-               geometry().width == kScreenWidth;
-    }));
+               geometry().width == kScreenWidth && corner_is(kPaint);
+    })) << geometry().width;
+    screen().save_screenshot(artifacts_dir() / "quillmoth-maximized.png");
     EXPECT_EQ(page().invoke("shell:window.is_maximized"), (Json{{"ok", true}}));
     EXPECT_EQ(page().invoke("desktop_window_toggle_maximize"), (Json{{"ok", nullptr}}));
     EXPECT_TRUE(poll_until([&] {
-        return !has_state(states(), "_NET_WM_STATE_MAXIMIZED_VERT") && has_size(1440, 900);
+        return !has_state(states(), "_NET_WM_STATE_MAXIMIZED_VERT") && has_size(1440, 900) &&
+               corner_is(kDesktop);
     }));
 }
 

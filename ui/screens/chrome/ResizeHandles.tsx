@@ -5,7 +5,12 @@ import { useWindowState } from './useWindowState';
 
 const SQUARE_CLASS = 'desktop-window-square';
 
-/** The seven edge strips; the top right is left to the title bar's buttons. */
+/**
+ * The seven edge strips; the top right is left to the title bar's buttons. The bottom corners
+ * reach past the 12-pixel rounding, so every visible pixel of the corner resizes both ways even
+ * where the window is cut to its rounded shape; the top-left one stays clear of the buttons.
+ */
+const BOTTOM_CORNER = 16;
 const STRIPS: readonly { direction: ResizeDirection; style: CSSProperties; cursor: string }[] = [
   { direction: 'North', style: { top: 0, left: 12, right: 128, height: 6 }, cursor: 'n-resize' },
   { direction: 'South', style: { bottom: 0, left: 8, right: 8, height: 6 }, cursor: 's-resize' },
@@ -18,12 +23,12 @@ const STRIPS: readonly { direction: ResizeDirection; style: CSSProperties; curso
   },
   {
     direction: 'SouthEast',
-    style: { bottom: 0, right: 0, width: 10, height: 10 },
+    style: { bottom: 0, right: 0, width: BOTTOM_CORNER, height: BOTTOM_CORNER },
     cursor: 'se-resize',
   },
   {
     direction: 'SouthWest',
-    style: { bottom: 0, left: 0, width: 10, height: 10 },
+    style: { bottom: 0, left: 0, width: BOTTOM_CORNER, height: BOTTOM_CORNER },
     cursor: 'sw-resize',
   },
 ];

@@ -1,4 +1,4 @@
-import type { PointerEvent as ReactPointerEvent, ReactNode } from 'react';
+import { useRef, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { windowAction, type WindowAction } from '../../bridge';
 import { ProductMark } from '../common/Brand';
 import { Icon } from '../common/Icon';
@@ -14,20 +14,47 @@ function pressHandler(action: WindowAction) {
   };
 }
 
-function onDragPress(event: ReactPointerEvent) {
-  if (event.button !== 0) return;
-  event.preventDefault();
-  // `detail` counts the clicks of a multi-click; pointer events carry it in the web view.
-  const clicks = (event.nativeEvent as PointerEvent & { detail: number }).detail;
-  void windowAction(clicks >= 2 ? 'toggle_maximize' : 'start_dragging');
-}
+/** How far the pointer moves with the button held before a press becomes a window move. */
+const MOVE_THRESHOLD = 4;
 
+/**
+ * A press waits for the pointer to move before it hands the pointer to the window manager: one
+ * that took it at once would also take the second press of a double click.
+ */
 function DragArea({ children }: { children?: ReactNode }) {
+  const press = useRef<{ x: number; y: number } | null>(null);
+  const onPress = (event: ReactPointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    // `detail` counts the clicks of a multi-click; pointer events carry it in the web view. Only
+    // the second acts: a third press of the same burst would undo it.
+    const clicks = (event.nativeEvent as PointerEvent & { detail: number }).detail;
+    if (clicks >= 2) {
+      press.current = null;
+      if (clicks === 2) void windowAction('toggle_maximize');
+      return;
+    }
+    press.current = { x: event.clientX, y: event.clientY };
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+  };
+  const onMove = (event: ReactPointerEvent) => {
+    const start = press.current;
+    if (!start || (event.buttons & 1) === 0) return;
+    if (Math.hypot(event.clientX - start.x, event.clientY - start.y) < MOVE_THRESHOLD) return;
+    press.current = null;
+    void windowAction('start_dragging');
+  };
+  const onEnd = () => {
+    press.current = null;
+  };
   return (
     <div
       data-window-drag-region=""
       data-testid="title-bar-drag"
-      onPointerDown={onDragPress}
+      onPointerDown={onPress}
+      onPointerMove={onMove}
+      onPointerUp={onEnd}
+      onPointerCancel={onEnd}
       onMouseDown={(event) => {
         // The second press of a double click arrives as a mouse event with detail 2 as well.
         if (event.button === 0 && event.detail >= 2) event.preventDefault();

@@ -17,9 +17,10 @@ import {
   type NewSketchRequest,
 } from './NewSketchDialog';
 import { SketchCard } from './SketchCard';
-import { StartupStatus } from './StartupStatus';
+import { StartupProblems } from './StartupStatus';
 import { useColumns } from './useColumns';
 import { useLibraryData } from './useLibraryData';
+import { useStartupChecks } from './useStartupChecks';
 import { UserMenu } from './UserMenu';
 
 export interface LibraryProps {
@@ -31,6 +32,8 @@ export interface LibraryProps {
 
 type DialogOrigin = 'header' | 'card' | 'empty';
 const OPEN_FAILED = 'Could not open that sketch.';
+/** Every control of the header has one height, whatever its border or content. */
+const HEADER_CONTROL = 'inline-flex h-8 items-center';
 
 const messageOf = (failure: unknown, fallback: string): string =>
   failure instanceof Error && failure.message ? failure.message : fallback;
@@ -38,7 +41,11 @@ const messageOf = (failure: unknown, fallback: string): string =>
 /** A button to another screen; on a narrow window only its icon shows. */
 function ScreenButton(props: { icon: string; label: string; onClick: () => void }) {
   return (
-    <button type="button" className={SECONDARY_BUTTON} onClick={props.onClick}>
+    <button
+      type="button"
+      className={`${SECONDARY_BUTTON} ${HEADER_CONTROL}`}
+      onClick={props.onClick}
+    >
       <span className="inline-flex items-center gap-1">
         <Icon name={props.icon} />
         <span className="hidden sm:inline">{props.label}</span>
@@ -73,6 +80,7 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
   const data = useLibraryData(session.user.id);
   const { sketches, setSketches, profile, error, setError, reload } = data;
   const columns = useColumns();
+  const checks = useStartupChecks();
   const [selectMode, setSelectMode] = useState(false);
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const [hidden, setHidden] = useState<ReadonlySet<string>>(new Set());
@@ -205,19 +213,23 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
       <TitleBar />
       <header className="flex items-center justify-between gap-3 border-b border-neutral-200 px-6 py-3">
         <Wordmark />
-        <div className="flex items-center gap-2">
+        <div className="flex items-center gap-2" data-testid="library-header-controls">
           <ScreenButton icon="fi-rr-paint-brush" label="Vovoz Ede" onClick={onOpenBrushes} />
           <ScreenButton icon="fi-rr-text" label="Zadi Ruz" onClick={onOpenFonts} />
           <button
             type="button"
             aria-label="Join live sketch"
-            className="relative rounded-lg bg-emerald-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-emerald-500"
+            className={`relative rounded-lg bg-emerald-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-emerald-500 ${HEADER_CONTROL}`}
             onClick={() => setJoinOpen(true)}
           >
             Join live
             <BetaBadge tone="emerald" placement="corner" />
           </button>
-          <button type="button" className={PRIMARY_BUTTON} onClick={() => setDialog('header')}>
+          <button
+            type="button"
+            className={`${PRIMARY_BUTTON} ${HEADER_CONTROL}`}
+            onClick={() => setDialog('header')}
+          >
             <span className="inline-flex items-center gap-1">
               <Icon name="fi-rr-plus" />
               New sketch
@@ -229,6 +241,7 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
               profile={profile}
               totals={data.totals}
               onProfileChanged={() => void reload()}
+              checks={checks}
             />
           ) : (
             <span className="block h-8 w-8 animate-pulse rounded-full bg-neutral-200" />
@@ -258,6 +271,34 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
               <h1 className="text-xl font-semibold">My sketches</h1>
               {selectMode ? (
                 <div className="flex items-center gap-3 text-sm">
+                  {/* In the heading's row, so the first pick moves nothing on the page. */}
+                  <div
+                    className={`flex gap-2 ${selected.size > 0 ? '' : 'invisible'}`}
+                    data-testid="selection-actions"
+                  >
+                    <button
+                      type="button"
+                      className={SECONDARY_BUTTON}
+                      disabled={busy}
+                      onClick={() => void duplicateSelected()}
+                    >
+                      <span className="inline-flex items-center gap-2">
+                        {duplicating && <Spinner />}
+                        Duplicate
+                      </span>
+                    </button>
+                    <button
+                      type="button"
+                      className={DANGER_BUTTON}
+                      disabled={busy}
+                      onClick={() => setConfirmBulk(true)}
+                    >
+                      <span className="inline-flex items-center gap-2">
+                        {deleting && <Spinner />}
+                        Delete
+                      </span>
+                    </button>
+                  </div>
                   <span>{selected.size} selected</span>
                   <button
                     type="button"
@@ -283,37 +324,15 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
                 </div>
               )}
             </div>
-            {selectMode && selected.size > 0 && (
-              <div className="mb-4 flex gap-2">
-                <button
-                  type="button"
-                  className={SECONDARY_BUTTON}
-                  disabled={busy}
-                  onClick={() => void duplicateSelected()}
-                >
-                  <span className="inline-flex items-center gap-2">
-                    {duplicating && <Spinner />}
-                    Duplicate
-                  </span>
-                </button>
-                <button
-                  type="button"
-                  className={DANGER_BUTTON}
-                  disabled={busy}
-                  onClick={() => setConfirmBulk(true)}
-                >
-                  <span className="inline-flex items-center gap-2">
-                    {deleting && <Spinner />}
-                    Delete
-                  </span>
-                </button>
-              </div>
-            )}
             <div
               className="grid gap-4"
               data-testid="sketch-grid"
               data-columns={columns}
-              style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+              // Equal rows: the "New sketch" card alone on the last row keeps the cards' size.
+              style={{
+                gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+                gridAutoRows: '1fr',
+              }}
             >
               {visible.map((sketch) => (
                 <SketchCard
@@ -331,6 +350,7 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
               {!selectMode && (
                 <button
                   type="button"
+                  data-testid="new-sketch-card"
                   className="flex min-h-40 flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-neutral-300 text-sm text-neutral-600 hover:border-neutral-500"
                   onClick={() => setDialog('card')}
                 >
@@ -341,7 +361,7 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
             </div>
           </>
         )}
-        <StartupStatus />
+        <StartupProblems checks={checks} />
       </main>
       {dialog && (
         <NewSketchDialog

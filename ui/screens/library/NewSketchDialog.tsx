@@ -84,7 +84,7 @@ function StorageButton(props: {
     <button
       type="button"
       disabled={props.disabled}
-      className="rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
+      className="flex flex-col justify-start rounded-xl border border-neutral-200 p-4 text-left hover:border-neutral-900 disabled:opacity-50"
       onClick={props.onClick}
     >
       <span className="block font-semibold">{props.title}</span>
@@ -93,7 +93,16 @@ function StorageButton(props: {
   );
 }
 
+/** The icons differ in height; their box does not, so the labels under them line up. */
 function PresetIcon({ preset }: { preset: SizePreset }) {
+  return (
+    <span className="flex h-7 items-center justify-center">
+      <PresetShape preset={preset} />
+    </span>
+  );
+}
+
+function PresetShape({ preset }: { preset: SizePreset }) {
   if (preset.icon === 'square') return <span className="block h-6 w-6 rounded border-2" />;
   if (preset.icon === 'portrait') return <span className="block h-7 w-5 rounded border-2" />;
   if (preset.icon === 'landscape') return <span className="block h-5 w-7 rounded border-2" />;

@@ -16,7 +16,7 @@ interface SketchCardProps {
 }
 
 const SMALL_BUTTON =
-  'rounded-md p-1 text-neutral-500 hover:bg-neutral-100 hover:text-neutral-900 disabled:opacity-50';
+  'inline-flex items-center justify-center rounded-md p-1 text-neutral-500 hover:bg-neutral-100 hover:text-neutral-900 disabled:opacity-50';
 
 function TitleEditor({ title, onDone }: { title: string; onDone: (title: string | null) => void }) {
   const [text, setText] = useState(title);
@@ -35,6 +35,21 @@ function TitleEditor({ title, onDone }: { title: string; onDone: (title: string 
         if (event.key === 'Escape') onDone(null);
       }}
     />
+  );
+}
+
+function Tick() {
+  return (
+    <svg viewBox="0 0 12 12" aria-hidden="true" className="h-3 w-3" data-testid="picked-tick">
+      <path
+        d="M2.5 6.5 5 9l4.5-5.5"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="2"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      />
+    </svg>
   );
 }
 
@@ -57,11 +72,20 @@ export function SketchCard(props: SketchCardProps) {
     <article
       data-testid="sketch-card"
       aria-label={sketch.title}
-      className={`group cursor-pointer overflow-hidden rounded-xl border bg-white ${
+      tabIndex={0}
+      className={`group cursor-pointer overflow-hidden rounded-xl border bg-white outline-none focus-visible:ring-2 focus-visible:ring-neutral-500 ${
         selected ? 'border-neutral-900 ring-2 ring-neutral-900' : 'border-neutral-200'
       }`}
       onClick={() => {
         if (!editing) props.onClick();
+      }}
+      onKeyDown={(event) => {
+        // Keys on the card's own buttons and title field are theirs.
+        if (event.target !== event.currentTarget) return;
+        if (event.key === 'Enter' || event.key === ' ') {
+          event.preventDefault();
+          props.onClick();
+        }
       }}
     >
       <div className="relative aspect-[4/3] overflow-hidden bg-neutral-100">
@@ -79,10 +103,12 @@ export function SketchCard(props: SketchCardProps) {
               role="checkbox"
               aria-checked={selected}
               aria-label={`Select ${sketch.title}`}
-              className={`block h-5 w-5 rounded border-2 border-neutral-900 ${
-                selected ? 'bg-neutral-900' : 'bg-white'
+              className={`flex h-5 w-5 items-center justify-center rounded border-2 border-neutral-900 ${
+                selected ? 'bg-neutral-900 text-white' : 'bg-white'
               }`}
-            />
+            >
+              {selected && <Tick />}
+            </span>
           ) : (
             <StorageBadge storage={local ? 'computer' : 'account'} />
           )}
@@ -90,7 +116,8 @@ export function SketchCard(props: SketchCardProps) {
       </div>
       <div className="flex items-start gap-2 p-3">
         <div className="min-w-0 flex-1">
-          <div className="flex items-center gap-1">
+          {/* One height with or without the rename button, so select mode moves nothing. */}
+          <div className="flex h-6 items-center gap-1">
             {editing ? (
               <TitleEditor title={sketch.title} onDone={finishRename} />
             ) : (

@@ -7,12 +7,16 @@ import { Avatar } from '../common/Avatar';
 import { HeartsAndDownloads } from '../common/Counts';
 import { SettingsDialog } from '../settings/SettingsDialog';
 import { SupportDialog } from '../settings/SupportDialog';
+import { AboutLine } from './StartupStatus';
+import type { StartupChecks } from './useStartupChecks';
 
 interface UserMenuProps {
   session: Session;
   profile: UserProfile;
   totals: CommunityTotals;
   onProfileChanged: () => void;
+  /** What the start-up checks found, shown at the menu's foot. */
+  checks: StartupChecks | null;
 }
 
 type Open = 'settings' | 'bug' | 'feedback' | null;
@@ -20,7 +24,7 @@ type Open = 'settings' | 'bug' | 'feedback' | null;
 const ITEM = 'block w-full px-4 py-2 text-left text-sm hover:bg-neutral-100';
 
 /** The header's round user button, its menu, and the dialogs it opens. */
-export function UserMenu({ session, profile, totals, onProfileChanged }: UserMenuProps) {
+export function UserMenu({ session, profile, totals, onProfileChanged, checks }: UserMenuProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [open, setOpen] = useState<Open>(null);
   const [signingOut, setSigningOut] = useState(false);
@@ -53,7 +57,7 @@ export function UserMenu({ session, profile, totals, onProfileChanged }: UserMen
         type="button"
         aria-label="User menu"
         aria-expanded={menuOpen}
-        className="rounded-full"
+        className="flex h-8 w-8 items-center justify-center rounded-full"
         onClick={() => setMenuOpen((shown) => !shown)}
       >
         <Avatar displayName={name || null} email={email} avatarUrl={profile.avatarUrl} />
@@ -91,6 +95,8 @@ export function UserMenu({ session, profile, totals, onProfileChanged }: UserMen
           >
             {signingOut ? 'Signing out…' : 'Sign out'}
           </button>
+          <div className="mt-1 border-t border-neutral-100" />
+          <AboutLine checks={checks} />
         </div>
       )}
       {open === 'settings' && (

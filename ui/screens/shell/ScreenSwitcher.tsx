@@ -60,20 +60,7 @@ export function ScreenSwitcher() {
           onOpenFonts={() => setView('fonts')}
         />
       </div>
-      {view === 'brushes' && (
-        <HubPlaceholder
-          title="Vovoz Ede"
-          description="Brushes made by the community."
-          onBack={back}
-        />
-      )}
-      {view === 'fonts' && (
-        <HubPlaceholder
-          title="Zadi Ruz"
-          description="Fonts shared by the community."
-          onBack={back}
-        />
-      )}
+      {view !== 'library' && <HubPlaceholder hub={view} onBack={back} />}
     </div>
   );
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmoth/app_data/directory_entries.hpp"
 #include "quillmoth/app_data/local_sketch.hpp"
 #include "quillmoth/app_data/paths.hpp"
 
@@ -20,6 +21,9 @@ inline constexpr std::uint64_t kMaxLocalSketchBytes = std::uint64_t{1} << 30U;
 [[nodiscard]] LocalSketchFile read_file(const std::filesystem::path& path);
 
 [[nodiscard]] std::vector<LocalSketchMeta> list_local_sketches(const PathService& paths);
+// The listing over the steps of a folder walk: unreadable entries are skipped silently, files
+// that cannot be read as sketches are skipped with a log line, the rest sorted newest first.
+[[nodiscard]] std::vector<LocalSketchMeta> list_sketch_entries(const NextDirectoryStep& next_step);
 [[nodiscard]] LocalSketchFile read_local_sketch(const PathService& paths, std::string_view id);
 // Returns the sketch's id.
 std::string write_local_sketch(const PathService& paths, const LocalSketchFile& sketch);
