@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/secrets.hpp"
+#include "quillmoth/backend/view_cache.hpp"
 
 namespace quillmoth::backend {
 
@@ -38,8 +40,14 @@ struct Service {
     Secrets secrets;
     ServiceSettings settings;
     ChangeListener on_change;
+    // The pictures of the public view pages, forgotten when their sketch changes.
+    std::shared_ptr<ViewCache> views = std::make_shared<ViewCache>();
 
     void publish(const std::vector<RowChange>& changes) const {
+        for (const RowChange& change : changes) {
+            if (change.table == "sketches")
+                views->forget(change.record.is_null() ? change.old_record : change.record);
+        }
         if (on_change && !changes.empty()) on_change(changes);
     }
 };
