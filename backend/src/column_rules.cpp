@@ -32,7 +32,6 @@ constexpr std::array kRules = {
     ColumnRule{"users", "avatar_key", Rule::MaxBytes, 200},
     ColumnRule{"sketches", "width", Rule::Range, kMaxCanvasSide},
     ColumnRule{"sketches", "height", Rule::Range, kMaxCanvasSide},
-    ColumnRule{"sketches", "canvas_url", Rule::WebUrl, kMaxUrlBytes},
     ColumnRule{"sketch_public_links", "token", Rule::Token},
     ColumnRule{"sketch_live_sessions", "token", Rule::Token},
     ColumnRule{"user_brushes", "author_display_name", Rule::MaxBytes, kDisplayName},

@@ -106,14 +106,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                            R"({"error":"Request header is too large"})"));
             return;
         }
-        if (ec == http::error::body_limit) {
-            refuse_oversized();
-            return;
-        }
-        if (ec) {
-            close();
-            return;
-        }
+        if (ended(ec)) return;
         if (parser_->is_done()) {
             on_read({});
             return;
@@ -136,14 +129,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     void on_read(beast::error_code ec) {
-        if (ec == http::error::body_limit) {
-            refuse_oversized();
-            return;
-        }
-        if (ec) {
-            close();
-            return;
-        }
+        if (ended(ec)) return;
         if (is_realtime_upgrade(parser_->get())) {
             stream_.expires_never();
             realtime_.accept(stream_.release_socket(), parser_->release(), ticket_);
@@ -155,6 +141,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             return;
         }
         write(std::get<HttpResponse>(std::move(routed)));
+    }
+
+    // A read that failed ends the connection, with an answer when the body was too large.
+    bool ended(beast::error_code ec) {
+        if (ec == http::error::body_limit) {
+            refuse_oversized();
+        } else if (ec) {
+            close();
+        }
+        return static_cast<bool>(ec);
     }
 
     void run_slow(SlowAnswer work) {
