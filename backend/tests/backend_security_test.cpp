@@ -128,6 +128,36 @@ TEST(BackendSecurity, DeeplyNestedJsonIsRefusedEverywhereAndTheProcessKeepsServi
     EXPECT_TRUE(healthy(backend));
 }
 
+TEST(BackendSecurity, RealtimeMessagesWithMistypedMembersGetAnErrorReplyNotACrash) {
+    const RunningBackend backend;
+    asio::io_context io;
+    const auto socket = open_socket(io, backend.port);
+    socket->text(true);
+    for (const std::string payload : {
+             R"({"config":{"private":"yes"}})",
+             R"({"config":{"broadcast":{"self":"k"}}})",
+             R"({"config":{"broadcast":{"ack":1}}})",
+             R"({"config":{"postgres_changes":[{"event":5,"schema":"public","table":"t"}]}})",
+         }) {
+        socket->write(asio::buffer(R"([null,"1","realtime:typed","phx_join",)" + payload + "]"));
+        const json reply = read_message(*socket);
+        EXPECT_EQ(reply[3], "phx_reply") << payload;
+        if (reply[4]["status"] == "ok") {
+            read_message(*socket);  // the presence state
+            socket->write(
+                asio::buffer(std::string(R"([null,"2","realtime:typed","phx_leave",{}])")));
+            read_message(*socket);
+        }
+    }
+    socket->write(asio::buffer(std::string(R"([null,"3","realtime:typed","phx_join",{}])")));
+    ASSERT_EQ(read_message(*socket)[4]["status"], "ok");
+    read_message(*socket);  // the presence state
+    socket->write(
+        asio::buffer(std::string(R"([null,"4","realtime:typed","presence",{"event":5}])")));
+    EXPECT_EQ(read_message(*socket)[4]["status"], "error");
+    EXPECT_TRUE(healthy(backend));
+}
+
 // Image data: a 1 x 1 half-transparent green PNG, the head of a JPEG file, and markup.
 const std::string kPngBase64 =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"

@@ -149,13 +149,22 @@ void Connection::handle(const InboundFrame& frame) {
     auto decoded =
         frame.opcode == Opcode::Binary ? decode_binary(frame.payload) : decode_text(frame.payload);
     if (const auto* error = std::get_if<WireError>(&decoded)) {
-        InboundMessage unknown;
-        unknown.topic = "phoenix";
-        send(std::make_shared<const std::string>(
-            encode_reply(format_, unknown, "error", {{"reason", error->message}})));
+        refuse_message(error->message);
         return;
     }
-    protocol_->on_message(std::get<InboundMessage>(decoded), unix_now());
+    try {
+        protocol_->on_message(std::get<InboundMessage>(decoded), unix_now());
+    } catch (const std::exception&) {
+        // One message a client got wrong must not end the service for everybody.
+        refuse_message("malformed message");
+    }
+}
+
+void Connection::refuse_message(std::string_view reason) {
+    InboundMessage unknown;
+    unknown.topic = "phoenix";
+    send(std::make_shared<const std::string>(
+        encode_reply(format_, unknown, "error", {{"reason", reason}})));
 }
 
 void Connection::write_next() {

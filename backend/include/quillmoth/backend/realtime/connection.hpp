@@ -35,6 +35,8 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
   private:
     void read_next();
     void handle(const InboundFrame& frame);
+    // An error reply to a message that could not be read or acted on.
+    void refuse_message(std::string_view reason);
     void write_next();
     void schedule_tick();
     void close_now();
