@@ -16,7 +16,8 @@ test: build
 bench: build
 	scripts/bench.sh
 
-# libFuzzer runs of the content parser, the PNG decoder and the backend's parsers; not part of test.
+# libFuzzer runs of the content parser, the PNG decoder and the backend's parsers (every JSON
+# entry point, realtime messages, tokens, query strings); not part of test.
 fuzz: setup
 	scripts/fuzz.sh
 

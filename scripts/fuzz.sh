@@ -2,13 +2,15 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) in
 # build/fuzz and runs each for FUZZ_SECONDS (default 60) on the machine's cores, from a corpus that
 # starts with a few seeds and grows in build/fuzz/corpus. Not part of `make test` or CI.
+# Targets: content and png (the drawing core); http_json, realtime_message, jwt and rest_query
+# (what strangers send the backend).
 #   make fuzz                  every target
 #   FUZZ_SECONDS=600 scripts/fuzz.sh png   one target for ten minutes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-60}"
-targets=("${@:-content png}")
+targets=("${@:-content png http_json realtime_message jwt rest_query}")
 read -r -a targets <<<"${targets[*]}"
 out=build/fuzz
 
@@ -27,14 +29,29 @@ for target in "${targets[@]}"; do
   nice cmake --build "$out" --target "qm_fuzz_$target"
   corpus="$out/corpus/$target"
   mkdir -p "$corpus" "$out/crashes/$target"
-  # Seeds: a PNG and, for content, a small document that holds it.
+  # Seeds: a PNG, a small document that holds it, and for the backend a request of each kind.
   png='iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAYAAAB/qH1jAAAAI0lEQVR4nGP4z8DwHwgbgBQYMHCJyDGcSDECijP8b2hocAAACB0O0EB6nMsAAAAASUVORK5CYII='
-  if [ "$target" = png ]; then
-    echo "$png" | base64 -d >"$corpus/seed-rgba.png"
-  else
-    printf '{"__v":1,"layers":[{"id":"layer-1","name":"Background","visible":true,"opacity":100,"isBackground":true,"isReference":false,"isText":false,"isShape":false,"data":"data:image/png;base64,%s"},{"id":"r","isReference":true,"referenceImage":{"dataUrl":"data:image/png;base64,%s","x":1,"y":2,"width":8,"height":4}},{"id":"s","isShape":true,"shape":{"type":"path","anchors":[{"x":0.5}]}}]}' \
-      "$png" "$png" >"$corpus/seed-document.json"
-  fi
+  case "$target" in
+    png) echo "$png" | base64 -d >"$corpus/seed-rgba.png" ;;
+    content)
+      printf '{"__v":1,"layers":[{"id":"layer-1","name":"Background","visible":true,"opacity":100,"isBackground":true,"isReference":false,"isText":false,"isShape":false,"data":"data:image/png;base64,%s"},{"id":"r","isReference":true,"referenceImage":{"dataUrl":"data:image/png;base64,%s","x":1,"y":2,"width":8,"height":4}},{"id":"s","isShape":true,"shape":{"type":"path","anchors":[{"x":0.5}]}}]}' \
+        "$png" "$png" >"$corpus/seed-document.json" ;;
+    http_json)
+      # The first byte picks the endpoint (see backend/fuzz/http_json_fuzz.cpp).
+      printf '\000{"email":"a@example.com","password":"secret1","data":{"full_name":"A"}}' >"$corpus/seed-signup"
+      printf '\004{"data":{"full_name":"B","x":[1,{"y":null}]}}' >"$corpus/seed-user"
+      printf '\006{"name":"brush","settings":{"size":4,"list":[1,2]}}' >"$corpus/seed-insert"
+      printf '\007{"description":"d"}' >"$corpus/seed-update"
+      printf '\013{"action":"updateDisplayName","displayName":"Ada"}' >"$corpus/seed-account"
+      printf '\017{"localKey":"local-1","snapshot":"data:image/png;base64,%s","width":4,"height":2}' \
+        "$png" >"$corpus/seed-still" ;;
+    realtime_message)
+      printf '\000[null,"1","realtime:a","phx_join",{"config":{"broadcast":{"self":true},"presence":{"key":"k"},"postgres_changes":[{"event":"*","schema":"public","table":"sketches","filter":"id=eq.1"}]},"access_token":"user-token"}]' >"$corpus/seed-join"
+      printf '\000{"topic":"realtime:a","event":"broadcast","payload":{"type":"broadcast","event":"e","payload":{"a":1}},"ref":"2"}' >"$corpus/seed-broadcast"
+      printf '\001\003\000\001\012\001\000\0012realtime:ae{"a":[1]}' >"$corpus/seed-binary" ;;
+    jwt) printf 'eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJleHAiOjF9.c2ln' >"$corpus/seed-token" ;;
+    rest_query) printf 'select=id,name&id=eq.1&name=in.(a,b)&order=name.desc.nullslast&limit=2' >"$corpus/seed-query" ;;
+  esac
   printf '\n== %s: %s s\n' "$target" "$seconds"
   nice "$out/fuzzers/qm_fuzz_$target" "$corpus" \
     -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 \
@@ -43,8 +60,3 @@ for target in "${targets[@]}"; do
   crashes=$(find "$out/crashes/$target" -type f | wc -l)
   echo "crash files in $out/crashes/$target: $crashes"
 done
-
-# The backend's parsers (query strings, tokens) when every target is asked for.
-if [ $# -eq 0 ]; then
-  scripts/fuzz-backend.sh "$seconds"
-fi

@@ -84,6 +84,10 @@ std::map<std::string, TableRules, std::less<>> make_rules() {
 
 }  // namespace
 
+bool written_by_service_only(std::string_view table, std::string_view column) {
+    return table == "sketch_public_links" && column == "view_count";
+}
+
 const TableRules& rules_for(std::string_view table) {
     static const auto rules = make_rules();
     const auto found = rules.find(table);

@@ -10,6 +10,7 @@
 #include "quillmoth/backend/email_address.hpp"
 #include "quillmoth/backend/jwt.hpp"
 #include "quillmoth/backend/redirect_target.hpp"
+#include "quillmoth/engine/bounded_json.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -97,9 +98,14 @@ bool password_matches(const std::optional<json>& account, const std::string& pas
     return has_hash && matches;
 }
 
+// A body that is not JSON, or nests deeper than any request needs, ends the request with 400.
+struct UnreadableBody {};
+
 json parse_body(const HttpRequest& request) {
-    auto body = json::parse(request.body(), nullptr, false);
-    return body.is_object() ? body : json::object();
+    if (request.body().empty()) return json::object();
+    auto body = engine::parseBoundedJson(request.body());
+    if (!body) throw UnreadableBody{};
+    return body->is_object() ? std::move(*body) : json::object();
 }
 
 std::string string_field(const json& body, const char* name) {
@@ -109,8 +115,7 @@ std::string string_field(const json& body, const char* name) {
 
 json parse_json_text(const json& value) {
     if (!value.is_string()) return json::object();
-    auto parsed = json::parse(value.get<std::string>(), nullptr, false);
-    return parsed.is_discarded() ? json::object() : parsed;
+    return engine::parseBoundedJson(value.get<std::string>()).value_or(json::object());
 }
 
 json user_json_from_row(const json& row) {
@@ -698,7 +703,7 @@ std::optional<json> account_json(Service& service, const std::string& user_id) {
     return user_json_from_row(*row);
 }
 
-std::optional<HttpResponse> answer_auth(const HttpRequest& request, Service& service) {
+static std::optional<HttpResponse> route_auth(const HttpRequest& request, Service& service) {
     const std::string_view path = path_of(request);
     if (path.rfind(kAuthPrefix, 0) != 0) return std::nullopt;
     const std::string_view route = path.substr(kAuthPrefix.size());
@@ -736,6 +741,17 @@ std::optional<HttpResponse> answer_auth(const HttpRequest& request, Service& ser
     // Tells the client library to read error codes from the `code` field.
     response.set("x-supabase-api-version", "2024-01-01");
     return response;
+}
+
+std::optional<HttpResponse> answer_auth(const HttpRequest& request, Service& service) {
+    try {
+        return route_auth(request, service);
+    } catch (const UnreadableBody&) {
+        HttpResponse response = auth_error(request, Status::bad_request, "bad_json",
+                                           "Could not parse request body as JSON");
+        response.set("x-supabase-api-version", "2024-01-01");
+        return response;
+    }
 }
 
 }  // namespace quillmoth::backend

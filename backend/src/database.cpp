@@ -1,6 +1,9 @@
 #include "quillmoth/backend/database.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "quillmoth/backend/schema.hpp"
 
@@ -50,6 +53,23 @@ nlohmann::json column_value(sqlite3_stmt* statement, int column) {
     }
 }
 
+// The data folder holds password hashes, sessions and sketches: only its owner may enter it, and
+// the database is created owner-only before SQLite opens it. SQLite gives its journal, write-ahead
+// log and shared-memory files the database file's own permissions.
+void make_owner_only(const std::filesystem::path& data_dir, const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+    if (ec) throw DatabaseError("cannot create " + data_dir.string() + ": " + ec.message());
+    ::chmod(data_dir.c_str(), 0700);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw DatabaseError("cannot create " + file.string());
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        ::chmod((file.string() + suffix).c_str(), 0600);
+    }
+}
+
 }  // namespace
 
 void Database::Closer::operator()(sqlite3* db) const {
@@ -61,9 +81,7 @@ void Database::StatementCloser::operator()(sqlite3_stmt* statement) const {
 }
 
 Database::Database(const std::filesystem::path& data_dir) : path_(data_dir / kFileName) {
-    std::error_code ec;
-    std::filesystem::create_directories(data_dir, ec);
-    if (ec) throw DatabaseError("cannot create " + data_dir.string() + ": " + ec.message());
+    make_owner_only(data_dir, path_);
 
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(

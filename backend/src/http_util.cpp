@@ -120,6 +120,21 @@ std::string html_escape(std::string_view text) {
     return out;
 }
 
+void mark_user_content(HttpResponse& response) {
+    response.set("content-security-policy", "sandbox; default-src 'none'");
+    response.set("x-content-type-options", "nosniff");
+}
+
+bool header_values_are_safe(const HttpResponse& response) {
+    return std::all_of(response.begin(), response.end(), [](const auto& field) {
+        const auto value = field.value();
+        return std::none_of(value.begin(), value.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 0x20 && c != '\t') || u == 0x7f;
+        });
+    });
+}
+
 HttpResponse json_response(const HttpRequest& request, Status status, const nlohmann::json& body) {
     HttpResponse response{status, request.version()};
     response.set(http::field::content_type, "application/json; charset=utf-8");

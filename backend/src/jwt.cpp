@@ -1,6 +1,7 @@
 #include "quillmoth/backend/jwt.hpp"
 
 #include "quillmoth/backend/crypto.hpp"
+#include "quillmoth/engine/bounded_json.hpp"
 
 namespace quillmoth::backend::jwt {
 namespace {
@@ -35,7 +36,7 @@ std::variant<nlohmann::json, Invalid> verify(std::string_view token, std::string
     if (!header_text || !payload_text || !signature) {
         return Invalid{"invalid JWT: token is malformed"};
     }
-    const auto header = nlohmann::json::parse(*header_text, nullptr, false);
+    const auto header = engine::parseBoundedJson(*header_text).value_or(nlohmann::json());
     if (!header.is_object() || !header.contains("alg") || header["alg"] != "HS256") {
         return Invalid{"invalid JWT: signing method is not HS256"};
     }
@@ -43,7 +44,7 @@ std::variant<nlohmann::json, Invalid> verify(std::string_view token, std::string
     if (!crypto::equal_constant_time(expected, *signature)) {
         return Invalid{"invalid JWT: signature is invalid"};
     }
-    auto claims = nlohmann::json::parse(*payload_text, nullptr, false);
+    auto claims = engine::parseBoundedJson(*payload_text).value_or(nlohmann::json());
     if (!claims.is_object()) return Invalid{"invalid JWT: claims are not an object"};
     const auto exp = claims.find("exp");
     if (exp == claims.end() || !exp->is_number()) return Invalid{"invalid JWT: exp is missing"};

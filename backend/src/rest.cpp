@@ -2,6 +2,7 @@
 
 #include "quillmoth/backend/caller.hpp"
 #include "quillmoth/backend/table_store.hpp"
+#include "quillmoth/engine/bounded_json.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -100,11 +101,9 @@ HttpResponse written(const HttpRequest& request, Status with_body, const std::ve
 }
 
 json parse_body(const HttpRequest& request) {
-    auto body = json::parse(request.body(), nullptr, false);
-    if (body.is_discarded()) {
-        throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
-    }
-    return body;
+    auto body = engine::parseBoundedJson(request.body());
+    if (!body) throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
+    return std::move(*body);
 }
 
 HttpResponse handle(const HttpRequest& request, Service& service, const Table& table,
@@ -157,11 +156,7 @@ HttpResponse handle(const HttpRequest& request, Service& service, const Table& t
     }
 }
 
-}  // namespace
-
-std::optional<HttpResponse> answer_rest(const HttpRequest& request, Service& service) {
-    const std::string_view path = path_of(request);
-    if (path.rfind(kRestPrefix, 0) != 0) return std::nullopt;
+std::variant<Caller, HttpResponse> rest_caller(const HttpRequest& request, const Service& service) {
     auto caller = identify_caller(request, service);
     if (const auto* refused = std::get_if<CallerRefused>(&caller)) {
         if (refused->code == "no_api_key") {
@@ -172,6 +167,22 @@ std::optional<HttpResponse> answer_rest(const HttpRequest& request, Service& ser
                               refused->code == "jwt_expired" ? "PGRST303" : "PGRST301",
                               refused->message);
     }
+    return std::get<Caller>(caller);
+}
+
+}  // namespace
+
+std::optional<HttpResponse> refuse_rest_caller(const HttpRequest& request, const Service& service) {
+    auto caller = rest_caller(request, service);
+    if (auto* refused = std::get_if<HttpResponse>(&caller)) return std::move(*refused);
+    return std::nullopt;
+}
+
+std::optional<HttpResponse> answer_rest(const HttpRequest& request, Service& service) {
+    const std::string_view path = path_of(request);
+    if (path.rfind(kRestPrefix, 0) != 0) return std::nullopt;
+    auto caller = rest_caller(request, service);
+    if (auto* refused = std::get_if<HttpResponse>(&caller)) return std::move(*refused);
     const std::string table_name(path.substr(kRestPrefix.size()));
     const Table* table = find_rest_table(table_name);
     if (!table) {

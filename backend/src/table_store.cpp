@@ -8,7 +8,9 @@
 
 #include "quillmoth/backend/access_rules.hpp"
 #include "quillmoth/backend/clock.hpp"
+#include "quillmoth/backend/column_rules.hpp"
 #include "quillmoth/backend/crypto.hpp"
+#include "quillmoth/engine/bounded_json.hpp"
 
 namespace quillmoth::backend {
 using nlohmann::json;
@@ -38,6 +40,18 @@ const Column& column_of(const Table& table, const std::string& name) {
                          "column " + table.name + "." + name + " does not exist");
     }
     return *column;
+}
+
+Status refusal_status(const Caller& caller);
+
+// A column of the table that the caller may write.
+const Column& writable_column(const Table& table, const Caller& caller, const std::string& name) {
+    const Column& column = column_of(table, name);
+    if (!caller.is_service() && written_by_service_only(table.name, name)) {
+        throw StoreError(refusal_status(caller), "42501",
+                         "permission denied for table " + table.name);
+    }
+    return column;
 }
 
 StoreError invalid_input(const Column& column, const std::string& text) {
@@ -80,8 +94,8 @@ json operand(const Column& column, const std::string& text) {
     }
 }
 
-// A value of a request body as the column's stored value.
-json stored_value(const Table& table, const Column& column, const json& value) {
+// A value of a request body in the column's stored form.
+json converted_value(const Table& table, const Column& column, const json& value) {
     if (value.is_null()) {
         if (column.required) {
             throw StoreError(Status::bad_request, "23502",
@@ -116,6 +130,13 @@ json stored_value(const Table& table, const Column& column, const json& value) {
     return nullptr;
 }
 
+// A value of a request body as the column's stored value, within the column's rules.
+json stored_value(const Table& table, const Column& column, const json& value) {
+    json stored = converted_value(table, column, value);
+    check_column_value(table, column, stored);
+    return stored;
+}
+
 json typed_row(const Table& table, const json& raw) {
     json row = json::object();
     for (const Column& column : table.columns) {
@@ -125,8 +146,8 @@ json typed_row(const Table& table, const json& raw) {
         } else if (column.type == ColumnType::Boolean) {
             row[column.name] = value.get<std::int64_t>() != 0;
         } else if (column.type == ColumnType::Json) {
-            auto parsed = json::parse(value.get<std::string>(), nullptr, false);
-            row[column.name] = parsed.is_discarded() ? json(nullptr) : parsed;
+            row[column.name] =
+                engine::parseBoundedJson(value.get<std::string>()).value_or(json(nullptr));
         } else {
             row[column.name] = value;
         }
@@ -402,7 +423,7 @@ std::vector<json> insert_rows(Service& service, const Table& table, const Caller
         for (const json& body : rows) {
             if (!body.is_object())
                 throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
-            for (const auto& [key, value] : body.items()) column_of(table, key);
+            for (const auto& [key, value] : body.items()) writable_column(table, caller, key);
             Statement statement;
             std::string names;
             std::string values;
@@ -452,7 +473,7 @@ std::vector<json> update_rows(Service& service, const Table& table, const Caller
     Statement set;
     std::string assignments;
     for (const auto& [key, value] : patch.items()) {
-        const Column& column = column_of(table, key);
+        const Column& column = writable_column(table, caller, key);
         const bool cached = std::any_of(rules.cached_counts.begin(), rules.cached_counts.end(),
                                         [&](const CachedCount& c) { return c.column == key; });
         counts_only = counts_only && cached;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "quillmoth/backend/data_url.hpp"
-#include "quillmoth/backend/table_store.hpp"
+#include "quillmoth/backend/view_cache.hpp"
 #include "quillmoth/engine/replay.hpp"
 
 namespace quillmoth::backend {
@@ -12,7 +12,6 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kViewPrefix = "/view/";
-constexpr std::size_t kMaxStillBytes = 64 * 1024 * 1024;
 constexpr std::int64_t kMaxRenderPixels = 8192ll * 8192;
 
 bool plausible_token(std::string_view token) {
@@ -40,13 +39,19 @@ HttpResponse not_found_page(const HttpRequest& request) {
                               "<h1>Sketch not found</h1><p>This link is no longer active.</p>"));
 }
 
-// The enabled link of the token and its sketch, or none.
-std::optional<json> shared_sketch(Service& service, const std::string& token) {
+// The sketch of the token's enabled link, or none.
+std::optional<std::string> linked_sketch_id(Service& service, const std::string& token) {
     const Rows rows = service.database.query(
-        "SELECT l.id AS link_id, s.id, s.title, s.width, s.height, s.canvas_data, s.canvas_ut_key, "
-        "s.thumbnail FROM sketch_public_links l JOIN sketches s ON s.id = l.sketch_id "
-        "WHERE l.token = :t AND l.enabled = 1",
+        "SELECT sketch_id FROM sketch_public_links WHERE token = :t AND enabled = 1",
         {{"t", token}});
+    if (rows.empty()) return std::nullopt;
+    return rows.front()["sketch_id"].get<std::string>();
+}
+
+std::optional<json> sketch_row(Service& service, const std::string& sketch_id,
+                               std::string_view columns) {
+    const Rows rows = service.database.query(
+        "SELECT " + std::string(columns) + " FROM sketches WHERE id = :id", {{"id", sketch_id}});
     if (rows.empty()) return std::nullopt;
     return rows.front();
 }
@@ -56,24 +61,15 @@ bool is_still(const json& sketch) {
            sketch["canvas_ut_key"].get<std::string>().rfind("local-still:", 0) == 0;
 }
 
-HttpResponse image_response(const HttpRequest& request, std::string type, std::string bytes) {
-    HttpResponse response{Status::ok, request.version()};
-    response.set(http::field::content_type, type);
-    response.set("x-content-type-options", "nosniff");
-    response.set(http::field::cache_control, "no-store");
-    response.body() = std::move(bytes);
-    return response;
-}
-
-std::optional<HttpResponse> stored_image(const HttpRequest& request, const json& value) {
+std::optional<ViewCache::Picture> stored_image(const json& value) {
     if (!value.is_string()) return std::nullopt;
-    auto image = parse_data_url(value.get<std::string>(), kMaxStillBytes);
-    if (!image || image->media_type.rfind("image/", 0) != 0) return std::nullopt;
-    return image_response(request, image->media_type, std::move(image->bytes));
+    auto image = parse_image_data_url(value.get<std::string>(), kMaxStillBytes, {kPng, kJpeg});
+    if (!image) return std::nullopt;
+    return ViewCache::Picture{std::move(image->media_type), std::move(image->bytes)};
 }
 
 // The content drawn by the same engine the program draws with.
-std::optional<HttpResponse> rendered_image(const HttpRequest& request, const json& sketch) {
+std::optional<ViewCache::Picture> rendered_image(const json& sketch) {
     const json& content = sketch["canvas_data"];
     const std::int64_t width = sketch["width"].get<std::int64_t>();
     const std::int64_t height = sketch["height"].get<std::int64_t>();
@@ -88,15 +84,51 @@ std::optional<HttpResponse> rendered_image(const HttpRequest& request, const jso
             [&failure](std::optional<std::string> e) { failure = std::move(e); });
         if (failure) return std::nullopt;
         const auto png = session.compositePng();
-        return image_response(request, "image/png", std::string(png.begin(), png.end()));
+        return ViewCache::Picture{std::string(kPng), std::string(png.begin(), png.end())};
     } catch (const std::exception&) {
         return std::nullopt;  // unreadable content falls back to the thumbnail
     }
 }
 
+// The picture of a sketch row: the still as stored, or the drawn content, else the thumbnail.
+// No picture is an empty one, kept like any other so that nothing is drawn twice in vain.
+ViewCache::Picture make_picture(const json& sketch) {
+    auto picture = is_still(sketch) ? stored_image(sketch["canvas_data"]) : rendered_image(sketch);
+    if (!picture) picture = stored_image(sketch["thumbnail"]);
+    return picture ? std::move(*picture) : ViewCache::Picture{};
+}
+
+HttpResponse picture_response(const HttpRequest& request, const ViewCache::Picture& picture) {
+    if (picture.bytes.empty()) return not_found_page(request);
+    HttpResponse response{Status::ok, request.version()};
+    response.set(http::field::content_type, picture.media_type);
+    mark_user_content(response);
+    response.set(http::field::cache_control, "no-store");
+    response.body() = picture.bytes;
+    return response;
+}
+
+// The picture from the cache, or the slow work that makes it (off the I/O threads).
+std::optional<Routed> answer_image(const HttpRequest& request, Service& service,
+                                   const std::string& sketch_id) {
+    const std::shared_ptr<ViewCache> cache = service.views;
+    const std::uint64_t generation = cache->generation(sketch_id);
+    if (const auto cached = cache->find(sketch_id, generation)) {
+        return picture_response(request, *cached);
+    }
+    auto sketch =
+        sketch_row(service, sketch_id, "canvas_data, canvas_ut_key, thumbnail, width, height");
+    if (!sketch) return not_found_page(request);
+    return SlowAnswer([request, cache, sketch_id, generation, sketch = std::move(*sketch)] {
+        auto picture = std::make_shared<const ViewCache::Picture>(make_picture(sketch));
+        cache->store(sketch_id, generation, picture);
+        return picture_response(request, *picture);
+    });
+}
+
 }  // namespace
 
-std::optional<HttpResponse> answer_view_page(const HttpRequest& request, Service& service) {
+std::optional<Routed> answer_view_page(const HttpRequest& request, Service& service) {
     const std::string_view path = path_of(request);
     if (path.rfind(kViewPrefix, 0) != 0) return std::nullopt;
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
@@ -107,20 +139,14 @@ std::optional<HttpResponse> answer_view_page(const HttpRequest& request, Service
     const bool image = rest.size() > 6 && rest.substr(rest.size() - 6) == "/image";
     if (image) rest.remove_suffix(6);
     const std::string token(rest);
-    const auto sketch = plausible_token(token) ? shared_sketch(service, token) : std::nullopt;
+    const auto sketch_id = plausible_token(token) ? linked_sketch_id(service, token) : std::nullopt;
+    if (!sketch_id) return not_found_page(request);
+    if (image) return answer_image(request, service, *sketch_id);
+    const auto sketch = sketch_row(service, *sketch_id, "title, width");
     if (!sketch) return not_found_page(request);
-    if (image) {
-        if (is_still(*sketch)) {
-            if (auto still = stored_image(request, (*sketch)["canvas_data"])) return still;
-        } else if (auto drawn = rendered_image(request, *sketch)) {
-            return drawn;
-        }
-        if (auto thumbnail = stored_image(request, (*sketch)["thumbnail"])) return thumbnail;
-        return not_found_page(request);
-    }
     const Rows counted = service.database.query(
-        "UPDATE sketch_public_links SET view_count = view_count + 1 WHERE id = :id RETURNING *",
-        {{"id", (*sketch)["link_id"]}});
+        "UPDATE sketch_public_links SET view_count = view_count + 1 WHERE token = :t RETURNING *",
+        {{"t", token}});
     if (!counted.empty()) {
         json link = counted.front();
         link["enabled"] = link["enabled"] != 0;

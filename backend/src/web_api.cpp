@@ -6,10 +6,13 @@
 #include "quillmoth/backend/auth.hpp"
 #include "quillmoth/backend/caller.hpp"
 #include "quillmoth/backend/clock.hpp"
+#include "quillmoth/backend/column_rules.hpp"
 #include "quillmoth/backend/crypto.hpp"
 #include "quillmoth/backend/data_url.hpp"
 #include "quillmoth/backend/email_address.hpp"
 #include "quillmoth/backend/table_store.hpp"
+#include "quillmoth/backend/view_page.hpp"
+#include "quillmoth/engine/bounded_json.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -80,7 +83,8 @@ std::string display_name(Service& service, const std::string& user_id) {
     if ((*row)["display_name"].is_string() && !trimmed((*row)["display_name"]).empty()) {
         return trimmed((*row)["display_name"]);
     }
-    const json metadata = json::parse((*row)["user_metadata"].get<std::string>(), nullptr, false);
+    const json metadata =
+        engine::parseBoundedJson((*row)["user_metadata"].get<std::string>()).value_or(json());
     if (metadata.is_object() && metadata.value("full_name", json()).is_string() &&
         !trimmed(metadata["full_name"]).empty()) {
         return trimmed(metadata["full_name"]);
@@ -103,16 +107,16 @@ json account(Service& service, const Caller& caller, const json& body) {
     if (action == "updateDisplayName") {
         const std::string name = trimmed(text_field(body, "displayName"));
         if (name.empty()) throw Refusal{Status::bad_request, "Display name is required."};
-        if (name.size() > 100) throw Refusal{Status::bad_request, "Display name is too long."};
+        if (name.size() > kMaxDisplayNameBytes)
+            throw Refusal{Status::bad_request, "Display name is too long."};
         update_rows(service, users, service_caller(), me,
                     {{"display_name", name}, {"updated_at", now_iso()}});
         return {{"ok", true}, {"displayName", name}};
     }
     if (action == "updateAvatar") {
-        const auto image = parse_data_url(text_field(body, "avatarUrl"), kMaxAvatarBytes);
-        static const std::vector<std::string> kTypes = {"image/png", "image/jpeg", "image/webp",
-                                                        "image/gif"};
-        if (!image || std::find(kTypes.begin(), kTypes.end(), image->media_type) == kTypes.end()) {
+        const auto image = parse_image_data_url(text_field(body, "avatarUrl"), kMaxAvatarBytes,
+                                                {kPng, kJpeg, kWebp, kGif});
+        if (!image) {
             throw Refusal{Status::bad_request, "Choose a PNG, JPEG, WebP or GIF image under 5 MB."};
         }
         const std::string key = "avatars/" + caller.user_id + "/" + crypto::random_hex(16);
@@ -246,6 +250,23 @@ void add_participant(Service& service, const std::string& session_id, const std:
                 {{{"session_id", session_id}, {"user_id", user_id}}});
 }
 
+// A participant the host removed stays out of the session, whatever link or invite they hold,
+// until the host invites them again. The removal is an invite row of its own status, so the
+// removed user (its recipient) can see why.
+constexpr std::string_view kRemoved = "removed";
+
+std::vector<Filter> removal_of(const std::string& session_id, const std::string& user_id) {
+    return {equals("session_id", session_id), equals("recipient_id", user_id),
+            equals("status", std::string(kRemoved))};
+}
+
+bool was_removed(Service& service, const std::string& session_id, const std::string& user_id) {
+    RestQuery query;
+    query.filters = removal_of(session_id, user_id);
+    return !select_rows(service, table("sketch_live_invites"), service_caller(), query, false)
+                .rows.empty();
+}
+
 std::vector<json> own_rows(Service& service, const char* table_name, const std::string& user_id) {
     RestQuery query;
     query.filters.push_back(equals("user_id", user_id));
@@ -353,6 +374,9 @@ json live_session(Service& service, const Caller& caller, const json& body) {
             throw Refusal{Status::not_found,
                           "This live session has ended or the link is not valid."};
         }
+        if (was_removed(service, (*session)["id"], caller.user_id)) {
+            throw Refusal{Status::forbidden, "You were removed from this live session."};
+        }
         add_participant(service, (*session)["id"], caller.user_id);
         return join_answer(service, *session, caller);
     }
@@ -395,8 +419,16 @@ json live_session(Service& service, const Caller& caller, const json& body) {
         const std::string kicked = text_field(body, "participantUserId");
         if (kicked == caller.user_id)
             throw Refusal{Status::bad_request, "The host cannot remove themselves."};
-        delete_rows(service, table("sketch_live_participants"), service_caller(),
-                    {equals("session_id", session["id"]), equals("user_id", kicked)});
+        const auto removed =
+            delete_rows(service, table("sketch_live_participants"), service_caller(),
+                        {equals("session_id", session["id"]), equals("user_id", kicked)});
+        if (!removed.empty() && !was_removed(service, session["id"], kicked)) {
+            insert_rows(service, table("sketch_live_invites"), service_caller(),
+                        {{{"session_id", session["id"]},
+                          {"sender_id", caller.user_id},
+                          {"recipient_id", kicked},
+                          {"status", std::string(kRemoved)}}});
+        }
         return {{"ok", true}};
     }
     if (action == "invite") {
@@ -408,6 +440,10 @@ json live_session(Service& service, const Caller& caller, const json& body) {
             throw Refusal{Status::not_found, "No Quillmoth account uses that e-mail address."};
         if ((*recipient)["id"] == caller.user_id)
             throw Refusal{Status::bad_request, "You can't invite yourself."};
+        if (session["host_user_id"] == caller.user_id) {
+            delete_rows(service, table("sketch_live_invites"), service_caller(),
+                        removal_of(session["id"], (*recipient)["id"]));
+        }
         insert_rows(service, table("sketch_live_invites"), service_caller(),
                     {{{"session_id", session["id"]},
                       {"sender_id", caller.user_id},
@@ -535,14 +571,14 @@ std::string still_owner(Service& service) {
 json share_still(Service& service, const Caller& caller, const json& body) {
     const std::string local_key = text_field(body, "localKey");
     const std::string snapshot = text_field(body, "snapshot");
-    if (local_key.rfind("local-", 0) != 0 || local_key.size() > 200 || snapshot.size() < 11 ||
-        snapshot.rfind("data:image/", 0) != 0) {
+    if (local_key.rfind("local-", 0) != 0 || local_key.size() > 200 ||
+        !parse_image_data_url(snapshot, kMaxStillBytes, {kJpeg, kPng})) {
         throw Refusal{Status::bad_request, "Invalid still"};
     }
     const auto integer = [&](const char* name) {
         const json value = body.value(name, json());
         if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
-            value.get<std::int64_t>() > 32768) {
+            value.get<std::int64_t>() > kMaxCanvasSide) {
             throw Refusal{Status::bad_request, "Invalid still"};
         }
         return value.get<std::int64_t>();
@@ -612,13 +648,21 @@ HttpResponse serve_file(const HttpRequest& request, Service& service) {
     if (!row) return json_response(request, Status::not_found, {{"error", "Not found"}});
     HttpResponse response{Status::ok, request.version()};
     response.set(http::field::content_type, (*row)["content_type"].get<std::string>());
-    response.set("x-content-type-options", "nosniff");
+    mark_user_content(response);
     response.set(http::field::cache_control, "public, max-age=3600");
     response.body() = (*row)["bytes"].get<std::string>();
     return response;
 }
 
 }  // namespace
+
+std::optional<HttpResponse> refuse_web_api_caller(const HttpRequest& request,
+                                                  const Service& service) {
+    if (std::holds_alternative<CallerRefused>(identify_bearer(request, service))) {
+        return json_response(request, Status::unauthorized, {{"error", "Not signed in"}});
+    }
+    return std::nullopt;
+}
 
 std::optional<HttpResponse> answer_web_api(const HttpRequest& request, Service& service) {
     const std::string_view path = path_of(request);
@@ -632,11 +676,9 @@ std::optional<HttpResponse> answer_web_api(const HttpRequest& request, Service& 
         return json_response(request, Status::method_not_allowed,
                              {{"error", "Method not allowed"}});
     }
-    auto caller = identify_bearer(request, service);
-    if (std::holds_alternative<CallerRefused>(caller)) {
-        return json_response(request, Status::unauthorized, {{"error", "Not signed in"}});
-    }
-    const json body = json::parse(request.body(), nullptr, false);
+    if (auto refused = refuse_web_api_caller(request, service)) return refused;
+    const auto caller = identify_bearer(request, service);
+    const json body = engine::parseBoundedJson(request.body()).value_or(json());
     if (!body.is_object())
         return json_response(request, Status::bad_request, {{"error", "Invalid request body."}});
     const Caller& who = std::get<Caller>(caller);

@@ -53,5 +53,20 @@ TEST_F(HttpRoutesTest, EveryAnswerAllowsCrossOriginReads) {
     }
 }
 
+TEST(HeaderValues, AnythingThatCouldEndAHeaderIsUnsafe) {
+    for (const auto& [value, safe] : std::vector<std::pair<std::string, bool>>{
+             {"image/png", true},
+             {"text/plain; charset=utf-8\t", true},
+             {"image/png\r\nSet-Cookie: a=b", false},
+             {"x\ny", false},
+             {std::string("x\0y", 3), false},
+             {"x\x7fy", false},
+         }) {
+        HttpResponse response;
+        response.set(http::field::content_type, value);
+        EXPECT_EQ(header_values_are_safe(response), safe) << value;
+    }
+}
+
 }  // namespace
 }  // namespace quillmoth::backend

@@ -25,14 +25,38 @@ std::int64_t unix_now() {
 }  // namespace
 
 Connection::Connection(asio::ip::tcp::socket socket, WireFormat format, Hub& hub,
-                       const TokenCheck& check_token, const Limits& limits)
+                       const TokenCheck& check_token, const Limits& limits,
+                       std::shared_ptr<SocketBudget> budget, SocketBudget::Ticket ticket)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       format_(format),
       hub_(hub),
       check_token_(check_token),
       limits_(limits),
+      budget_(std::move(budget)),
+      ticket_(std::move(ticket)),
       reader_(limits.max_message_bytes) {}
+
+// A frame may wait when this socket is within its own limits and the budget of all sockets has
+// room; a socket with nothing waiting always takes its next frame, so the sockets that are
+// behind are the ones dropped when the budget runs out.
+bool Connection::admit_locked(std::size_t bytes) {
+    if (queued_bytes_ + bytes > limits_.max_queued_bytes ||
+        queue_.size() >= limits_.max_queued_messages) {
+        return false;
+    }
+    if (budget_ && !budget_->reserve(bytes)) {
+        if (!queue_.empty()) return false;
+        budget_->charge(bytes);
+    }
+    queued_bytes_ += bytes;
+    return true;
+}
+
+void Connection::release_locked(std::size_t bytes) {
+    queued_bytes_ -= bytes;
+    if (budget_) budget_->release(bytes);
+}
 
 void Connection::start() {
     // The protocol holds a weak reference to this socket, which exists only once it is shared.
@@ -50,12 +74,10 @@ void Connection::send(Frame frame) {
     {
         const std::lock_guard lock(queue_mutex_);
         if (closing_) return;
-        if (queued_bytes_ + frame->size() > limits_.max_queued_bytes ||
-            queue_.size() >= limits_.max_queued_messages) {
+        if (!admit_locked(frame->size())) {
             closing_ = true;
             overflow = true;
         } else {
-            queued_bytes_ += frame->size();
             queue_.push_back(std::move(frame));
             start_writing = !writing_;
             writing_ = writing_ || start_writing;
@@ -77,6 +99,8 @@ void Connection::close_gracefully(std::uint16_t code, std::string reason) {
         if (closing_) return;
         closing_ = true;
         close_after_flush_ = true;
+        if (budget_) budget_->charge(frame->size());
+        queued_bytes_ += frame->size();
         queue_.push_back(frame);
         start_writing = !writing_;
         writing_ = true;
@@ -125,13 +149,22 @@ void Connection::handle(const InboundFrame& frame) {
     auto decoded =
         frame.opcode == Opcode::Binary ? decode_binary(frame.payload) : decode_text(frame.payload);
     if (const auto* error = std::get_if<WireError>(&decoded)) {
-        InboundMessage unknown;
-        unknown.topic = "phoenix";
-        send(std::make_shared<const std::string>(
-            encode_reply(format_, unknown, "error", {{"reason", error->message}})));
+        refuse_message(error->message);
         return;
     }
-    protocol_->on_message(std::get<InboundMessage>(decoded), unix_now());
+    try {
+        protocol_->on_message(std::get<InboundMessage>(decoded), unix_now());
+    } catch (const std::exception&) {
+        // One message a client got wrong must not end the service for everybody.
+        refuse_message("malformed message");
+    }
+}
+
+void Connection::refuse_message(std::string_view reason) {
+    InboundMessage unknown;
+    unknown.topic = "phoenix";
+    send(std::make_shared<const std::string>(
+        encode_reply(format_, unknown, "error", {{"reason", reason}})));
 }
 
 void Connection::write_next() {
@@ -154,7 +187,7 @@ void Connection::write_next() {
         batch_.assign(std::make_move_iterator(queue_.begin()),
                       std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(count)));
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
-        for (const Frame& frame : batch_) queued_bytes_ -= frame->size();
+        for (const Frame& frame : batch_) release_locked(frame->size());
     }
     // Runs of small frames become one staged piece; each large frame is a piece of its own.
     struct Piece {
@@ -181,7 +214,9 @@ void Connection::write_next() {
         buffers.emplace_back(piece.frame ? piece.frame->data() : staged_.data() + piece.offset,
                              piece.size);
     }
+    writing_since_ = std::chrono::steady_clock::now();
     asio::async_write(socket_, buffers, [self = shared_from_this()](auto ec, std::size_t) {
+        self->writing_since_.reset();
         self->batch_.clear();
         if (ec) {
             self->close_now();
@@ -201,7 +236,13 @@ void Connection::schedule_tick() {
     timer_.expires_after(kTick);
     timer_.async_wait([self = shared_from_this()](auto ec) {
         if (ec || self->closed_) return;
-        if (std::chrono::steady_clock::now() - self->last_heard_ > self->limits_.idle_timeout) {
+        const auto now = std::chrono::steady_clock::now();
+        // A client that takes nothing of what is sent to it is dropped at once.
+        if (self->writing_since_ && now - *self->writing_since_ > self->limits_.idle_timeout) {
+            self->close_now();
+            return;
+        }
+        if (now - self->last_heard_ > self->limits_.idle_timeout) {
             self->close_gracefully(1000, "idle time-out");
             return;
         }
@@ -221,7 +262,7 @@ void Connection::close_now() {
         const std::lock_guard lock(queue_mutex_);
         closing_ = true;
         queue_.clear();
-        queued_bytes_ = 0;
+        release_locked(queued_bytes_);
     }
     leave_channels();
     timer_.cancel();

@@ -51,7 +51,8 @@ void refuse(tcp::socket socket, unsigned version) {
 
 }  // namespace
 
-void Gateway::accept(tcp::socket socket, beast::http::request<beast::http::string_body> upgrade) {
+void Gateway::accept(tcp::socket socket, beast::http::request<beast::http::string_body> upgrade,
+                     SocketBudget::Ticket ticket) {
     if (accept_key_) {
         const std::string_view path(upgrade.target().data(), upgrade.target().size());
         if (!accept_key_(api_key_of(path))) {
@@ -65,15 +66,16 @@ void Gateway::accept(tcp::socket socket, beast::http::request<beast::http::strin
     const std::string_view target(upgrade.target().data(), upgrade.target().size());
     const WireFormat format = format_from_query(target);
     auto& handshake = *stream;
-    handshake.async_accept(upgrade, [this, stream, format](beast::error_code ec) {
-        if (ec) return;
-        serve(stream->next_layer().release_socket(), format);
-    });
+    handshake.async_accept(
+        upgrade, [this, stream, format, ticket = std::move(ticket)](beast::error_code ec) {
+            if (ec) return;
+            serve(stream->next_layer().release_socket(), format, ticket);
+        });
 }
 
-void Gateway::serve(tcp::socket socket, WireFormat format) {
-    auto connection =
-        std::make_shared<Connection>(std::move(socket), format, hub_, check_token_, limits_);
+void Gateway::serve(tcp::socket socket, WireFormat format, SocketBudget::Ticket ticket) {
+    auto connection = std::make_shared<Connection>(std::move(socket), format, hub_, check_token_,
+                                                   limits_, budget_, std::move(ticket));
     {
         const std::lock_guard lock(mutex_);
         if (stopping_) return;

@@ -16,6 +16,18 @@ std::string random_key() {
     return key;
 }
 
+// Members of a client's message, read without trusting their types: a flag is set only by `true`,
+// a text member that is not text reads as empty.
+bool flag(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::string text_member(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 struct BindingError {
     std::string message;
 };
@@ -24,7 +36,7 @@ struct BindingError {
 std::variant<ChangeBinding, BindingError> read_binding(const nlohmann::json& entry,
                                                        std::int64_t id) {
     if (!entry.is_object()) return BindingError{"invalid postgres_changes subscription"};
-    const std::string event = entry.value("event", "");
+    const std::string event = text_member(entry, "event");
     if (event != "*" && event != "INSERT" && event != "UPDATE" && event != "DELETE") {
         return BindingError{"invalid postgres_changes event: " + event};
     }
@@ -137,7 +149,7 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
         reply(message, "error", {{"reason", "config must be an object"}});
         return;
     }
-    if (config.value("private", false) == true) {
+    if (flag(config, "private")) {
         reply(message, "error", {{"reason", "Private channels are not available"}});
         return;
     }
@@ -158,7 +170,7 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
     member.user_id = identity.user_id;
     member.session_id = identity.session_id;
     const nlohmann::json broadcast = config.value("broadcast", nlohmann::json::object());
-    member.receive_own_broadcasts = broadcast.is_object() && broadcast.value("self", false) == true;
+    member.receive_own_broadcasts = broadcast.is_object() && flag(broadcast, "self");
     const nlohmann::json presence = config.value("presence", nlohmann::json::object());
     if (presence.is_object()) {
         const auto key = presence.find("key");
@@ -186,8 +198,7 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
         ++id;
     }
 
-    Channel channel{member.join_ref, identity,
-                    broadcast.is_object() && broadcast.value("ack", false) == true};
+    Channel channel{member.join_ref, identity, broadcast.is_object() && flag(broadcast, "ack")};
     const Frame answer = std::make_shared<const std::string>(
         encode_reply(self->format(), message, "ok", {{"postgres_changes", echoed}}));
     hub_.join(topic, std::move(member), answer);
@@ -201,7 +212,7 @@ void ChannelProtocol::leave(const InboundMessage& message) {
 }
 
 void ChannelProtocol::presence(const InboundMessage& message) {
-    const std::string event = message.payload.value("event", "");
+    const std::string event = text_member(message.payload, "event");
     if (event == "track") {
         hub_.track(message.topic, self_.lock().get(),
                    message.payload.value("payload", nlohmann::json::object()));

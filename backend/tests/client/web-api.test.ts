@@ -270,7 +270,7 @@ describe('share-still', () => {
       title: '   ',
       width: 10,
       height: 10,
-      snapshot: 'data:image/jpeg;base64,AAAA',
+      snapshot: 'data:image/jpeg;base64,/9j/4AAQ',
       thumbnail: png1x1,
       rotateToken: false,
     };

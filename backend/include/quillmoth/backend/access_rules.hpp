@@ -34,4 +34,8 @@ struct TableRules {
 
 const TableRules& rules_for(std::string_view table);
 
+// Columns that only the service itself writes (a public link's view counter): any other caller
+// naming one in an insert or update is refused.
+bool written_by_service_only(std::string_view table, std::string_view column);
+
 }  // namespace quillmoth::backend

@@ -10,6 +10,7 @@
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/secrets.hpp"
 #include "quillmoth/backend/throttle.hpp"
+#include "quillmoth/backend/view_cache.hpp"
 
 namespace quillmoth::backend {
 
@@ -48,8 +49,14 @@ struct Service {
     ChangeListener on_change;
     SessionsEndedListener on_sessions_ended = {};
     std::shared_ptr<Throttle> throttle = std::make_shared<Throttle>();
+    // The pictures of the public view pages, forgotten when their sketch changes.
+    std::shared_ptr<ViewCache> views = std::make_shared<ViewCache>();
 
     void publish(const std::vector<RowChange>& changes) const {
+        for (const RowChange& change : changes) {
+            if (change.table == "sketches")
+                views->forget(change.record.is_null() ? change.old_record : change.record);
+        }
         if (on_change && !changes.empty()) on_change(changes);
     }
     void sessions_ended(const std::vector<std::string>& session_ids) const {

@@ -7,9 +7,13 @@
 
 namespace quillmoth::backend {
 
+// A published still (a JPEG or PNG image) is at most this large once decoded.
+inline constexpr std::size_t kMaxStillBytes = 64 * 1024 * 1024;
+
 // Answers the public view pages: `/view/{token}` (counts a view) and `/view/{token}/image`, the
-// shared still as stored or the cloud sketch's content drawn by the drawing engine. A disabled or
-// replaced token answers the not-found page. None for other paths.
-std::optional<HttpResponse> answer_view_page(const HttpRequest& request, Service& service);
+// shared still as stored or the cloud sketch's content drawn by the drawing engine, made once per
+// change of the sketch (slow work when it is not made yet). A disabled or replaced token answers
+// the not-found page. None for other paths.
+std::optional<Routed> answer_view_page(const HttpRequest& request, Service& service);
 
 }  // namespace quillmoth::backend

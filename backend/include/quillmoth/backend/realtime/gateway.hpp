@@ -11,6 +11,7 @@
 
 #include "quillmoth/backend/realtime/access.hpp"
 #include "quillmoth/backend/realtime/hub.hpp"
+#include "quillmoth/backend/socket_budget.hpp"
 
 namespace quillmoth::backend::realtime {
 
@@ -26,8 +27,13 @@ class Gateway {
     Gateway(TokenCheck check_token, ReadCheck can_read, Limits limits = {});
 
     // Completes the WebSocket handshake of `upgrade` and serves the socket.
+    // `ticket` is the socket's place in the budget of all sockets, held while it is open.
     void accept(boost::asio::ip::tcp::socket socket,
-                boost::beast::http::request<boost::beast::http::string_body> upgrade);
+                boost::beast::http::request<boost::beast::http::string_body> upgrade,
+                SocketBudget::Ticket ticket = {});
+
+    // Frames waiting in every socket's queue count against `budget` too.
+    void share_budget(std::shared_ptr<SocketBudget> budget) { budget_ = std::move(budget); }
 
     void publish(const ChangeEvent& change) { hub_.publish(change); }
 
@@ -49,11 +55,12 @@ class Gateway {
     const TokenCheck& token_check() const { return check_token_; }
 
   private:
-    void serve(boost::asio::ip::tcp::socket socket, WireFormat format);
+    void serve(boost::asio::ip::tcp::socket socket, WireFormat format, SocketBudget::Ticket ticket);
 
     TokenCheck check_token_;
     std::function<bool(std::string_view)> accept_key_;
     Limits limits_;
+    std::shared_ptr<SocketBudget> budget_;
     Hub hub_;
     std::mutex mutex_;
     bool stopping_ = false;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmoth/engine/bounded_json.hpp"
 #include "quillmoth/engine/layer.hpp"
 #include "quillmoth/raster/surface.hpp"
 
@@ -14,9 +15,8 @@ namespace quillmoth::engine {
 
 using OrderedJson = nlohmann::ordered_json;
 
-// Content nested deeper than this (objects and arrays, the top level counting 1) is not parsed:
-// stored content needs 6 levels; the rest is room for members other clients add.
-inline constexpr std::size_t kMaxContentDepth = 64;
+// Content nested deeper than this (objects and arrays, the top level counting 1) is not parsed.
+inline constexpr std::size_t kMaxContentDepth = kMaxJsonDepth;
 
 // The save thumbnail is this wide; a tall document's thumbnail is at most this high (10 times
 // its width), so that neither the pixels nor the JPEG rows grow with the document's aspect.
