@@ -3,6 +3,7 @@ import { canvasCursor, type CursorInput } from './cursor';
 import { gridCells, gridLinePositions } from './grid';
 import {
   anchoredScroll,
+  areaFitZoom,
   fitZoom,
   requestedZoom,
   sliderFromZoom,
@@ -24,6 +25,21 @@ describe('fit to window', () => {
     const [cw = 0, ch = 0] = canvas;
     const [ww = 0, wh = 0] = window;
     expect(fitZoom(cw, ch, ww, wh)).toBe(zoom);
+  });
+});
+
+describe('fit to the canvas area', () => {
+  it.each([
+    // A 1000 × 1000 paper in the area a 1440 × 900 window leaves: the height decides.
+    { canvas: [1000, 1000], area: [1088, 716], zoom: 0.716 },
+    { canvas: [800, 600], area: [1088, 716], zoom: 1 },
+    // Rounded down, so the paper never outgrows the area by a fraction of a pixel.
+    { canvas: [3000, 1000], area: [1000, 900], zoom: 0.3333 },
+    { canvas: [1000, 1000], area: [0, 0], zoom: 0.05 },
+  ])('$canvas in $area gives $zoom', ({ canvas, area, zoom }) => {
+    const [cw = 0, ch = 0] = canvas;
+    const [aw = 0, ah = 0] = area;
+    expect(areaFitZoom(cw, ch, aw, ah)).toBe(zoom);
   });
 });
 
