@@ -22,14 +22,14 @@ export function ColourControls({
     <ItemWithPanel
       onDismiss={pickerOpen ? onClosePicker : null}
       item={
-        // Inside the column's edges: the main swatch top-left, the secondary one bottom-right,
+        // As wide as the tool buttons: the main swatch top-left, the secondary one bottom-right,
         // the swap button in the free corner between them.
-        <div className="relative h-10 w-10">
+        <div className="relative h-9 w-9">
           <button
             type="button"
             aria-label="Secondary colour"
             title="Secondary colour"
-            className={`absolute right-0 bottom-0 h-6 w-6 ${SWATCH}`}
+            className={`absolute right-0 bottom-0 h-5 w-5 ${SWATCH}`}
             style={{ background: tools.secondaryColour }}
             onClick={tools.swapColours}
           />
@@ -38,7 +38,7 @@ export function ColourControls({
             aria-label="Main colour"
             title="Main colour"
             aria-expanded={pickerOpen}
-            className={`absolute top-0 left-0 h-7 w-7 ${SWATCH}`}
+            className={`absolute top-0 left-0 h-6 w-6 ${SWATCH}`}
             style={{ background: tools.mainColour }}
             onClick={onTogglePicker}
           />
@@ -46,7 +46,7 @@ export function ColourControls({
             type="button"
             aria-label="Swap colours (X)"
             title="Swap colours (X)"
-            className="absolute top-0 right-0 flex h-3.5 w-3.5 items-center justify-center rounded-full text-[9px] text-neutral-500 hover:text-neutral-900"
+            className="absolute top-0 right-0 flex h-3 w-3 items-center justify-center rounded-full text-[9px] text-neutral-500 hover:text-neutral-900"
             onClick={tools.swapColours}
           >
             <Icon name="fi-rr-exchange" />
