@@ -160,6 +160,29 @@ describe('the editor header', () => {
     await guest.close();
   });
 
+  it('closes each popover on Escape, hiding the tooltip it would sit under', async () => {
+    const page = await open('');
+    const cases = [
+      ['Clear Canvas', page.getByRole('dialog', { name: 'Clear everything?' })],
+      ['Stabilize', page.getByRole('dialog', { name: 'Stabilize' })],
+      ['More', page.getByRole('menu', { name: 'More' })],
+      ['Zoom 100%', page.getByRole('dialog', { name: 'Zoom' })],
+    ] as const;
+    for (const [name, popover] of cases) {
+      const button = page.getByRole('button', { name, exact: true });
+      const tips = button.locator('[data-tip]');
+      await button.hover();
+      if ((await tips.count()) > 0) expect(await tips.isVisible()).toBe(true);
+      await button.click();
+      await popover.waitFor();
+      // The pointer still rests on the button.
+      if ((await tips.count()) > 0) expect(await tips.isVisible()).toBe(false);
+      await page.keyboard.press('Escape');
+      await popover.waitFor({ state: 'detached' });
+    }
+    await page.close();
+  });
+
   it('sets the stabiliser, the grid and the zoom', async () => {
     const page = await open('');
     await page.getByRole('button', { name: 'Stabilize' }).click();

@@ -263,6 +263,24 @@ describe('tool column and layer panel', () => {
     expect((await engineLayers(page)).map((layer) => layer.id)).toEqual([background.id, second.id]);
   });
 
+  it('closes its menus and the colour picker on Escape', async () => {
+    const tools = page.getByRole('navigation', { name: 'Tools' });
+    const cases = [
+      { button: 'Shapes', popover: page.getByRole('menu', { name: 'Shape type' }) },
+      { button: 'Utility', popover: page.getByRole('menu', { name: 'Utility' }) },
+      { button: 'Main colour', popover: page.getByRole('dialog', { name: 'Colour picker' }) },
+      { button: 'Shapes', popover: page.getByRole('menu', { name: 'Shape type' }) },
+    ];
+    for (const { button, popover } of cases) {
+      await tools.getByRole('button', { name: button }).click();
+      await popover.waitFor();
+      await page.keyboard.press('Escape');
+      await popover.waitFor({ state: 'detached' });
+    }
+    // Escape closed only the menu: the tool it chose stays.
+    expect((await engineTools(page)).tool).toBe('shape');
+  });
+
   it('keeps only select while a text or reference layer is active, in the dark theme', async () => {
     const textPage = await openHarness('?theme=dark');
     const background = (role: 'navigation' | 'complementary', name: string) =>

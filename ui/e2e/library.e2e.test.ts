@@ -279,6 +279,8 @@ describe('the sketch library and settings against the real backend', () => {
     expect(await page.getByRole('button', { name: 'Select' }).count()).toBe(0);
 
     await page.getByRole('button', { name: 'Join live sketch' }).click();
+    // The field has the focus, so a pasted link goes straight in.
+    await page.getByLabel('Live sketch link or code').and(page.locator(':focus')).waitFor();
     await page.getByLabel('Live sketch link or code').fill('not a code');
     await page.getByRole('button', { name: 'Join live', exact: true }).click();
     await page

@@ -273,18 +273,34 @@ TEST_F(EditorRoundTrip, ALocalSketchDrawnWithTheMouseIsSavedAndReopensWithTheSam
         input.drag(x2, y2, x3, y3);
 
         // Auto-save writes the file once the edits are in a finished save.
-        ASSERT_TRUE(poll_until(
-            [&] {
-                return screen.attribute("[data-testid=save-button]", "data-unsaved") == "false" &&
-                       screen.attribute("[data-testid=save-button]", "data-status") != "saving" &&
-                       sketch_files(home_.path()).size() == 1;
-            },
-            kLongWait))
-            << "the sketch was not auto-saved";
+        const auto saved = [&] {
+            return screen.attribute("[data-testid=save-button]", "data-unsaved") == "false" &&
+                   screen.attribute("[data-testid=save-button]", "data-status") != "saving" &&
+                   sketch_files(home_.path()).size() == 1;
+        };
+        ASSERT_TRUE(poll_until(saved, kLongWait)) << "the sketch was not auto-saved";
         const auto files = sketch_files(home_.path());
         ASSERT_EQ(files.size(), 1U);
         const std::string stored = read_text(files.front());
         EXPECT_NE(stored.find("\"canvas_data\":\"{"), std::string::npos);
+
+        // The text tool takes typing at once: the press that opens its editor leaves the focus in
+        // it. (The strokes are in by now, so the press cannot be taken for one of them.) Escape
+        // then puts the empty text back, and a second one ends the text selection.
+        ASSERT_TRUE(screen.click_button("Text"));
+        const auto [tx, ty] = on_screen(left + 60, top + 150);
+        input.drag(tx, ty, tx, ty);
+        ASSERT_TRUE(poll_until([&] { return screen.has("textarea[aria-label=Text]"); }));
+        input.type("harbour");
+        EXPECT_TRUE(poll_until([&] {
+            return app->page().execute(
+                       "return document.querySelector('textarea[aria-label=Text]')?.value;") ==
+                   "harbour";
+        })) << "the first keystrokes did not reach the text editor";
+        input.key("Escape");
+        input.key("Escape");
+        ASSERT_TRUE(poll_until([&] { return !screen.has("textarea[aria-label=Text]"); }));
+        ASSERT_TRUE(poll_until(saved, kLongWait)) << "the empty text layer was not auto-saved";
 
         export_png(screen, exports / "drawn.png");
         app->close_window();

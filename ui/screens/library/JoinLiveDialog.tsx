@@ -50,6 +50,7 @@ export function JoinLiveDialog({ onClose, onJoined }: JoinLiveDialogProps) {
       </p>
       <input
         aria-label="Live sketch link or code"
+        autoFocus
         className="mt-4 w-full rounded-lg border border-neutral-300 px-3 py-2 text-sm"
         placeholder={`${buildSettings.webBaseUrl.replace(/\/+$/, '')}/sketch/live/…`}
         value={text}

@@ -1,4 +1,5 @@
-import { useEffect, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
+import { DialogFrame } from '../common/DialogFrame';
 
 interface ModalProps {
   label: string;
@@ -9,37 +10,10 @@ interface ModalProps {
 
 /** A centred dialog over a dimmed page; the page behind does not scroll while it is open. */
 export function Modal({ label, onBackdrop, onEscape, children }: ModalProps) {
-  useEffect(() => {
-    const previous = document.body.style.overflow;
-    document.body.style.overflow = 'hidden';
-    return () => {
-      document.body.style.overflow = previous;
-    };
-  }, []);
-  useEffect(() => {
-    if (!onEscape) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onEscape();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onEscape]);
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-scrim/40 p-4"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onBackdrop();
-      }}
-    >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        className="w-full max-w-lg rounded-2xl bg-white p-6 text-neutral-900 shadow-xl"
-      >
-        {children}
-      </div>
-    </div>
+    <DialogFrame label={label} onBackdrop={onBackdrop} onEscape={onEscape}>
+      {children}
+    </DialogFrame>
   );
 }
 

@@ -1,10 +1,11 @@
 import type { Session } from '@supabase/supabase-js';
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import type { CommunityTotals } from '../../cloud/brushes';
 import type { UserProfile } from '../../cloud/profile';
 import { signOut } from '../../cloud/signIn';
 import { Avatar } from '../common/Avatar';
 import { HeartsAndDownloads } from '../common/Counts';
+import { useDismiss } from '../common/useDismiss';
 import { SettingsDialog } from '../settings/SettingsDialog';
 import { SupportDialog } from '../settings/SupportDialog';
 import { AboutLine } from './StartupStatus';
@@ -32,14 +33,7 @@ export function UserMenu({ session, profile, totals, onProfileChanged, checks }:
   const email = profile.email || session.user.email || '';
   const name = profile.displayName?.trim() ?? '';
 
-  useEffect(() => {
-    if (!menuOpen) return undefined;
-    const onPress = (event: MouseEvent) => {
-      if (!box.current?.contains(event.target as Node)) setMenuOpen(false);
-    };
-    document.addEventListener('mousedown', onPress);
-    return () => document.removeEventListener('mousedown', onPress);
-  }, [menuOpen]);
+  useDismiss(box, menuOpen ? () => setMenuOpen(false) : null);
 
   const choose = (item: Open) => {
     setMenuOpen(false);

@@ -122,6 +122,7 @@ export function PreferencesPanel() {
             min={8}
             max={80}
             step={2}
+            className="accent-neutral-900"
             value={gridSize}
             onChange={(event) => {
               const size = Number(event.target.value);

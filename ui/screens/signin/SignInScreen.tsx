@@ -99,11 +99,9 @@ export function SignInScreen() {
   return (
     <div className="flex h-full flex-col bg-neutral-50" data-testid="sign-in-screen">
       <TitleBar />
-      <main
-        className="flex flex-1 items-center justify-center overflow-auto p-6"
-        style={GRID_BACKGROUND}
-      >
-        <div className="w-full max-w-[28rem] rounded-2xl border border-neutral-200 bg-white p-8 shadow-sm">
+      <main className="flex flex-1 overflow-auto p-6" style={GRID_BACKGROUND}>
+        {/* Centred by its margins, so a card taller than the window scrolls from its top. */}
+        <div className="m-auto w-full max-w-[28rem] rounded-2xl border border-neutral-200 bg-white p-8 shadow-sm">
           <div className="flex flex-col items-center text-center">
             <ProductMark size={40} />
             <div className="mt-2 font-display text-3xl text-neutral-900">Quillmoth</div>
@@ -159,12 +157,16 @@ export function SignInScreen() {
             </button>
           </form>
           {error && (
-            <p role="alert" className="mt-3 text-sm text-red-600" data-testid="sign-in-error">
+            <p
+              role="alert"
+              className="mt-3 text-center text-sm text-red-600"
+              data-testid="sign-in-error"
+            >
               {error}
             </p>
           )}
           {info && (
-            <p className="mt-3 text-sm text-neutral-500" data-testid="sign-in-info">
+            <p className="mt-3 text-center text-sm text-neutral-500" data-testid="sign-in-info">
               {info}
             </p>
           )}

@@ -29,7 +29,12 @@ export function HistoryButtons(props: {
         onClick={props.onRedo}
       />
       <div ref={clearRef} className="relative">
-        <IconButton label="Clear Canvas" icon="fi-rr-trash" onClick={clear.toggle} />
+        <IconButton
+          label="Clear Canvas"
+          icon="fi-rr-trash"
+          expanded={clear.open}
+          onClick={clear.toggle}
+        />
         {clear.open && (
           <div role="dialog" aria-label="Clear everything?" className={`${POPOVER} left-0 w-64`}>
             <p className="text-sm font-semibold">Clear everything?</p>

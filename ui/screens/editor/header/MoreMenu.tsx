@@ -39,7 +39,7 @@ export function MoreMenu(props: MoreMenuProps) {
         onClick={menu.toggle}
       >
         <Icon name="fi-rr-menu-dots" className="text-base" />
-        <Tip label="More" />
+        <Tip label="More" hidden={menu.open} />
       </button>
       {menu.open && (
         <div role="menu" aria-label="More" className={`${POPOVER} right-0 w-60 p-1.5`}>

@@ -29,7 +29,7 @@ export function StabilizeControl({
             {amount}
           </span>
         )}
-        <Tip label={stabilizeTooltip(amount)} />
+        <Tip label={stabilizeTooltip(amount)} hidden={popover.open} />
       </button>
       {popover.open && (
         <div role="dialog" aria-label="Stabilize" className={`${POPOVER} right-0 w-56`}>

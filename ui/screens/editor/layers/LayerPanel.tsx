@@ -5,7 +5,7 @@ import type { LayerInfo, SketchEngine } from '../../../engine';
 import { HiddenImageInput } from '../../common/HiddenImageInput';
 import { Icon } from '../../common/Icon';
 import { LayerOpacity } from './LayerOpacity';
-import { LayerRow, type LayerRowActions } from './LayerRow';
+import { LayerRow, ThumbnailInkFilter, type LayerRowActions } from './LayerRow';
 import {
   browserReaders,
   readReferenceFile,
@@ -86,8 +86,9 @@ export function LayerPanel({ engine, view, readers = browserReaders }: LayerPane
     <aside
       aria-label="Layers"
       data-editor-chrome=""
-      className="flex w-44 flex-col gap-2 rounded-2xl border border-neutral-200 bg-white p-2 text-neutral-900 shadow-sm"
+      className="flex w-56 flex-col gap-2 rounded-2xl border border-neutral-200 bg-white p-2 text-neutral-900 shadow-sm"
     >
+      <ThumbnailInkFilter />
       <div className="flex items-center justify-between px-1">
         <h2 className="text-sm font-semibold">Layers</h2>
         <div className="flex gap-0.5">

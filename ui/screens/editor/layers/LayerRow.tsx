@@ -24,6 +24,25 @@ export const renamedTo = (typed: string, old: string): string => typed.trim() ||
 
 const DRAG_TYPE = 'application/x-quillmoth-layer';
 
+/** The id of the filter that makes faint ink visible in the small thumbnails. */
+export const THUMBNAIL_INK_FILTER = 'layer-thumbnail-ink';
+
+/**
+ * Thin strokes and vector outlines shrink to a faint trace at thumbnail size; five times the
+ * opacity of what is there makes them show on the checkerboard without touching opaque pixels.
+ */
+export function ThumbnailInkFilter() {
+  return (
+    <svg aria-hidden="true" width="0" height="0" className="absolute">
+      <filter id={THUMBNAIL_INK_FILTER} colorInterpolationFilters="sRGB">
+        <feComponentTransfer>
+          <feFuncA type="linear" slope="5" />
+        </feComponentTransfer>
+      </filter>
+    </svg>
+  );
+}
+
 function NameField({ layer, onDone }: { layer: LayerInfo; onDone: (name: string) => void }) {
   const [text, setText] = useState(layer.name);
   return (
@@ -110,9 +129,14 @@ export function LayerRow({
       >
         <Icon name={layer.visible ? 'fi-rr-eye' : 'fi-rr-eye-crossed'} />
       </button>
-      <span className="h-8 w-8 shrink-0 overflow-hidden rounded border border-neutral-200 bg-[conic-gradient(#d4d4d4_25%,#fff_0_50%,#d4d4d4_0_75%,#fff_0)] bg-[length:8px_8px]">
+      <span className="h-9 w-9 shrink-0 overflow-hidden rounded border border-neutral-300 bg-[conic-gradient(#ebebeb_25%,#fff_0_50%,#ebebeb_0_75%,#fff_0)] bg-[length:8px_8px]">
         {layer.thumbnailUrl && (
-          <img alt="" src={layer.thumbnailUrl} className="h-full w-full object-contain" />
+          <img
+            alt=""
+            src={layer.thumbnailUrl}
+            className="h-full w-full object-contain"
+            style={{ filter: `url(#${THUMBNAIL_INK_FILTER})` }}
+          />
         )}
       </span>
       {kind && (
@@ -131,6 +155,7 @@ export function LayerRow({
         />
       ) : (
         <span
+          title={layer.name}
           className={`min-w-0 flex-1 truncate ${layer.visible ? '' : 'text-neutral-400'}`}
           onDoubleClick={(event) => {
             event.stopPropagation();

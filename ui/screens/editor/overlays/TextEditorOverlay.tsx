@@ -3,7 +3,14 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { LayerInfo, SketchEngine, TextRecord } from '../../../engine';
 import { ControlBarFrame } from './ControlBarFrame';
-import { textEditorKey, textEditorWidth, withinGrace } from './textEditing';
+import {
+  TEXT_EDITOR_FRAME,
+  TEXT_EDITOR_PLACEHOLDER,
+  textEditorBarAnchor,
+  textEditorBox,
+  textEditorKey,
+  withinGrace,
+} from './textEditing';
 import { measureTextBounds, textFamily, type ToolOperations } from './toolOperations';
 
 export interface TextEditorOverlayProps {
@@ -20,6 +27,12 @@ export interface TextEditorOverlayProps {
   onClose: () => void;
   /** The text's control bar, shown under the text while editing. */
   controls?: ReactNode;
+}
+
+/** The placeholder's width in the text's font, in document pixels. */
+function placeholderWidth(engine: SketchEngine, text: TextRecord): number {
+  const bounds = measureTextBounds(engine, text, TEXT_EDITOR_PLACEHOLDER);
+  return bounds.x2 - bounds.x1;
 }
 
 export function TextEditorOverlay(props: TextEditorOverlayProps) {
@@ -60,42 +73,62 @@ export function TextEditorOverlay(props: TextEditorOverlayProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  // A press outside the editor and its bar commits, once the grace period is over.
+  // A press outside the editor and its bar commits, once the grace period is over. Within it,
+  // the press keeps the focus here: the press that opened the editor must not take it away.
   useEffect(() => {
+    const outside = (event: Event) =>
+      !container.current?.contains(event.target as Node) &&
+      !(event.target instanceof Element && event.target.closest('[data-text-editor]'));
     const pressed = (event: PointerEvent) => {
-      if (container.current?.contains(event.target as Node)) return;
-      if (event.target instanceof Element && event.target.closest('[data-text-editor]')) return;
-      if (withinGrace(openedAt.current, performance.now())) return;
+      if (!outside(event) || withinGrace(openedAt.current, performance.now())) return;
       commit();
     };
+    const keepFocus = (event: MouseEvent) => {
+      if (outside(event) && withinGrace(openedAt.current, performance.now())) {
+        event.preventDefault();
+      }
+    };
     document.addEventListener('pointerdown', pressed, true);
-    return () => document.removeEventListener('pointerdown', pressed, true);
+    document.addEventListener('mousedown', keepFocus, true);
+    return () => {
+      document.removeEventListener('pointerdown', pressed, true);
+      document.removeEventListener('mousedown', keepFocus, true);
+    };
   }, [commit]);
 
   const bounds = measureTextBounds(engine, text, value);
   const lines = value.split('\n').length;
+  const box = textEditorBox({
+    x: text.x,
+    top: bounds.y1,
+    textWidth: bounds.x2 - bounds.x1,
+    placeholderWidth: value === '' ? placeholderWidth(engine, text) : 0,
+    empty: value === '',
+    lines,
+    fontSize: text.fontSize,
+    zoom,
+  });
+  const bar = textEditorBarAnchor(box);
   return (
     <div ref={container} data-text-editor="" className="contents">
       <textarea
         ref={area}
         aria-label="Text"
-        placeholder="Type here…"
+        placeholder={TEXT_EDITOR_PLACEHOLDER}
         rows={Math.max(1, lines)}
         spellCheck={false}
         className="pointer-events-auto absolute m-0 block resize-none overflow-hidden outline-none"
         style={{
-          left: text.x * zoom,
-          top: bounds.y1 * zoom,
-          width: textEditorWidth(bounds.x2 - bounds.x1, zoom),
+          ...box,
           fontSize: text.fontSize * zoom,
           fontFamily: textFamily(text),
           fontWeight: text.bold ? 700 : 400,
           fontStyle: text.italic ? 'italic' : 'normal',
           color: text.color,
           opacity: layer.opacity / 100,
-          lineHeight: 1.25,
-          padding: '2px 4px',
-          border: '1.5px solid #3b82f6',
+          lineHeight: TEXT_EDITOR_FRAME.lineHeight,
+          padding: TEXT_EDITOR_FRAME.padding,
+          border: `${TEXT_EDITOR_FRAME.border}px solid #3b82f6`,
           borderRadius: 4,
           background: 'rgba(255,255,255,0.98)',
           whiteSpace: 'pre',
@@ -127,7 +160,7 @@ export function TextEditorOverlay(props: TextEditorOverlayProps) {
         }}
       />
       {props.controls && (
-        <ControlBarFrame centreX={((bounds.x1 + bounds.x2) / 2) * zoom} top={bounds.y2 * zoom + 8}>
+        <ControlBarFrame centreX={bar.centreX} top={bar.top} above={bar.above}>
           {props.controls}
         </ControlBarFrame>
       )}

@@ -365,7 +365,11 @@ export function TransformBox(props: TransformBoxProps) {
           ))}
       </div>
       {props.controls && (
-        <ControlBarFrame centreX={bounds.centerX * zoom} top={bounds.maxY * zoom + sizes.barGap}>
+        <ControlBarFrame
+          centreX={bounds.centerX * zoom}
+          top={bounds.maxY * zoom + sizes.barGap}
+          above={bounds.minY * zoom + (showKnob ? sizes.knobTop : 0) - sizes.barGap}
+        >
           {props.controls}
         </ControlBarFrame>
       )}

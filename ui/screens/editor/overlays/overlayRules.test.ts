@@ -1,7 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { hexToRecordColor, recordColorToHex } from './colors';
 import { mirrorOriginAt } from './MirrorHandle';
-import { textEditorKey, textEditorWidth, withinGrace } from './textEditing';
+import { shiftInside } from './keepInside';
+import {
+  textEditorBarAnchor,
+  textEditorBox,
+  textEditorKey,
+  textEditorWidth,
+  withinGrace,
+} from './textEditing';
 import { readToolDrags } from './toolDrags';
 import type { SketchEngine } from '../../../engine';
 
@@ -45,6 +52,55 @@ describe('the text editor', () => {
   it('is at least 32 pixels wide and 12 wider than the text', () => {
     expect(textEditorWidth(1, 1)).toBe(32);
     expect(textEditorWidth(100, 2)).toBe(212);
+  });
+
+  const placement = {
+    x: 10,
+    top: 20,
+    textWidth: 9,
+    placeholderWidth: 150,
+    empty: true,
+    lines: 1,
+    fontSize: 32,
+    zoom: 2,
+  };
+  it.each([
+    ['empty: as wide as the placeholder', placement, { width: 312, height: 87 }],
+    ['typed: as wide as the text', { ...placement, empty: false }, { width: 32, height: 87 }],
+    [
+      'two lines: two rows high',
+      { ...placement, empty: false, textWidth: 200, lines: 2 },
+      { width: 412, height: 167 },
+    ],
+  ])('%s', (_name, input, size) => {
+    expect(textEditorBox(input)).toEqual({ left: 20, top: 40, ...size });
+  });
+
+  it('hangs its control bar 8 pixels under the box, centred, or 8 above it', () => {
+    const box = { left: 20, top: 40, width: 312, height: 87 };
+    expect(textEditorBarAnchor(box)).toEqual({ centreX: 176, top: 135, above: 32 });
+  });
+});
+
+describe('a control bar kept inside the visible canvas area', () => {
+  const visible = { left: 100, top: 50, right: 900, bottom: 650 };
+  const bar = (left: number, top: number, width = 300, height = 40) => ({
+    left,
+    top,
+    right: left + width,
+    bottom: top + height,
+  });
+  it.each([
+    ['inside: stays', bar(300, 300), undefined, { x: 0, y: 0 }],
+    ['past the left edge: moves right', bar(20, 300), undefined, { x: 88, y: 0 }],
+    ['past the right edge: moves left', bar(700, 300), undefined, { x: -108, y: 0 }],
+    ['wider than the area: its start shows', bar(50, 300, 900), undefined, { x: 58, y: 0 }],
+    ['past the bottom: moves up', bar(300, 630), undefined, { x: 0, y: -28 }],
+    ['past the bottom: flips above its box', bar(300, 630), 500, { x: 0, y: -170 }],
+    ['no room above either: moves up', bar(300, 630), 70, { x: 0, y: -28 }],
+    ['above the top: moves down', bar(300, 10), undefined, { x: 0, y: 48 }],
+  ])('%s', (_name, rect, flipBottom, shift) => {
+    expect(shiftInside(rect, visible, 8, flipBottom)).toEqual(shift);
   });
 });
 

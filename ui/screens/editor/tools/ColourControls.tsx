@@ -4,6 +4,9 @@ import { ColourPicker } from './ColourPicker';
 import { ItemWithPanel } from './Popover';
 import type { ToolState } from './useToolState';
 
+/** A swatch's frame: dark enough that a white swatch stands out on the white column. */
+const SWATCH = 'rounded-md border border-neutral-400 shadow-sm';
+
 export function ColourControls({
   tools,
   pickerOpen,
@@ -17,14 +20,16 @@ export function ColourControls({
 }) {
   return (
     <ItemWithPanel
-      onOutside={pickerOpen ? onClosePicker : null}
+      onDismiss={pickerOpen ? onClosePicker : null}
       item={
-        <div className="relative h-11 w-11">
+        // As wide as the tool buttons: the main swatch top-left, the secondary one bottom-right,
+        // the swap button in the free corner between them.
+        <div className="relative h-9 w-9">
           <button
             type="button"
             aria-label="Secondary colour"
             title="Secondary colour"
-            className="absolute right-0 bottom-0 h-6 w-6 rounded-md border border-neutral-300 shadow-sm"
+            className={`absolute right-0 bottom-0 h-5 w-5 ${SWATCH}`}
             style={{ background: tools.secondaryColour }}
             onClick={tools.swapColours}
           />
@@ -33,7 +38,7 @@ export function ColourControls({
             aria-label="Main colour"
             title="Main colour"
             aria-expanded={pickerOpen}
-            className="absolute top-0 left-0 h-7 w-7 rounded-md border border-neutral-300 shadow"
+            className={`absolute top-0 left-0 h-6 w-6 ${SWATCH}`}
             style={{ background: tools.mainColour }}
             onClick={onTogglePicker}
           />
@@ -41,7 +46,7 @@ export function ColourControls({
             type="button"
             aria-label="Swap colours (X)"
             title="Swap colours (X)"
-            className="absolute -bottom-1 -left-1 flex h-4 w-4 items-center justify-center rounded-full bg-white text-[9px] text-neutral-600 shadow hover:text-neutral-900"
+            className="absolute top-0 right-0 flex h-3 w-3 items-center justify-center rounded-full text-[9px] text-neutral-500 hover:text-neutral-900"
             onClick={tools.swapColours}
           >
             <Icon name="fi-rr-exchange" />

@@ -1,12 +1,12 @@
 // The small menus of the tool column: selection mode, shape type, and the utility menu with its
 // mirror submenu.
+import type { ShapeType } from '../../../engine';
 import { Icon } from '../../common/Icon';
 import { MenuRow, PANEL_CLASS } from './Popover';
 import {
   MIRROR_MODES,
   SELECTION_MODES,
   SHAPE_TYPES,
-  type DraggedShapeType,
   type MirrorMode,
   type SelectionMode,
 } from './toolTable';
@@ -17,16 +17,41 @@ export const SELECTION_ICONS: Readonly<Record<SelectionMode, string>> = {
   lasso: 'fi-rr-lasso',
 };
 
-export const SHAPE_ICONS: Readonly<Record<DraggedShapeType, string>> = {
+/** Shape types by their glyph in the icon font; the pentagon is drawn (below). */
+const SHAPE_GLYPHS: Readonly<Record<Exclude<ShapeType, 'pentagon'>, string>> = {
   rect: 'fi-rr-square',
   ellipse: 'fi-rr-circle',
   line: 'fi-rr-minus',
   arrow: 'fi-rr-arrow-up-right',
   triangle: 'fi-rr-triangle',
   star: 'fi-rr-star',
-  diamond: 'fi-rr-diamond',
-  pentagon: 'fi-rr-rhombus',
+  diamond: 'fi-rr-rhombus',
+  path: 'fi-rr-vector-alt',
 };
+
+/** The icon font has no pentagon: one drawn in the font's line weight stands in. */
+function PentagonGlyph() {
+  return (
+    <svg
+      aria-hidden="true"
+      data-glyph="pentagon"
+      viewBox="0 0 24 24"
+      width="1em"
+      height="1em"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={2}
+      strokeLinejoin="round"
+    >
+      <path d="M12 2.6 21.4 9.4 17.8 20.4H6.2L2.6 9.4Z" />
+    </svg>
+  );
+}
+
+/** The icon of a shape type (the pen path included). */
+export function ShapeIcon({ type }: { type: ShapeType }) {
+  return type === 'pentagon' ? <PentagonGlyph /> : <Icon name={SHAPE_GLYPHS[type]} />;
+}
 
 export function SelectionModeMenu({
   mode,
@@ -58,7 +83,7 @@ export function ShapesMenu({ tools, onChosen }: { tools: ToolState; onChosen: ()
           key={entry.id}
           label={entry.label}
           checked={tools.shapeType === entry.id}
-          icon={<Icon name={SHAPE_ICONS[entry.id]} />}
+          icon={<ShapeIcon type={entry.id} />}
           onChoose={() => {
             if (tools.chooseShapeType(entry.id)) onChosen();
           }}

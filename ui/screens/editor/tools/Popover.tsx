@@ -1,37 +1,26 @@
-// A panel that hangs to the right of a tool-column item and closes on a press outside it.
-import { useEffect, useRef, type ReactNode } from 'react';
+// A panel that hangs to the right of a tool-column item and closes on a press outside it or on
+// Escape.
+import { useRef, type ReactNode } from 'react';
+import { useDismiss } from '../../common/useDismiss';
 
 export const PANEL_CLASS =
   'absolute left-full top-0 z-30 ml-2 rounded-xl border border-neutral-200 bg-white p-2 text-sm text-neutral-900 shadow-lg';
 
-export function useOutsidePress(onOutside: (() => void) | null) {
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!onOutside) return undefined;
-    const onPress = (event: PointerEvent) => {
-      const node = ref.current;
-      if (node && event.target instanceof Node && !node.contains(event.target)) onOutside();
-    };
-    window.addEventListener('pointerdown', onPress, true);
-    return () => window.removeEventListener('pointerdown', onPress, true);
-  }, [onOutside]);
-  return ref;
-}
-
 /**
  * The item and its panel in one box, so a press on the item itself is not "outside" (the item
- * toggles the panel on its own).
+ * toggles the panel on its own). `onDismiss` is given while the panel is open.
  */
 export function ItemWithPanel({
   item,
   panel,
-  onOutside,
+  onDismiss,
 }: {
   item: ReactNode;
   panel: ReactNode;
-  onOutside: (() => void) | null;
+  onDismiss: (() => void) | null;
 }) {
-  const ref = useOutsidePress(onOutside);
+  const ref = useRef<HTMLDivElement>(null);
+  useDismiss(ref, onDismiss);
   return (
     <div ref={ref} className="relative">
       {item}

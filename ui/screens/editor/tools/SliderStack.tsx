@@ -119,7 +119,7 @@ export function SliderStack({
       {SLIDERS.map((spec) => (
         <ItemWithPanel
           key={spec.key}
-          onOutside={openSlider === spec.key ? () => onOpenSlider(null) : null}
+          onDismiss={openSlider === spec.key ? () => onOpenSlider(null) : null}
           item={
             <button
               type="button"

@@ -12,7 +12,8 @@ export function ToolButton({
   children,
 }: {
   label: string;
-  icon: string;
+  /** A glyph of the icon font by name, or a drawn one. */
+  icon: string | ReactNode;
   active?: boolean;
   disabled?: boolean;
   /** Whether the button's menu or panel is open, for buttons that have one. */
@@ -35,7 +36,7 @@ export function ToolButton({
       } disabled:cursor-not-allowed disabled:opacity-35`}
       onClick={onClick}
     >
-      <Icon name={icon} />
+      {typeof icon === 'string' ? <Icon name={icon} /> : icon}
       {children}
     </button>
   );

@@ -5,7 +5,7 @@ import { BrushPanel } from './BrushPanel';
 import type { ToolBrush } from './brushPush';
 import { ColourControls } from './ColourControls';
 import { LiquifyPanel } from './LiquifyPanel';
-import { SELECTION_ICONS, SelectionModeMenu, SHAPE_ICONS, ShapesMenu, UtilityMenu } from './Menus';
+import { SELECTION_ICONS, SelectionModeMenu, ShapeIcon, ShapesMenu, UtilityMenu } from './Menus';
 import { ItemWithPanel } from './Popover';
 import { COMPACT_BELOW_HEIGHT, SliderStack, type SliderKey } from './SliderStack';
 import { ToolButton } from './ToolButton';
@@ -103,7 +103,7 @@ export function ToolColumn({
       className="relative flex w-12 flex-col items-center gap-1 rounded-2xl border border-neutral-200 bg-white py-2 text-neutral-900 shadow-sm"
     >
       <ItemWithPanel
-        onOutside={closeIf(selectionShown)}
+        onDismiss={closeIf(selectionShown)}
         item={
           <ToolButton
             label={TOOL_LABELS.select}
@@ -126,7 +126,7 @@ export function ToolColumn({
         }
       />
       <ItemWithPanel
-        onOutside={closeIf(brushPanelShown)}
+        onDismiss={closeIf(brushPanelShown)}
         item={
           <ToolButton
             label={TOOL_LABELS[drawingTool]}
@@ -156,11 +156,11 @@ export function ToolColumn({
         />
       ))}
       <ItemWithPanel
-        onOutside={closeIf(shapesShown)}
+        onDismiss={closeIf(shapesShown)}
         item={
           <ToolButton
             label={TOOL_LABELS.shape}
-            icon={tools.shapeType === 'path' ? 'fi-rr-vector-alt' : SHAPE_ICONS[tools.shapeType]}
+            icon={<ShapeIcon type={tools.shapeType} />}
             active={tools.tool === 'shape'}
             disabled={tools.isToolDisabled('shape')}
             expanded={shapesShown}
@@ -170,7 +170,7 @@ export function ToolColumn({
         panel={shapesShown && <ShapesMenu tools={tools} onChosen={close} />}
       />
       <ItemWithPanel
-        onOutside={closeIf(utilityOpen)}
+        onDismiss={closeIf(utilityOpen)}
         item={
           <ToolButton
             label="Utility"

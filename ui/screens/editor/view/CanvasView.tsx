@@ -62,6 +62,7 @@ export function CanvasView({
     <div
       ref={bindArea}
       data-testid="canvas-area"
+      data-canvas-area=""
       className="relative min-h-0 min-w-0 flex-1 bg-neutral-200"
       style={{ overflow }}
     >

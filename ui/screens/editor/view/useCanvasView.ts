@@ -3,7 +3,7 @@
 // a locked zoom stays as it is.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
-import { anchoredScroll, fitZoom, requestedZoom, type ZoomRequest } from './zoom';
+import { anchoredScroll, areaFitZoom, fitZoom, requestedZoom, type ZoomRequest } from './zoom';
 
 export interface AreaSize {
   width: number;
@@ -31,6 +31,16 @@ interface PendingScroll {
 
 const windowFit = (width: number, height: number): number =>
   fitZoom(width, height, window.innerWidth, window.innerHeight);
+
+/**
+ * The fit in the room the canvas really has: the canvas area as laid out (scroll bars included,
+ * since a fitted canvas shows none), or the window's estimate before the area exists.
+ */
+function fitIn(area: HTMLElement | null, width: number, height: number): number {
+  if (!area) return windowFit(width, height);
+  const box = area.getBoundingClientRect();
+  return areaFitZoom(width, height, box.width, box.height);
+}
 
 /** The scroll position that keeps the canvas point under (anchorX, anchorY) in place. */
 function scrollFor(
@@ -78,19 +88,20 @@ export function useCanvasView(width: number, height: number): CanvasViewState {
   const pending = useRef<PendingScroll | null>(null);
   const canvasSize = useRef<AreaSize>({ width, height });
   const areaElement = useRef<HTMLDivElement | null>(null);
-  const [fittedSize, setFittedSize] = useState(`${width}x${height}`);
-
-  // A new canvas size fits the window again (unless the zoom is locked).
-  if (fittedSize !== `${width}x${height}`) {
-    setFittedSize(`${width}x${height}`);
-    if (!zoomLocked) setZoomState(windowFit(width, height));
-  }
 
   useLayoutEffect(() => {
     zoomRef.current = zoom;
     lockedRef.current = zoomLocked;
     canvasSize.current = { width, height };
   });
+
+  // Opening (once the area is laid out) and a new canvas size fit again, unless the zoom is locked.
+  useLayoutEffect(() => {
+    if (lockedRef.current) return;
+    const next = fitIn(area, width, height);
+    zoomRef.current = next;
+    setZoomState(next);
+  }, [area, width, height]);
 
   const change = useCallback((request: ZoomRequest): number | null => {
     const next = requestedZoom(zoomRef.current, lockedRef.current, request);
@@ -130,7 +141,8 @@ export function useCanvasView(width: number, height: number): CanvasViewState {
 
   // Every window resize fits the window again.
   useEffect(() => {
-    const onResize = () => zoomAboutMiddle({ kind: 'fit', scale: windowFit(width, height) });
+    const onResize = () =>
+      zoomAboutMiddle({ kind: 'fit', scale: fitIn(areaElement.current, width, height) });
     window.addEventListener('resize', onResize);
     return () => window.removeEventListener('resize', onResize);
   }, [width, height, zoomAboutMiddle]);

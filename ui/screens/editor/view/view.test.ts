@@ -3,6 +3,7 @@ import { canvasCursor, type CursorInput } from './cursor';
 import { gridCells, gridLinePositions } from './grid';
 import {
   anchoredScroll,
+  areaFitZoom,
   fitZoom,
   requestedZoom,
   sliderFromZoom,
@@ -11,19 +12,26 @@ import {
   type ZoomRequest,
 } from './zoom';
 
-describe('fit to window', () => {
+describe('fit', () => {
   it.each([
-    { canvas: [4000, 3000], window: [1440, 900], zoom: 0.268 },
-    { canvas: [800, 600], window: [1440, 900], zoom: 1 },
-    { canvas: [1176, 100], window: [1440, 900], zoom: 1 },
-    { canvas: [3000, 100], window: [1440, 900], zoom: 0.392 },
-    { canvas: [8192, 8192], window: [1440, 900], zoom: 0.0981 },
+    // Beside the fixed chrome allowances of a window: the estimate before the area is laid out.
+    { fit: fitZoom, canvas: [4000, 3000], room: [1440, 900], zoom: 0.268 },
+    { fit: fitZoom, canvas: [800, 600], room: [1440, 900], zoom: 1 },
+    { fit: fitZoom, canvas: [1176, 100], room: [1440, 900], zoom: 1 },
+    { fit: fitZoom, canvas: [3000, 100], room: [1440, 900], zoom: 0.392 },
+    { fit: fitZoom, canvas: [8192, 8192], room: [1440, 900], zoom: 0.0981 },
     // A window smaller than the chrome still gives a usable scale.
-    { canvas: [1000, 1000], window: [200, 80], zoom: 0.05 },
-  ])('$canvas in $window gives $zoom', ({ canvas, window, zoom }) => {
+    { fit: fitZoom, canvas: [1000, 1000], room: [200, 80], zoom: 0.05 },
+    // In the canvas area a 1440 × 900 window leaves: the height decides.
+    { fit: areaFitZoom, canvas: [1000, 1000], room: [1088, 716], zoom: 0.716 },
+    { fit: areaFitZoom, canvas: [800, 600], room: [1088, 716], zoom: 1 },
+    // Rounded down, so the paper never outgrows the area by a fraction of a pixel.
+    { fit: areaFitZoom, canvas: [3000, 1000], room: [1000, 900], zoom: 0.3333 },
+    { fit: areaFitZoom, canvas: [1000, 1000], room: [0, 0], zoom: 0.05 },
+  ])('$fit.name: $canvas in $room gives $zoom', ({ fit, canvas, room, zoom }) => {
     const [cw = 0, ch = 0] = canvas;
-    const [ww = 0, wh = 0] = window;
-    expect(fitZoom(cw, ch, ww, wh)).toBe(zoom);
+    const [rw = 0, rh = 0] = room;
+    expect(fit(cw, ch, rw, rh)).toBe(zoom);
   });
 });
 

@@ -13,7 +13,10 @@ export const roundZoom = (scale: number): number => Math.round(scale * 10000) / 
 
 export const clampZoom = (scale: number): number => Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, scale));
 
-/** The largest scale, at most 1, at which the whole canvas fits beside the chrome. */
+/**
+ * The largest scale, at most 1, at which the whole canvas fits beside the chrome of a window:
+ * the estimate used before the canvas area is laid out.
+ */
 export function fitZoom(
   canvasWidth: number,
   canvasHeight: number,
@@ -27,6 +30,26 @@ export function fitZoom(
   );
   // A window smaller than the chrome would give no positive scale; the smallest zoom stands in.
   return roundZoom(clampZoom(fit));
+}
+
+/**
+ * The largest scale, at most 1, at which the whole canvas fits the canvas area as laid out. It
+ * is rounded down, so that the shown canvas never outgrows the area and brings scroll bars.
+ */
+export function areaFitZoom(
+  canvasWidth: number,
+  canvasHeight: number,
+  areaWidth: number,
+  areaHeight: number,
+): number {
+  const fit = Math.min(
+    areaWidth / Math.max(1, canvasWidth),
+    areaHeight / Math.max(1, canvasHeight),
+    1,
+  );
+  if (!Number.isFinite(fit)) return MIN_ZOOM;
+  // The small allowance keeps a scale that is exact in decimals (0.716) from losing a step.
+  return clampZoom(Math.floor(fit * 10000 + 1e-6) / 10000);
 }
 
 /** One wheel step: up (negative delta) zooms in by 1.1, down zooms out; no vertical delta keeps it. */
