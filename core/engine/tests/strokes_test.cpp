@@ -340,6 +340,24 @@ TEST(Strokes, RefusedBegins) {
     EXPECT_EQ(h.engine->history().depth(), 1U);
 }
 
+TEST(Strokes, TheBrushToolDrawsOnlyWithABrush) {
+    StrokeHarness h;
+    const std::string id = h.addRasterLayer();
+    h.engine->tool = "brush";
+    h.engine->setBrush(brush::OrderedJson::parse(R"({"spacing":10})"));
+    h.engine->brushId = "b-1";
+    h.stroke({pt(10, 10), pt(50, 40)});
+    EXPECT_GT(h.totalInk(id), 0);
+    const std::size_t depth = h.engine->history().depth();
+
+    h.engine->clearBrush();
+    EXPECT_FALSE(h.engine->brushId.has_value());
+    h.stroke({pt(10, 50), pt(80, 50)});
+    EXPECT_FALSE(h.engine->isDrawing());
+    EXPECT_EQ(h.engine->history().depth(), depth);
+    EXPECT_EQ(h.columnInk(id, 80), 0);
+}
+
 TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
     StrokeHarness h(1024, 768);
     const std::string id = h.addRasterLayer();
