@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../raster/bench/peer_ratio.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/bundled_image_decoder.hpp"
 #include "quillmoth/engine/manual_frame_scheduler.hpp"
@@ -119,29 +119,6 @@ void SixteenPointsAlone(benchmark::State& state, Pen pen) {
     for (auto _ : state) state.SetIterationTime(meanFrameSeconds(pen, 0, 1));
 }
 
-// Keeps the fastest repetition of each benchmark (the one least disturbed by other work).
-class FrameReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || !run.error_message.empty()) continue;
-            std::string name = run.benchmark_name();
-            name = name.substr(0, name.find("/iterations:"));
-            const double t = run.GetAdjustedRealTime();
-            const auto it = times_.find(name);
-            if (it == times_.end() || t < it->second) times_[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const {
-        const auto it = times_.find(name);
-        return it == times_.end() ? 0.0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,21 +130,18 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark((name + " pen 60px/" + part).c_str(), run, pen)
                 ->UseManualTime()
                 ->Iterations(part == std::string("floor") ? 20 : 3)
-                ->Repetitions(3)
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    FrameReporter reporter;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    quillmoth::raster::bench::PeerRatioReporter reporter(true);
+    quillmoth::raster::bench::run_all(argc, argv, reporter);
     std::printf("\n%-22s %12s %12s %12s %12s %12s\n", "4K, 16 points a frame", "first ms",
                 "last ms", "last/first", "floor ms", "first/floor");
     for (const Pen& pen : {kSoft, kHard}) {
         const std::string name = std::string(pen.name) + " pen 60px/";
-        const double first = reporter.time(name + "first");
-        const double last = reporter.time(name + "last");
-        const double floor = reporter.time(name + "floor");
+        const double first = reporter.time_of(name + "first");
+        const double last = reporter.time_of(name + "last");
+        const double floor = reporter.time_of(name + "floor");
         std::printf("%-22s %12.2f %12.2f %11.2fx %12.2f %11.2fx\n",
                     (name.substr(0, name.size() - 1)).c_str(), first, last, last / first, floor,
                     first / floor);
