@@ -558,6 +558,7 @@ class WasmSketchEngine {
             throwJsError(error.what());
         }
     }
+    void clearBrush() { engine_->clearBrush(); }
     // A missing pressure is NaN.
     void pointerDown(val e) { engine_->pointerDown(pointerInput(e)); }
     void pointerMove(val e, val coalesced) {
@@ -937,6 +938,7 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("setStabilizeAmount", &WasmSketchEngine::setStabilizeAmount)
         .function("setMirror", &WasmSketchEngine::setMirror)
         .function("setBrush", &WasmSketchEngine::setBrush)
+        .function("clearBrush", &WasmSketchEngine::clearBrush)
         .function("pointerDown", &WasmSketchEngine::pointerDown)
         .function("pointerMove", &WasmSketchEngine::pointerMove)
         .function("pointerUp", &WasmSketchEngine::pointerUp)

@@ -199,6 +199,24 @@ describe('tool column and layer panel', () => {
     expect((await engineTools(page)).colorRgb).toEqual(picked);
   });
 
+  it('gives the next shape the corner radius set last', async () => {
+    const tools = page.getByRole('navigation', { name: 'Tools' });
+    await tools.getByRole('button', { name: 'Shapes' }).click();
+    await page.getByRole('menuitemradio', { name: 'Rectangle' }).click();
+    await page.evaluate(() => window.harnessSetCornerRadius?.(14));
+    const made = await page.evaluate(() => {
+      const engine = window.harnessEngine;
+      if (!engine) throw new Error('no engine');
+      const press = { pointerType: 'mouse', pressure: null, time: 0 };
+      engine.pointerDown({ ...press, x: 20, y: 20, button: 0, buttons: 1 });
+      engine.pointerMove({ ...press, x: 120, y: 90, button: -1, buttons: 1 }, null);
+      engine.pointerUp({ ...press, x: 120, y: 90, button: 0, buttons: 0 });
+      return engine.activeLayer?.shape ?? null;
+    });
+    expect(made).toMatchObject({ type: 'rect', cornerRadius: 14 });
+    await page.evaluate(() => window.harnessEngine?.undo());
+  });
+
   it('opens liquify with its panel and turns it off again', async () => {
     const tools = page.getByRole('navigation', { name: 'Tools' });
     await tools.getByRole('button', { name: 'Utility' }).click();

@@ -604,6 +604,8 @@ export interface SketchEngineBinding {
   setMirror(mode: string, x: number, y: number): void;
   /** A brush record as JSON and its stamp picture as a PNG or JPEG data URL. */
   setBrush(definition: string, stampImageDataUrl: string | null): void;
+  /** Forgets the brush and its id: the brush tool starts no stroke until one is set again. */
+  clearBrush(): void;
   pointerDown(event: EnginePointerEvent): void;
   /** Coalesced sub-events as x, y, raw pressure (NaN when missing), time quadruples. */
   pointerMove(event: EnginePointerEvent, coalesced: Float64Array | null): void;

@@ -1079,7 +1079,15 @@ void BrushRenderer::renderPencilMarks(Canvas* target, std::span<const StrokePoin
     layout::measure(measured);
     // A single point is a zero-length piece: one disc.
     if (measured.size() == 1) measured.push_back(measured.front());
-    impl_->drawContinuous(*target, pencil, measured, 0, false, std::nullopt);
+    // Each spot lies under about ten overlapping pieces. Multiplied, a colour would darken
+    // itself towards black; darkened, it stays itself and the firmer (darker) piece wins. The
+    // finished ink is multiplied onto the layer once by its caller. The preset has no edge
+    // effects, so a piece is one plain line.
+    Impl& im = *impl_;
+    im.forEachPiece(pencil, measured, 0, false, std::nullopt, [&](const Impl::Piece& piece) {
+        if (!(piece.alpha > 0)) return;
+        im.strokePiece(*target, piece, piece.width, piece.color, BlendMode::darken, piece.alpha);
+    });
 }
 
 }  // namespace quillmoth::brush

@@ -4,8 +4,8 @@
 
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/content_format.hpp"
-#include "replay_fill_liquify.hpp"
 #include "quillmoth/engine/tools/replay_tools.hpp"
+#include "replay_fill_liquify.hpp"
 
 namespace quillmoth::engine {
 
@@ -164,6 +164,7 @@ void addStrokeOperations(const AddOperation& add) {
             e.setBrush(brush::OrderedJson::parse(a.at("definition").dump()), given(stamp),
                        given(grain));
         });
+    add("clearBrush", {}, [](SketchEngine& e, const auto&) { e.clearBrush(); });
     add("applyCollabStroke", {{"event", "string"}, {"payload", "object"}},
         [](SketchEngine& e, const auto& a) {
             e.applyCollabStroke(str(a, "event"), a.at("payload"));

@@ -68,6 +68,13 @@ void SketchEngine::setBrush(const brush::OrderedJson& definition,
     setBrushGrain(grainImageDataUrl);
 }
 
+void SketchEngine::clearBrush() {
+    brushDefinition.reset();
+    brushId.reset();
+    brushStamp.reset();
+    setBrushGrain(std::nullopt);
+}
+
 void SketchEngine::setBrushGrain(std::optional<std::string_view> grainImageDataUrl) {
     const std::uint64_t request = ++brushGrainRequest_;
     brushGrain.reset();

@@ -1,5 +1,6 @@
 #include "quillmoth/engine/tile_snapshot.hpp"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace quillmoth::engine {
@@ -38,6 +39,24 @@ void TileSnapshot::restore(const std::optional<DirtyRect>& rect) {
     for (const auto& tile : overlapping(rect)) {
         const auto it = captured_.find(tile.key);
         if (it != captured_.end()) writeTile(*surface_, tile, it->second);
+    }
+}
+
+void TileSnapshot::restoreWithin(const raster::PixelRect& rect) {
+    const raster::PixelRect area = raster::intersect(rect, {0, 0, grid_.width(), grid_.height()});
+    if (area.empty()) return;
+    for (const auto& tile : grid_.tilesOverlapping(area)) {
+        const auto it = captured_.find(tile.key);
+        if (it == captured_.end()) continue;
+        const raster::PixelRect part = raster::intersect(area, tile.rect());
+        const auto tileRowBytes = static_cast<std::size_t>(tile.width) * 4;
+        const auto partRowBytes = static_cast<std::size_t>(part.width) * 4;
+        for (int y = part.y; y < part.bottom(); ++y) {
+            const std::size_t from = tileRowBytes * static_cast<std::size_t>(y - tile.y) +
+                                     4 * static_cast<std::size_t>(part.x - tile.x);
+            std::memcpy(surface_->view().row(y) + 4 * static_cast<std::ptrdiff_t>(part.x),
+                        it->second.data() + from, partRowBytes);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "quillmoth/engine/strokes/pointer_input.hpp"
 #include "quillmoth/engine/strokes/stroke_render.hpp"
 #include "quillmoth/engine/strokes/stroke_stabilizer.hpp"
+#include "quillmoth/engine/tools/selection.hpp"
 
 namespace quillmoth::engine {
 namespace {
@@ -340,6 +341,24 @@ TEST(Strokes, RefusedBegins) {
     EXPECT_EQ(h.engine->history().depth(), 1U);
 }
 
+TEST(Strokes, TheBrushToolDrawsOnlyWithABrush) {
+    StrokeHarness h;
+    const std::string id = h.addRasterLayer();
+    h.engine->tool = "brush";
+    h.engine->setBrush(brush::OrderedJson::parse(R"({"spacing":10})"));
+    h.engine->brushId = "b-1";
+    h.stroke({pt(10, 10), pt(50, 40)});
+    EXPECT_GT(h.totalInk(id), 0);
+    const std::size_t depth = h.engine->history().depth();
+
+    h.engine->clearBrush();
+    EXPECT_FALSE(h.engine->brushId.has_value());
+    h.stroke({pt(10, 50), pt(80, 50)});
+    EXPECT_FALSE(h.engine->isDrawing());
+    EXPECT_EQ(h.engine->history().depth(), depth);
+    EXPECT_EQ(h.columnInk(id, 80), 0);
+}
+
 TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
     StrokeHarness h(1024, 768);
     const std::string id = h.addRasterLayer();
@@ -396,6 +415,98 @@ TEST(Strokes, SoftStrokeEqualsBlurringTheWholeSurface) {
     paint.filter.blur(geometry.blurRadius());
     target.draw_image(ink, raster::Transform::identity(), paint, raster::Sampling::nearest);
     EXPECT_EQ(h.surface(id), expected);
+}
+
+// Frames of a pen or eraser stroke draw only what their new points add; after every frame, and
+// at the end, the layer and its texture must hold exactly what redrawing the whole stroke so far
+// gives. The path runs right, then back left and up past its start, so the working region grows
+// on every side while the stroke is drawn.
+TEST(Strokes, FramesDrawOnlyTheNewSegmentsWithTheBytesOfAWholeRedraw) {
+    struct Case {
+        const char* name;
+        const char* tool;
+        double size;
+        double hardness;
+        double opacity;
+        bool onPaper;
+        bool inSelection;
+        double stabilize;
+    };
+    const Case cases[] = {
+        {"hard pen", "pen", 12, 100, 1, false, false, 0},
+        {"soft pen", "pen", 30, 10, 0.7, false, false, 0},
+        {"soft pen on paper", "pen", 24, 40, 1, true, false, 0},
+        {"eraser on paper", "eraser", 16, 100, 1, true, false, 0},
+        {"soft eraser on a layer", "eraser", 20, 30, 0.8, false, false, 0},
+        {"pen in a turned selection", "pen", 18, 50, 1, false, true, 0},
+        {"stabilised pen", "pen", 14, 70, 1, false, false, 40},
+    };
+    std::vector<StrokePoint> path;
+    for (int i = 0; i < 40; ++i) {
+        const double t = i / 39.0;
+        path.push_back(pt(60 + 110 * std::sin(3.2 * t) - 30 * t,
+                          70 + 50 * std::cos(4.1 * t) - 40 * t,
+                          0.2 + 0.8 * std::fabs(std::sin(5.0 * t)), i * 8.0));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto setUp = [&](StrokeHarness& h) {
+            std::string id = "layer-1";
+            if (!c.onPaper) {
+                id = h.addRasterLayer();
+                LayerRecord* layer = h.engine->mutableLayer(id);
+                for (int y = 0; y < 140; ++y) {
+                    for (int x = 0; x < 200; x += 2)
+                        layer->canvas->set_pixel(x, y, {40, 90, 10, 200});
+                }
+                h.engine->syncLayer(id);
+            } else {
+                h.engine->setActiveLayer(id);
+            }
+            if (c.inSelection) {
+                EXPECT_TRUE(createMarquee(*h.engine, {30, 20, 150, 110, 25}, std::nullopt));
+                activateDrawingSelection(*h.engine);
+            }
+            h.engine->tool = c.tool;
+            h.engine->brushSize = c.size;
+            h.engine->hardness = c.hardness;
+            h.engine->opacity = c.opacity;
+            h.engine->colorRgb = {200, 40, 120};
+            h.engine->setStabilizeAmount(c.stabilize);
+            return id;
+        };
+        StrokeHarness drawn(200, 140);
+        const std::string id = setUp(drawn);
+        drawn.engine->beginStroke(path[0], "pen");
+        const auto sameAsWholeRedraw = [&](std::size_t count, bool ended) {
+            StrokeHarness whole(200, 140);
+            setUp(whole);
+            whole.engine->beginStroke(path[0], "pen");
+            whole.engine->addStrokePoints(std::span(path).subspan(1, count - 1));
+            if (ended) {
+                whole.engine->endStroke();
+            } else {
+                whole.scheduler.runFrame();
+            }
+            EXPECT_EQ(drawn.surface(id), whole.surface(id)) << count << " points";
+            const auto texture =
+                drawn.compositor->cpu.texturePixels(drawn.engine->findLayer(id)->handle);
+            const auto bytes = drawn.surface(id).bytes();
+            EXPECT_TRUE(std::equal(texture.begin(), texture.end(), bytes.begin(), bytes.end()))
+                << count << " points";
+        };
+        drawn.scheduler.runFrame();
+        sameAsWholeRedraw(1, false);
+        for (std::size_t from = 1; from < path.size(); from += 3) {
+            const std::size_t to = std::min(path.size(), from + 3);
+            drawn.engine->addStrokePoints(std::span(path).subspan(from, to - from));
+            drawn.scheduler.runFrame();
+            sameAsWholeRedraw(to, false);
+        }
+        drawn.engine->endStroke();
+        drawn.scheduler.drain();
+        sameAsWholeRedraw(path.size(), true);
+    }
 }
 
 TEST(Mirror, PointSetsForEachMode) {

@@ -5,6 +5,7 @@
 // machine) and the ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,13 +15,17 @@ namespace quillmoth::raster::bench {
 
 class PeerRatioReporter : public benchmark::ConsoleReporter {
   public:
+    PeerRatioReporter() = default;
+    // With manual time the benchmarks time their own work and that time is the one compared.
+    explicit PeerRatioReporter(bool manualTime) : manual_time_(manualTime) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || !run.error_message.empty()) continue;
             // The fastest repetition: the one least disturbed by other work on the machine.
             std::string name = run.benchmark_name();
-            name = name.substr(0, name.find("/repeats:"));
-            const double t = run.GetAdjustedCPUTime();
+            name = name.substr(0, std::min(name.find("/iterations:"), name.find("/repeats:")));
+            const double t = manual_time_ ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
             const auto it = times_.find(name);
             if (it == times_.end() || t < it->second) times_[name] = t;
         }
@@ -46,6 +51,7 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    bool manual_time_ = false;
     std::map<std::string, double> times_;
 };
 

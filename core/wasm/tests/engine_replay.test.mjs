@@ -129,6 +129,34 @@ const scripts = {
       { op: 'undo' },
     ),
   ],
+  // Pencil strokes in five colours on paper and on a layer: firm and light, hard and soft,
+  // crossing each other and themselves, one with mirror copies.
+  pencil: [
+    240, 160,
+    lines(
+      ...[[0, 0, 0], [0, 170, 0], [220, 40, 40], [40, 90, 230], [250, 215, 30]].flatMap((colorRgb, i) => [
+        { op: 'setTool', tool: 'pencil', colorRgb, brushSize: 6 + i * 4, hardness: 100 - i * 20 },
+        { op: 'beginStroke', x: 15, y: 20 + i * 28, pressure: 0.9, time: 0, pointerType: 'pen' },
+        {
+          op: 'addStrokePoints',
+          points: [
+            { x: 90, y: 28 + i * 28, pressure: 1, time: 8 },
+            { x: 160, y: 12 + i * 28, pressure: 0.2, time: 16 },
+            { x: 225, y: 30 + i * 28, pressure: 0.6, time: 24 },
+            { x: 120, y: 18 + i * 28, pressure: 0.8, time: 32 },
+          ],
+        },
+        { op: 'frame' },
+        { op: 'endStroke' },
+      ]),
+      { op: 'addLayer' },
+      { op: 'setTool', colorRgb: [0, 170, 0], brushSize: 14, hardness: 100 },
+      { op: 'setMirror', mode: 'x', x: 120, y: 80 },
+      { op: 'beginStroke', x: 60, y: 5 },
+      { op: 'addStrokePoints', points: [{ x: 80, y: 150 }] },
+      { op: 'endStroke' },
+    ),
+  ],
   mirrorAndPointer: [
     200, 160,
     lines(

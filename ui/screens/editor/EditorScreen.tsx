@@ -52,7 +52,6 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const windowHeight = useWindowHeight();
   const [zoomPopoverOpen, setZoomPopoverOpen] = useState(false);
   const [textEdit, setTextEdit] = useState<TextEditTarget | null>(null);
-  const [cornerRadius, setCornerRadius] = useState(0);
   const panArmed = useRef(false);
   const lastPointer = useRef<{ x: number; y: number } | null>(null);
 
@@ -195,8 +194,8 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
                   pathMode={tools.pathMode}
                   color={tools.mainColour}
                   toolSize={tools.size}
-                  cornerRadius={cornerRadius}
-                  onCornerRadiusChange={setCornerRadius}
+                  cornerRadius={tools.cornerRadius}
+                  onCornerRadiusChange={tools.setCornerRadius}
                   mirrorMode={tools.mirrorMode}
                   mirrorOrigin={tools.mirrorOrigin}
                   onMirrorOriginChange={tools.setMirrorOrigin}

@@ -7,6 +7,7 @@
 #include "quillmoth/engine/selection_clip.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/strokes/stroke_render.hpp"
+#include "quillmoth/raster/filter.hpp"
 
 namespace quillmoth::engine {
 
@@ -57,6 +58,18 @@ DirtyRect asDirty(const brush::BrushBounds& b) {
 
 DirtyRect asDirty(const raster::PixelRect& r) {
     return {double(r.x), double(r.y), double(r.width), double(r.height)};
+}
+
+// Whether ink drawn with one style can be carried on with another.
+bool sameInk(const PointerToolStyle& a, const PointerToolStyle& b) {
+    return a.tool == b.tool && a.geometry.size == b.geometry.size &&
+           a.geometry.hardness == b.geometry.hardness && a.color == b.color &&
+           a.opacity == b.opacity && a.paintsPaper == b.paintsPaper;
+}
+
+raster::Rgba8 inkColor(const PointerToolStyle& style) {
+    if (style.tool == "eraser") return {255, 255, 255, 255};
+    return {style.color.r, style.color.g, style.color.b, 255};
 }
 
 }  // namespace
@@ -215,6 +228,7 @@ void StrokeController::resetStroke() {
     frameDirty_ = {};
     strokeId_.reset();
     layerId_.clear();
+    inkStyle_.reset();
 }
 
 // ---- frames ----
@@ -280,7 +294,6 @@ void StrokeController::renderPointerTool(LayerRecord& layer) {
     std::vector<std::vector<brush::StrokePoint>> sets{points_};
     for (auto& copy : mirroredPointSets(mirror_, points_)) sets.push_back(std::move(copy));
     const PointerToolGeometry geometry{engine_.brushSize, engine_.hardness};
-    const bool soft = geometry.soft();
     const int width = engine_.width();
     const int height = engine_.height();
     const raster::PixelRect region = workingRegion(pointBounds(sets), geometry, width, height);
@@ -292,30 +305,86 @@ void StrokeController::renderPointerTool(LayerRecord& layer) {
     }
     snapshot_->ensure(capture);
     strokeDirty_ = unite(strokeDirty_, capture);
-    frameDirty_ = unite(frameDirty_, capture);
-    if (soft) {
-        snapshot_->restore();
-    } else {
-        snapshot_->restore(asDirty(region));
-    }
-
     if (offscreen_.width() != width || offscreen_.height() != height) {
         offscreen_ = raster::Surface(width, height);
         offscreenUsed_ = {};
+        inkStyle_.reset();
+    }
+    const PointerToolStyle style{tool_, geometry, engineColor(engine_), engine_.opacity,
+                                 layer.isBackground && !engine_.hasReferenceLayer()};
+    // The ink is drawn in the working region's coordinates, and a line's edge pixels can round
+    // differently at another origin: when the region grows left or up, the stroke is redrawn.
+    const bool sameOrigin = region.x == inkRegion_.x && region.y == inkRegion_.y;
+    if (sets.size() == 1 && inkStyle_ && sameInk(*inkStyle_, style) && sameOrigin) {
+        extendPointerTool(layer, region, style);
+    } else {
+        redrawPointerTool(layer, sets, region, capture, style);
+    }
+}
+
+// A whole redraw: the first frame, mirror copies (their sets are drawn one after the other, so
+// new segments of one would land on later sets' ink) and the pencil (its paper grain is eroded
+// into the ink); and whenever the tool's values changed under the stroke or the working region
+// moved its top-left corner.
+void StrokeController::redrawPointerTool(LayerRecord& layer,
+                                         std::span<const std::vector<brush::StrokePoint>> sets,
+                                         const raster::PixelRect& region, const DirtyRect& capture,
+                                         const PointerToolStyle& style) {
+    frameDirty_ = unite(frameDirty_, capture);
+    if (style.geometry.soft()) {
+        snapshot_->restore();
+    } else {
+        snapshot_->restore(asDirty(region));
     }
     // Ink never leaves the working region, so clearing what the last render used and this one
     // uses leaves the whole surface transparent outside the new ink.
     const raster::PixelRect toClear = raster::unite(offscreenUsed_, region);
     offscreen_.view(toClear).fill();
     offscreenUsed_ = region;
-
-    const PointerToolStyle style{tool_, geometry, engineColor(engine_), engine_.opacity,
-                                 layer.isBackground && !engine_.hasReferenceLayer()};
-    drawPointerToolInk(offscreen_, region, sets, style, renderer_);
+    penInk_.reset();
+    inkStyle_.reset();
+    if (sets.size() == 1 && style.tool != "pencil") {
+        penInk_.extend(offscreen_, region, sets[0], style.geometry, style.tool == "eraser",
+                       inkColor(style));
+        inkStyle_ = style;
+        inkRegion_ = region;
+    } else {
+        drawPointerToolInk(offscreen_, region, sets, style, renderer_);
+    }
     raster::Canvas target(*layer.canvas);
     clipToSelection(engine_, target);
     // The blur is bounded by the drawn image's reach, so a soft stroke blurs only where its ink
     // can spread, the same pixels as blurring the whole (otherwise transparent) surface.
+    compositePointerToolInk(target, offscreen_, region, style);
+}
+
+// A frame that draws only the new segments: the layer is put back and composited again only
+// where the ink changed, grown by the blur's reach for a soft stroke. Every pixel of the layer
+// depends only on the pre-stroke pixel and the (blurred) ink around it, so this gives the bytes
+// of a whole redraw.
+void StrokeController::extendPointerTool(LayerRecord& layer, const raster::PixelRect& region,
+                                         const PointerToolStyle& style) {
+    const raster::PixelRect changed = penInk_.extend(offscreen_, region, points_, style.geometry,
+                                                     style.tool == "eraser", inkColor(style));
+    offscreenUsed_ = raster::unite(offscreenUsed_, region);
+    if (changed.empty()) return;
+    raster::PixelRect redraw = changed;
+    if (style.geometry.soft()) {
+        raster::Filter blur;
+        blur.blur(style.geometry.blurRadius());
+        const int reach = blur.reach();
+        redraw = {changed.x - reach, changed.y - reach, changed.width + 2 * reach,
+                  changed.height + 2 * reach};
+    }
+    redraw = raster::intersect(redraw, {0, 0, engine_.width(), engine_.height()});
+    if (redraw.empty()) return;
+    snapshot_->ensure(asDirty(redraw));
+    strokeDirty_ = unite(strokeDirty_, asDirty(redraw));
+    frameDirty_ = unite(frameDirty_, asDirty(redraw));
+    snapshot_->restoreWithin(redraw);
+    raster::Canvas target(layer.canvas->view(redraw));
+    target.set_transform(raster::Transform::translation(-redraw.x, -redraw.y));
+    clipToSelection(engine_, target);
     compositePointerToolInk(target, offscreen_, region, style);
 }
 

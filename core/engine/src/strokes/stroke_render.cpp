@@ -61,39 +61,101 @@ DirtyRect strokeCaptureRect(const DirtyRect& setBox, const PointerToolGeometry& 
     return {setBox.left - g, setBox.top - g, setBox.width + 2 * g, setBox.height + 2 * g};
 }
 
-void drawRoundStroke(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
-                     const PointerToolGeometry& geometry, bool eraser, raster::Rgba8 color) {
-    if (points.empty()) return;
-    const raster::Paint paint = solid(color);
-    const auto width = [&](double pressure) { return geometry.widthAt(pressure, eraser); };
-    if (points.size() == 1) {
-        raster::Path disc;
-        disc.circle({points[0].x, points[0].y}, width(points[0].pressure) / 2);
-        canvas.fill(disc, paint);
-        return;
-    }
+namespace {
+
+// Where segment i starts: the first point, or the midpoint of points i - 1 and i.
+struct SegmentStart {
+    raster::Point at;
+    double pressure;
+};
+
+SegmentStart segmentStart(std::span<const brush::StrokePoint> points, std::size_t i) {
+    if (i <= 1) return {{points[0].x, points[0].y}, points[0].pressure};
+    const auto& p = points[i - 1];
+    const auto& q = points[i];
+    return {{(p.x + q.x) / 2, (p.y + q.y) / 2}, (p.pressure + q.pressure) / 2};
+}
+
+raster::StrokeStyle roundStyle(double width) {
     raster::StrokeStyle style;
     style.cap = raster::LineCap::round;
     style.join = raster::LineJoin::round;
-    raster::Point start{points[0].x, points[0].y};
-    double startPressure = points[0].pressure;
-    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
-        const auto& p = points[i];
-        const auto& q = points[i + 1];
-        const raster::Point end{(p.x + q.x) / 2, (p.y + q.y) / 2};
-        const double endPressure = (p.pressure + q.pressure) / 2;
-        raster::Path segment;
-        segment.move_to(start).quad_to({p.x, p.y}, end);
-        style.width = width((startPressure + endPressure) / 2);
-        canvas.stroke(segment, style, paint);
-        start = end;
-        startPressure = endPressure;
+    style.width = width;
+    return style;
+}
+
+// The box of some points grown by half the widest line and the anti-aliased edge.
+raster::PixelRect inkBounds(std::initializer_list<raster::Point> points,
+                            const PointerToolGeometry& geometry) {
+    double x0 = std::numeric_limits<double>::infinity();
+    double y0 = x0;
+    double x1 = -x0;
+    double y1 = -x0;
+    for (const raster::Point& p : points) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
     }
-    const auto& last = points.back();
+    const double g = std::max(1.0, geometry.size) / 2 + 2;
+    const double left = std::floor(x0 - g);
+    const double top = std::floor(y0 - g);
+    return {static_cast<int>(left), static_cast<int>(top),
+            static_cast<int>(std::ceil(x1 + g) - left), static_cast<int>(std::ceil(y1 + g) - top)};
+}
+
+}  // namespace
+
+void drawRoundSegment(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
+                      std::size_t i, const PointerToolGeometry& geometry, bool eraser,
+                      raster::Rgba8 color) {
+    const SegmentStart start = segmentStart(points, i);
+    const SegmentStart end = segmentStart(points, i + 1);
+    const auto& p = points[i];
     raster::Path segment;
-    segment.move_to(start).line_to({last.x, last.y});
-    style.width = width((startPressure + last.pressure) / 2);
-    canvas.stroke(segment, style, paint);
+    segment.move_to(start.at).quad_to({p.x, p.y}, end.at);
+    canvas.stroke(segment,
+                  roundStyle(geometry.widthAt((start.pressure + end.pressure) / 2, eraser)),
+                  solid(color));
+}
+
+void drawRoundEnd(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
+                  const PointerToolGeometry& geometry, bool eraser, raster::Rgba8 color) {
+    const auto& last = points.back();
+    if (points.size() == 1) {
+        raster::Path disc;
+        disc.circle({last.x, last.y}, geometry.widthAt(last.pressure, eraser) / 2);
+        canvas.fill(disc, solid(color));
+        return;
+    }
+    const SegmentStart start = segmentStart(points, points.size() - 1);
+    raster::Path segment;
+    segment.move_to(start.at).line_to({last.x, last.y});
+    canvas.stroke(segment,
+                  roundStyle(geometry.widthAt((start.pressure + last.pressure) / 2, eraser)),
+                  solid(color));
+}
+
+raster::PixelRect roundSegmentBounds(std::span<const brush::StrokePoint> points, std::size_t i,
+                                     const PointerToolGeometry& geometry) {
+    const auto& p = points[i];
+    return inkBounds({segmentStart(points, i).at, {p.x, p.y}, segmentStart(points, i + 1).at},
+                     geometry);
+}
+
+raster::PixelRect roundEndBounds(std::span<const brush::StrokePoint> points,
+                                 const PointerToolGeometry& geometry) {
+    const auto& last = points.back();
+    return inkBounds({segmentStart(points, points.size() - 1).at, {last.x, last.y}}, geometry);
+}
+
+void drawRoundStroke(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
+                     const PointerToolGeometry& geometry, bool eraser, raster::Rgba8 color) {
+    if (points.empty()) return;
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        drawRoundSegment(canvas, points, i, geometry, eraser, color);
+    }
+    drawRoundEnd(canvas, points, geometry, eraser, color);
 }
 
 void drawPointerToolInk(raster::Surface& ink, const raster::PixelRect& region,

@@ -21,6 +21,8 @@ type HarnessView = ToolViewSnapshot & LayerViewSnapshot;
 declare global {
   interface Window {
     harnessEngine?: SketchEngine;
+    /** What the shape's corner handles call in the editor. */
+    harnessSetCornerRadius?: (radius: number) => void;
   }
 }
 
@@ -69,6 +71,7 @@ function Harness() {
     canvasWidth: HARNESS_WIDTH,
     canvasHeight: HARNESS_HEIGHT,
   });
+  window.harnessSetCornerRadius = tools.setCornerRadius;
 
   useEffect(() => {
     if (!canvas) return undefined;

@@ -4,18 +4,27 @@ import { pushBrush, type ToolBrush } from './brushPush';
 
 interface FakeEngine {
   brushId: string | null;
+  /** The definition the engine draws with; null when it has none. */
+  definition: string | null;
   destroyed: boolean;
   calls: [string, string | null][];
   setBrush(definition: string, stamp: string | null): void;
+  clearBrush(): void;
 }
 
 function fakeEngine(): FakeEngine {
   const engine: FakeEngine = {
     brushId: null,
+    definition: null,
     destroyed: false,
     calls: [],
     setBrush(definition, stamp) {
+      engine.definition = definition;
       engine.calls.push([definition, stamp]);
+    },
+    clearBrush() {
+      engine.brushId = null;
+      engine.definition = null;
     },
   };
   return engine;
@@ -77,7 +86,19 @@ describe('pushing the selected brush', () => {
     decode.resolve();
     await flush();
     expect(engine.brushId).toBeNull();
+    expect(engine.definition).toBeNull();
     expect(engine.calls).toHaveLength(1);
+  });
+
+  it('leaves the engine without a brush when none is selected', () => {
+    const engine = fakeEngine();
+    pushBrush(engine as unknown as SketchEngine, { ...stamped, settings: {} }, () =>
+      Promise.resolve(),
+    );
+    expect(engine.definition).toBe('{}');
+    pushBrush(engine as unknown as SketchEngine, null, () => Promise.resolve());
+    expect(engine.brushId).toBeNull();
+    expect(engine.definition).toBeNull();
   });
 
   it.each<[string, ToolBrush]>([

@@ -23,16 +23,20 @@ export type StampCheck = (dataUrl: string) => Promise<void>;
 
 /**
  * Sets the brush on the engine without a stamp, then with the stamp once the check has decoded
- * it. Returns the cancel function: a check finishing after it was called is dropped, so a brush
- * deselected meanwhile never gets its picture back on the engine.
+ * it; with no brush the engine forgets its brush, so the brush tool draws nothing. Returns the
+ * cancel function: a check finishing after it was called is dropped, so a brush deselected
+ * meanwhile never gets its picture back on the engine.
  */
 export function pushBrush(
   engine: SketchEngine,
   brush: ToolBrush | null,
   checkStamp: StampCheck,
 ): () => void {
-  engine.brushId = brush?.id ?? null;
-  if (!brush) return () => undefined;
+  if (!brush) {
+    engine.clearBrush();
+    return () => undefined;
+  }
+  engine.brushId = brush.id;
   const stamp = stampImageOf(brush);
   // The stored picture is the stamp as drawn, already turned when the record asks for a quarter
   // turn; the engine turns what it is given by the record, so it must not turn it again.

@@ -24,6 +24,11 @@ export function pushValues(engine: SketchEngine, values: ToolValues): void {
   engine.hardness = values.hardness;
 }
 
+/** The radius the engine gives the next shape it creates. */
+export function pushCornerRadius(engine: SketchEngine, radius: number): void {
+  engine.shapeCornerRadius = radius;
+}
+
 export function pushSelectionMode(engine: SketchEngine, mode: SelectionMode): void {
   engine.selectionMode = mode;
 }

@@ -31,6 +31,8 @@ export interface ToolStateValue {
   lastDrawingTool: DrawingTool;
   selectedBrushId: string | null;
   shapeType: ShapeType;
+  /** The corner radius the user set last on a shape; new shapes get it. */
+  cornerRadius: number;
   selectionMode: SelectionMode;
   mirrorMode: MirrorMode | null;
   mirrorOrigin: Point;
@@ -46,6 +48,7 @@ export type ToolAction =
   | { type: 'swapColours' }
   | { type: 'selectBrush'; id: string | null }
   | { type: 'setShapeType'; shapeType: ShapeType }
+  | { type: 'setCornerRadius'; radius: number }
   | { type: 'setSelectionMode'; mode: SelectionMode }
   | { type: 'chooseMirror'; mode: MirrorMode }
   | { type: 'setMirrorOrigin'; origin: Point }
@@ -67,6 +70,7 @@ export function initialToolState(canvasWidth: number, canvasHeight: number): Too
     lastDrawingTool: 'pen',
     selectedBrushId: null,
     shapeType: 'rect',
+    cornerRadius: 0,
     selectionMode: 'rect',
     mirrorMode: null,
     mirrorOrigin: { x: canvasWidth / 2, y: canvasHeight / 2 },
@@ -130,6 +134,11 @@ export function toolReducer(state: ToolStateValue, action: ToolAction): ToolStat
       return { ...state, selectedBrushId: action.id };
     case 'setShapeType':
       return { ...state, shapeType: action.shapeType };
+    case 'setCornerRadius':
+      return {
+        ...state,
+        cornerRadius: Number.isFinite(action.radius) ? Math.max(0, action.radius) : 0,
+      };
     case 'setSelectionMode':
       return { ...state, selectionMode: action.mode };
     case 'chooseMirror':

@@ -7,6 +7,7 @@ import { pushBrush, type StampCheck, type ToolBrush } from './brushPush';
 import { isFullHex } from './colour';
 import {
   pushColour,
+  pushCornerRadius,
   pushLiquifySettings,
   pushPathMode,
   pushSelectionMode,
@@ -63,6 +64,8 @@ export interface ToolState extends ToolStateValue {
   chooseBrush(id: string): boolean;
   /** Sets the shape type and chooses the shape tool. */
   chooseShapeType(type: ShapeType): boolean;
+  /** Remembers the corner radius for the shapes made next. */
+  setCornerRadius(radius: number): void;
   setSelectionMode(mode: SelectionMode): void;
   /** Turns the mode on, or mirroring off when the mode is already on. */
   chooseMirror(mode: MirrorMode): void;
@@ -153,6 +156,9 @@ export function useToolState(
   useEffect(() => {
     if (engine && !engine.destroyed) pushShapeType(engine, state.shapeType);
   }, [engine, state.shapeType]);
+  useEffect(() => {
+    if (engine && !engine.destroyed) pushCornerRadius(engine, state.cornerRadius);
+  }, [engine, state.cornerRadius]);
 
   // Path first: entering liquify finishes the path (the engine does so when path mode goes off)
   // before the liquify baseline is taken.
@@ -207,6 +213,7 @@ export function useToolState(
         dispatch({ type: 'setShapeType', shapeType });
         return true;
       },
+      setCornerRadius: (radius: number) => dispatch({ type: 'setCornerRadius', radius }),
       setSelectionMode: (mode: SelectionMode) => dispatch({ type: 'setSelectionMode', mode }),
       chooseMirror: (mode: MirrorMode) => dispatch({ type: 'chooseMirror', mode }),
       setMirrorOrigin: (origin: Point) => dispatch({ type: 'setMirrorOrigin', origin }),

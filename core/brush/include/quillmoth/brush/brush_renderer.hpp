@@ -52,7 +52,8 @@ class BrushRenderer {
                                        BrushImages images = {});
 
     // The pencil's marks: one point list drawn with the pencil grain preset in continuous
-    // pieces (multiply, lightened at low pressure).
+    // pieces, lightened at low pressure. Pieces meet by darken, so a stroke never darkens its own
+    // colour; the caller multiplies the finished ink onto the layer.
     void renderPencilMarks(raster::Canvas* target, std::span<const StrokePoint> points,
                            const ResolvedBrushSettings& pencil);
 

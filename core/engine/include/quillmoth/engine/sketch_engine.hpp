@@ -253,6 +253,9 @@ class SketchEngine {
     void setBrush(const brush::OrderedJson& definition,
                   std::optional<std::string_view> stampImageDataUrl = std::nullopt,
                   std::optional<std::string_view> grainImageDataUrl = std::nullopt);
+    // Forgets the custom brush, its id and its pictures: the brush tool then starts no stroke
+    // until a brush is set again.
+    void clearBrush();
     // The custom brush's grain picture from a data URL (none without one): PNG and JPEG are
     // decoded by the core, other formats through the image decoder port. Until the picture is
     // decoded, and when it cannot be, the brush draws with its procedural grain; a later call

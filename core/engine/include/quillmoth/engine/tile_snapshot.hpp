@@ -36,6 +36,9 @@ class TileSnapshot {
     // Writes back the captured pixels of the captured tiles the rectangle overlaps (all of them
     // without a rectangle).
     void restore(const std::optional<DirtyRect>& rect = std::nullopt);
+    // Writes back the captured pixels inside the rectangle only, leaving the rest of each tile
+    // as it is (a stroke frame redraws just where its ink changed).
+    void restoreWithin(const raster::PixelRect& rect);
     // The captured tiles the rectangle overlaps (all without one); their current pixels are read
     // straight from the surface (uploads need no copy).
     std::vector<TileGeometry> readCaptured(

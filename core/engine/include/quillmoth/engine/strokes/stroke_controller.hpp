@@ -13,6 +13,8 @@
 #include "quillmoth/engine/dirty_rect.hpp"
 #include "quillmoth/engine/frame_scheduler.hpp"
 #include "quillmoth/engine/strokes/mirror.hpp"
+#include "quillmoth/engine/strokes/pen_ink.hpp"
+#include "quillmoth/engine/strokes/stroke_render.hpp"
 #include "quillmoth/engine/strokes/stroke_stabilizer.hpp"
 #include "quillmoth/engine/tile_snapshot.hpp"
 #include "quillmoth/raster/surface.hpp"
@@ -56,6 +58,12 @@ class StrokeController {
     void onFrame();
     void renderCurrent(bool final);
     void renderPointerTool(LayerRecord& layer);
+    void redrawPointerTool(LayerRecord& layer,
+                           std::span<const std::vector<brush::StrokePoint>> sets,
+                           const raster::PixelRect& region, const DirtyRect& capture,
+                           const PointerToolStyle& style);
+    void extendPointerTool(LayerRecord& layer, const raster::PixelRect& region,
+                           const PointerToolStyle& style);
     void flushBrush(LayerRecord& layer, bool final);
     // Uploads the captured tiles within `rect` (all of them without one) and asks for a composite
     // of just those tiles.
@@ -82,6 +90,11 @@ class StrokeController {
     // it that may hold ink from the last render (the rest is always transparent).
     raster::Surface offscreen_;
     raster::PixelRect offscreenUsed_;
+    // The pen or eraser ink kept between frames, and the style it was drawn with (none when the
+    // next frame must redraw the whole stroke).
+    PenInk penInk_;
+    std::optional<PointerToolStyle> inkStyle_;
+    raster::PixelRect inkRegion_;  // where the kept ink was drawn from
     brush::BrushRenderer renderer_;
 };
 

@@ -41,6 +41,19 @@ DirtyRect strokeCaptureRect(const DirtyRect& setBox, const PointerToolGeometry& 
 void drawRoundStroke(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
                      const PointerToolGeometry& geometry, bool eraser, raster::Rgba8 color);
 
+// The pieces drawRoundStroke lays, in its order: the quadratic segment i (1 <= i <= n - 2) from
+// the midpoint before point i through it to the midpoint after it, then the end (a line to the
+// last point, or a disc for a single point). Their bounds hold every pixel they touch.
+void drawRoundSegment(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
+                      std::size_t i, const PointerToolGeometry& geometry, bool eraser,
+                      raster::Rgba8 color);
+void drawRoundEnd(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
+                  const PointerToolGeometry& geometry, bool eraser, raster::Rgba8 color);
+raster::PixelRect roundSegmentBounds(std::span<const brush::StrokePoint> points, std::size_t i,
+                                     const PointerToolGeometry& geometry);
+raster::PixelRect roundEndBounds(std::span<const brush::StrokePoint> points,
+                                 const PointerToolGeometry& geometry);
+
 // How a pen, pencil or eraser stroke meets its layer: the tool, its geometry, colour and opacity,
 // and whether an eraser paints paper (on the background of a document without reference layers).
 struct PointerToolStyle {

@@ -1,0 +1,151 @@
+// What one display frame of a long pen stroke costs on a 4K sketch: the last frames of a
+// 2,048-point stroke against its first frames (a frame must cost what its new points cost, not
+// what the stroke so far costs), and against the floor of drawing the same 16 points alone.
+// Frames are timed in the thread's CPU time, steadier than wall time on a shared machine.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../raster/bench/peer_ratio.hpp"
+#include "quillmoth/brush/cpu_compositor.hpp"
+#include "quillmoth/engine/bundled_image_decoder.hpp"
+#include "quillmoth/engine/manual_frame_scheduler.hpp"
+#include "quillmoth/engine/random_source.hpp"
+#include "quillmoth/engine/sketch_engine.hpp"
+
+namespace {
+
+namespace qe = quillmoth::engine;
+
+constexpr int kWidth = 3840;
+constexpr int kHeight = 2160;
+constexpr int kPoints = 2048;
+constexpr int kPointsPerFrame = 16;
+constexpr int kFrames = kPoints / kPointsPerFrame;
+constexpr int kMeasuredFrames = 8;
+
+struct Pen {
+    const char* name;
+    double hardness;
+};
+constexpr Pen kSoft{"soft", 0};
+constexpr Pen kHard{"hard", 100};
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A wavy stroke across the sketch, a point every 2 to 3 pixels, as a pointer delivers it.
+const std::vector<quillmoth::brush::StrokePoint>& strokePoints() {
+    static const std::vector<quillmoth::brush::StrokePoint> points = [] {
+        std::vector<quillmoth::brush::StrokePoint> out;
+        for (int i = 0; i < kPoints; ++i) {
+            quillmoth::brush::StrokePoint p;
+            p.x = 200 + i * 1.6;
+            p.y = 1080 + 700 * std::sin(i / 160.0) + 40 * std::sin(i / 9.0);
+            p.pressure = 1;
+            p.time = i * 4.0;
+            out.push_back(p);
+        }
+        return out;
+    }();
+    return points;
+}
+
+struct Sketch {
+    Sketch() {
+        engine = std::make_unique<qe::SketchEngine>(
+            kWidth, kHeight,
+            qe::EnginePorts{std::make_unique<quillmoth::brush::CpuCompositor>(), scheduler, decoder,
+                            random});
+        engine->addLayer();
+        engine->tool = "pen";
+        engine->brushSize = 60;
+        engine->colorRgb = {30, 40, 200};
+    }
+    qe::ManualFrameScheduler scheduler;
+    qe::BundledImageDecoder decoder;
+    qe::SeededRandomSource random{3};
+    std::unique_ptr<qe::SketchEngine> engine;
+};
+
+Sketch& sketch() {
+    static Sketch s;
+    return s;
+}
+
+// Draws frames [0, lastFrame) of the stroke and returns the mean CPU time of the frames from
+// `firstMeasured` on; the stroke is then cancelled, which leaves the layer as it was.
+double meanFrameSeconds(const Pen& pen, int firstMeasured, int lastFrame) {
+    Sketch& s = sketch();
+    s.engine->hardness = pen.hardness;
+    const auto& points = strokePoints();
+    s.engine->beginStroke(points[0], "mouse");
+    double measured = 0;
+    for (int frame = 0; frame < lastFrame; ++frame) {
+        const auto from = static_cast<std::size_t>(std::max(1, frame * kPointsPerFrame));
+        const auto to = static_cast<std::size_t>((frame + 1) * kPointsPerFrame);
+        s.engine->addStrokePoints(std::span(points).subspan(from, to - from));
+        const double start = threadSeconds();
+        s.scheduler.runFrame();
+        if (frame >= firstMeasured) measured += threadSeconds() - start;
+    }
+    s.engine->cancelStroke();
+    s.scheduler.drain();
+    return measured / (lastFrame - firstMeasured);
+}
+
+// Frames 1 to 8: the first incremental frames of the stroke.
+void FirstFrames(benchmark::State& state, Pen pen) {
+    for (auto _ : state) state.SetIterationTime(meanFrameSeconds(pen, 1, 1 + kMeasuredFrames));
+}
+
+// The last eight of the stroke's 128 frames.
+void LastFrames(benchmark::State& state, Pen pen) {
+    for (auto _ : state)
+        state.SetIterationTime(meanFrameSeconds(pen, kFrames - kMeasuredFrames, kFrames));
+}
+
+// The floor: a stroke of 16 points drawn in its one frame.
+void SixteenPointsAlone(benchmark::State& state, Pen pen) {
+    for (auto _ : state) state.SetIterationTime(meanFrameSeconds(pen, 0, 1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Pen& pen : {kSoft, kHard}) {
+        const std::string name = pen.name;
+        for (const auto& [part, run] :
+             {std::pair{"first", &FirstFrames}, std::pair{"last", &LastFrames},
+              std::pair{"floor", &SixteenPointsAlone}}) {
+            benchmark::RegisterBenchmark((name + " pen 60px/" + part).c_str(), run, pen)
+                ->UseManualTime()
+                ->Iterations(part == std::string("floor") ? 20 : 3)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    quillmoth::raster::bench::PeerRatioReporter reporter(true);
+    quillmoth::raster::bench::run_all(argc, argv, reporter);
+    std::printf("\n%-22s %12s %12s %12s %12s %12s\n", "4K, 16 points a frame", "first ms",
+                "last ms", "last/first", "floor ms", "first/floor");
+    for (const Pen& pen : {kSoft, kHard}) {
+        const std::string name = std::string(pen.name) + " pen 60px/";
+        const double first = reporter.time_of(name + "first");
+        const double last = reporter.time_of(name + "last");
+        const double floor = reporter.time_of(name + "floor");
+        std::printf("%-22s %12.2f %12.2f %11.2fx %12.2f %11.2fx\n",
+                    (name.substr(0, name.size() - 1)).c_str(), first, last, last / first, floor,
+                    first / floor);
+    }
+    std::printf("(goal: last/first at most 1.25x)\n");
+    return 0;
+}
