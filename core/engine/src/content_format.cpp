@@ -4,10 +4,13 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/raster/data_url.hpp"
 #include "quillmoth/raster/image_draw.hpp"
 
 namespace quillmoth::engine {
+
+static_assert(kMaxContentDepth == brush::kMaxJsonDepth, "content is read like any other JSON");
 
 namespace {
 
@@ -40,45 +43,6 @@ std::optional<bool> optionalBool(const nlohmann::json& json, const char* key) {
     if (it == json.end() || it->is_null()) return std::nullopt;
     return truthy(*it);
 }
-
-// Builds the JSON tree like the library's own parser, but gives up on nesting deeper than
-// kMaxContentDepth, so no later step (copies, comparisons, writing) walks an unbounded depth.
-class DepthLimitedBuilder {
-  public:
-    using Json = nlohmann::json;
-    explicit DepthLimitedBuilder(Json& result) : dom_(result, false) {}
-
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& s) {
-        return dom_.number_float(v, s);
-    }
-    bool string(Json::string_t& v) { return dom_.string(v); }
-    bool binary(Json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t n) { return deeper() && dom_.start_object(n); }
-    bool key(Json::string_t& v) { return dom_.key(v); }
-    bool end_object() {
-        --depth_;
-        return dom_.end_object();
-    }
-    bool start_array(std::size_t n) { return deeper() && dom_.start_array(n); }
-    bool end_array() {
-        --depth_;
-        return dom_.end_array();
-    }
-    bool parse_error(std::size_t position, const std::string& token,
-                     const nlohmann::detail::exception& error) {
-        return dom_.parse_error(position, token, error);
-    }
-
-  private:
-    bool deeper() { return ++depth_ <= kMaxContentDepth; }
-
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
-    std::size_t depth_ = 0;
-};
 
 std::string dumpJson(const OrderedJson& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -266,20 +230,16 @@ std::string serializeLayers(const std::vector<LayerRecord>& layers) {
 std::optional<nlohmann::json> parseContent(std::string_view content) {
     const auto begin = content.find_first_not_of(" \t\n\r\f\v");
     if (begin == std::string_view::npos || content[begin] != '{') return std::nullopt;
-    nlohmann::json parsed;
-    DepthLimitedBuilder builder(parsed);
-    if (!nlohmann::json::sax_parse(content.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   content.end(), &builder)) {
-        return std::nullopt;
-    }
-    if (!parsed.is_object()) return std::nullopt;
+    std::optional<nlohmann::json> read = brush::readJson(content.substr(begin), kMaxContentDepth);
+    if (!read || !read->is_object()) return std::nullopt;
+    nlohmann::json& parsed = *read;
     const auto version = parsed.find("__v");
     if (version == parsed.end() || !version->is_number() || version->get<double>() != 1) {
         return std::nullopt;
     }
     const auto layers = parsed.find("layers");
     if (layers == parsed.end() || !layers->is_array()) return std::nullopt;
-    return parsed;
+    return read;
 }
 
 std::size_t contentSizeBytes(std::string_view content) {
