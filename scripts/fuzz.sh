@@ -2,15 +2,16 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) in
 # build/fuzz and runs each for FUZZ_SECONDS (default 60) on the machine's cores, from a corpus that
 # starts with a few seeds and grows in build/fuzz/corpus. Not part of `make test` or CI.
-# Targets: content and png (the drawing core); http_json, realtime_message, jwt and rest_query
-# (what strangers send the backend).
+# Targets: content, png, brush and live_stroke (the drawing core: sketch contents, PNG files, brush
+# definitions, live stroke events); http_json, realtime_message, jwt and rest_query (what strangers
+# send the backend).
 #   make fuzz                  every target
 #   FUZZ_SECONDS=600 scripts/fuzz.sh png   one target for ten minutes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-60}"
-targets=("${@:-content png http_json realtime_message jwt rest_query}")
+targets=("${@:-content png brush live_stroke http_json realtime_message jwt rest_query}")
 read -r -a targets <<<"${targets[*]}"
 out=build/fuzz
 
@@ -29,13 +30,21 @@ for target in "${targets[@]}"; do
   nice cmake --build "$out" --target "qm_fuzz_$target"
   corpus="$out/corpus/$target"
   mkdir -p "$corpus" "$out/crashes/$target"
-  # Seeds: a PNG, a small document that holds it, and for the backend a request of each kind.
+  # Seeds: a PNG, a small document that holds it, a brush definition, a live brush stroke, and for
+  # the backend a request of each kind.
   png='iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAYAAAB/qH1jAAAAI0lEQVR4nGP4z8DwHwgbgBQYMHCJyDGcSDECijP8b2hocAAACB0O0EB6nMsAAAAASUVORK5CYII='
   case "$target" in
     png) echo "$png" | base64 -d >"$corpus/seed-rgba.png" ;;
     content)
       printf '{"__v":1,"layers":[{"id":"layer-1","name":"Background","visible":true,"opacity":100,"isBackground":true,"isReference":false,"isText":false,"isShape":false,"data":"data:image/png;base64,%s"},{"id":"r","isReference":true,"referenceImage":{"dataUrl":"data:image/png;base64,%s","x":1,"y":2,"width":8,"height":4}},{"id":"s","isShape":true,"shape":{"type":"path","anchors":[{"x":0.5}]}}]}' \
         "$png" "$png" >"$corpus/seed-document.json" ;;
+    brush)
+      printf '{"tipShape":"square","spacing":20,"texture":"splatter","textureAmount":80,"stampCount":3,"stampRows":2,"jitter":40,"hardness":30,"size":12,"colorHueJitter":50,"unknown":{"nested":[1,2,{"x":null}]}}' >"$corpus/seed-definition.json" ;;
+    live_stroke)
+      printf '%s\n' \
+        'stroke:begin {"strokeId":"s","layerId":"layer-1","tool":"brush","brushId":"b","color":[9,80,200],"brushSize":14,"opacity":0.8,"hardness":40,"point":{"x":2,"y":3,"pressure":0.5}}' \
+        'stroke:points {"strokeId":"s","points":[{"x":20,"y":9},{"x":-1e9,"y":1e300},{"x":12,"y":14,"pressure":0.1}]}' \
+        'stroke:end {"strokeId":"s"}' >"$corpus/seed-events.txt" ;;
     http_json)
       # The first byte picks the endpoint (see backend/fuzz/http_json_fuzz.cpp).
       printf '\000{"email":"a@example.com","password":"secret1","data":{"full_name":"A"}}' >"$corpus/seed-signup"

@@ -10,7 +10,7 @@
 #include "quillmoth/backend/email_address.hpp"
 #include "quillmoth/backend/jwt.hpp"
 #include "quillmoth/backend/redirect_target.hpp"
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -103,7 +103,7 @@ struct UnreadableBody {};
 
 json parse_body(const HttpRequest& request) {
     if (request.body().empty()) return json::object();
-    auto body = engine::parseBoundedJson(request.body());
+    auto body = brush::readJson(request.body());
     if (!body) throw UnreadableBody{};
     return body->is_object() ? std::move(*body) : json::object();
 }
@@ -115,7 +115,7 @@ std::string string_field(const json& body, const char* name) {
 
 json parse_json_text(const json& value) {
     if (!value.is_string()) return json::object();
-    return engine::parseBoundedJson(value.get<std::string>()).value_or(json::object());
+    return brush::readJson(value.get<std::string>()).value_or(json::object());
 }
 
 json user_json_from_row(const json& row) {

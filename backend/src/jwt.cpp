@@ -1,7 +1,7 @@
 #include "quillmoth/backend/jwt.hpp"
 
 #include "quillmoth/backend/crypto.hpp"
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend::jwt {
 namespace {
@@ -36,7 +36,7 @@ std::variant<nlohmann::json, Invalid> verify(std::string_view token, std::string
     if (!header_text || !payload_text || !signature) {
         return Invalid{"invalid JWT: token is malformed"};
     }
-    const auto header = engine::parseBoundedJson(*header_text).value_or(nlohmann::json());
+    const auto header = brush::readJson(*header_text).value_or(nlohmann::json());
     if (!header.is_object() || !header.contains("alg") || header["alg"] != "HS256") {
         return Invalid{"invalid JWT: signing method is not HS256"};
     }
@@ -44,7 +44,7 @@ std::variant<nlohmann::json, Invalid> verify(std::string_view token, std::string
     if (!crypto::equal_constant_time(expected, *signature)) {
         return Invalid{"invalid JWT: signature is invalid"};
     }
-    auto claims = engine::parseBoundedJson(*payload_text).value_or(nlohmann::json());
+    auto claims = brush::readJson(*payload_text).value_or(nlohmann::json());
     if (!claims.is_object()) return Invalid{"invalid JWT: claims are not an object"};
     const auto exp = claims.find("exp");
     if (exp == claims.end() || !exp->is_number()) return Invalid{"invalid JWT: exp is missing"};

@@ -2,7 +2,7 @@
 
 #include "quillmoth/backend/caller.hpp"
 #include "quillmoth/backend/table_store.hpp"
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -101,7 +101,7 @@ HttpResponse written(const HttpRequest& request, Status with_body, const std::ve
 }
 
 json parse_body(const HttpRequest& request) {
-    auto body = engine::parseBoundedJson(request.body());
+    auto body = brush::readJson(request.body());
     if (!body) throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
     return std::move(*body);
 }

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "quillmoth/backend/crypto.hpp"
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend {
 namespace {
@@ -20,7 +20,7 @@ std::optional<Secrets> read_secrets(const std::filesystem::path& file) {
     if (!in) return std::nullopt;
     std::stringstream text;
     text << in.rdbuf();
-    const auto json = engine::parseBoundedJson(text.str()).value_or(nlohmann::json());
+    const auto json = brush::readJson(text.str()).value_or(nlohmann::json());
     if (!json.is_object() || !json.value("jwtSecret", nlohmann::json()).is_string() ||
         !json.value("serviceKey", nlohmann::json()).is_string()) {
         throw std::runtime_error(file.string() + " is unreadable; remove it to make new secrets");

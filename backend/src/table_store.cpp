@@ -10,7 +10,7 @@
 #include "quillmoth/backend/clock.hpp"
 #include "quillmoth/backend/column_rules.hpp"
 #include "quillmoth/backend/crypto.hpp"
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend {
 using nlohmann::json;
@@ -146,8 +146,7 @@ json typed_row(const Table& table, const json& raw) {
         } else if (column.type == ColumnType::Boolean) {
             row[column.name] = value.get<std::int64_t>() != 0;
         } else if (column.type == ColumnType::Json) {
-            row[column.name] =
-                engine::parseBoundedJson(value.get<std::string>()).value_or(json(nullptr));
+            row[column.name] = brush::readJson(value.get<std::string>()).value_or(json(nullptr));
         } else {
             row[column.name] = value;
         }

@@ -12,7 +12,7 @@
 #include "quillmoth/backend/email_address.hpp"
 #include "quillmoth/backend/table_store.hpp"
 #include "quillmoth/backend/view_page.hpp"
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend {
 namespace http = boost::beast::http;
@@ -84,7 +84,7 @@ std::string display_name(Service& service, const std::string& user_id) {
         return trimmed((*row)["display_name"]);
     }
     const json metadata =
-        engine::parseBoundedJson((*row)["user_metadata"].get<std::string>()).value_or(json());
+        brush::readJson((*row)["user_metadata"].get<std::string>()).value_or(json());
     if (metadata.is_object() && metadata.value("full_name", json()).is_string() &&
         !trimmed(metadata["full_name"]).empty()) {
         return trimmed(metadata["full_name"]);
@@ -678,7 +678,7 @@ std::optional<HttpResponse> answer_web_api(const HttpRequest& request, Service& 
     }
     if (auto refused = refuse_web_api_caller(request, service)) return refused;
     const auto caller = identify_bearer(request, service);
-    const json body = engine::parseBoundedJson(request.body()).value_or(json());
+    const json body = brush::readJson(request.body()).value_or(json());
     if (!body.is_object())
         return json_response(request, Status::bad_request, {{"error", "Invalid request body."}});
     const Caller& who = std::get<Caller>(caller);

@@ -13,6 +13,7 @@
 #include "quillmoth/brush/brush_images.hpp"
 #include "quillmoth/brush/brush_job.hpp"
 #include "quillmoth/brush/brush_renderer.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/native_codecs.hpp"
 
@@ -74,9 +75,12 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 qb::OrderedJson readJson(const std::string& path) {
-    const qb::OrderedJson json = qb::OrderedJson::parse(readFile(path), nullptr, false);
-    if (json.is_discarded()) throw std::runtime_error(path + " is not valid JSON");
-    return json;
+    std::optional<qb::OrderedJson> json = qb::readJson<qb::OrderedJson>(readFile(path));
+    if (!json) {
+        throw std::runtime_error(path + " is not valid JSON (or nests deeper than " +
+                                 std::to_string(qb::kMaxJsonDepth) + " levels)");
+    }
+    return std::move(*json);
 }
 
 std::optional<std::string> value(const BrushOptions& o, const std::string& name) {

@@ -12,6 +12,7 @@
 #include "quillmoth/brush/brush_images.hpp"
 #include "quillmoth/brush/brush_job.hpp"
 #include "quillmoth/brush/brush_renderer.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/raster/codec.hpp"
 #include "quillmoth/raster/data_url.hpp"
 
@@ -28,9 +29,9 @@ using qb::OrderedJson;
 }
 
 OrderedJson parse(const std::string& text) {
-    OrderedJson json = OrderedJson::parse(text, nullptr, false);
-    if (json.is_discarded()) throwJsError("not valid JSON");
-    return json;
+    std::optional<OrderedJson> json = qb::readJson<OrderedJson>(text);
+    if (!json) throwJsError("not valid JSON");
+    return std::move(*json);
 }
 
 val toUint8Array(const std::vector<std::uint8_t>& bytes) {

@@ -24,6 +24,7 @@
 #include "quillmoth/brush/brush_images.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/brush/gpu_compositor.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/brush/webgl_context.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/no_context_text_rasterizer.hpp"
@@ -66,14 +67,6 @@ std::optional<std::string> stringOrNone(const val& v) {
 template <typename Json>
 val fromJson(const Json& json) {
     return val::global("JSON").call<val>("parse", json.dump());
-}
-
-// JSON of a JS value (live payloads); what JSON cannot express arrives as null.
-nlohmann::json jsonFromJs(const val& value) {
-    const val text = val::global("JSON").call<val>("stringify", value);
-    if (text.typeOf().as<std::string>() != "string") return nullptr;
-    nlohmann::json parsed = nlohmann::json::parse(text.as<std::string>(), nullptr, false);
-    return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
 // Copies a JS typed array into wasm memory in one `set` call.
@@ -450,7 +443,9 @@ class WasmSketchEngine {
     bool performFill(std::string id, double x, double y, bool isBackground) {
         return engine_->performFill(id, x, y, isBackground);
     }
-    void applyCollabFill(val payload) { engine_->applyCollabFill(jsonFromJs(payload)); }
+    void applyCollabFill(val payload) {
+        engine_->applyCollabFill(quillmoth::wasm::tool_ops::jsonFromJs(payload));
+    }
     void captureLiquifyBaseline() { engine_->captureLiquifyBaseline(); }
     bool beginLiquifyStroke() { return engine_->beginLiquifyStroke(); }
     // Stamp parameters as a plain object; an unknown mode is ignored like any invalid request.
@@ -548,11 +543,11 @@ class WasmSketchEngine {
     void setStabilizeAmount(double value) { engine_->setStabilizeAmount(value); }
     void setMirror(std::string mode, double x, double y) { engine_->setMirror(mode, x, y); }
     void setBrush(std::string definition, val stampImageDataUrl) {
-        const auto record = quillmoth::brush::OrderedJson::parse(definition, nullptr, false);
-        if (record.is_discarded()) throwJsError("setBrush: the definition is not JSON");
+        const auto record = quillmoth::brush::readJson<quillmoth::brush::OrderedJson>(definition);
+        if (!record) throwJsError("setBrush: the definition is not JSON");
         const std::optional<std::string> stamp = stringOrNone(stampImageDataUrl);
         try {
-            engine_->setBrush(record,
+            engine_->setBrush(*record,
                               stamp ? std::optional<std::string_view>(*stamp) : std::nullopt);
         } catch (const std::exception& error) {
             throwJsError(error.what());
@@ -687,7 +682,7 @@ class WasmSketchEngine {
         engine_->setBrushGrain(grain ? std::optional<std::string_view>(*grain) : std::nullopt);
     }
     void applyCollabStroke(std::string event, val payload) {
-        engine_->applyCollabStroke(event, jsonFromJs(payload));
+        engine_->applyCollabStroke(event, quillmoth::wasm::tool_ops::jsonFromJs(payload));
     }
     // A brush of the live session by id (its record as JSON and its stamp picture, if any); a
     // null definition forgets it.
@@ -698,9 +693,9 @@ class WasmSketchEngine {
             return;
         }
         const auto record =
-            quillmoth::brush::OrderedJson::parse(definition.as<std::string>(), nullptr, false);
-        if (record.is_discarded()) throwJsError("setCollabBrush: the definition is not JSON");
-        const auto normalized = quillmoth::brush::normalizeBrushDefinition(record);
+            quillmoth::brush::readJson<quillmoth::brush::OrderedJson>(definition.as<std::string>());
+        if (!record) throwJsError("setCollabBrush: the definition is not JSON");
+        const auto normalized = quillmoth::brush::normalizeBrushDefinition(*record);
         if (const auto stamp = stringOrNone(stampImageDataUrl); stamp && !stamp->empty()) {
             try {
                 auto image = quillmoth::brush::loadImage(*stamp);

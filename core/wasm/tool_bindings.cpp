@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/tools/selection.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
@@ -41,14 +42,6 @@ double numberOr(const val& v, double fallback) {
 bool isArrayLike(const val& v) {
     return val::global("Array").call<bool>("isArray", v) ||
            val::global("ArrayBuffer").call<bool>("isView", v);
-}
-
-// JSON of a JS value; what JSON cannot express (NaN, functions) arrives as null.
-nlohmann::json jsonFromJs(const val& value) {
-    const val text = val::global("JSON").call<val>("stringify", value);
-    if (text.typeOf().as<std::string>() != "string") return nullptr;
-    nlohmann::json parsed = nlohmann::json::parse(text.as<std::string>(), nullptr, false);
-    return parsed.is_discarded() ? nlohmann::json(nullptr) : parsed;
 }
 
 template <typename Json>
@@ -130,6 +123,12 @@ nlohmann::json partialFromJs(const val& partial, const char* operation) {
 }
 
 }  // namespace
+
+nlohmann::json jsonFromJs(const val& value) {
+    const val text = val::global("JSON").call<val>("stringify", value);
+    if (text.typeOf().as<std::string>() != "string") return nullptr;
+    return brush::readJson(text.as<std::string>()).value_or(nullptr);
+}
 
 val boxObject(const tools::TransformBox& box) {
     return boxObject(box.x1, box.y1, box.x2, box.y2, box.rotation);

@@ -17,6 +17,10 @@ namespace quillmoth::wasm::tool_ops {
 using emscripten::val;
 using engine::SketchEngine;
 
+// JSON of a JS value (records, live payloads); what JSON cannot express (NaN, functions) and what
+// nests deeper than the core reads arrive as null.
+nlohmann::json jsonFromJs(const val& value);
+
 // A transform box as the page reads it: {x1, y1, x2, y2, rotation}.
 val boxObject(const tools::TransformBox& box);
 

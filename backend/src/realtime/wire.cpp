@@ -1,7 +1,7 @@
 #include "quillmoth/backend/realtime/wire.hpp"
 
 #include "quillmoth/backend/realtime/frames.hpp"
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend::realtime {
 namespace {
@@ -55,7 +55,7 @@ WireFormat format_from_query(std::string_view target) {
 }
 
 std::variant<InboundMessage, WireError> decode_text(std::string_view text) {
-    const nlohmann::json json = engine::parseBoundedJson(text).value_or(nlohmann::json());
+    const nlohmann::json json = brush::readJson(text).value_or(nlohmann::json());
     InboundMessage message;
     if (json.is_array() && json.size() == 5) {
         message.join_ref = optional_text(json[0]);
@@ -117,7 +117,7 @@ std::variant<InboundMessage, WireError> decode_binary(std::string_view bytes) {
     UserBroadcast broadcast{take(lengths[3]), std::string(bytes.substr(total)),
                             encoding == kJsonEncoding};
     offset += lengths[4];  // metadata: the service adds none of its own, so it is not kept
-    if (broadcast.json && !engine::isBoundedJson(broadcast.payload)) {
+    if (broadcast.json && !brush::isBoundedJson(broadcast.payload)) {
         return WireError{"broadcast payload is not JSON"};
     }
     message.broadcast = std::move(broadcast);

@@ -1,5 +1,6 @@
 #include "quillmoth/brush/brush_job.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,6 +24,11 @@ std::optional<double> optionalNumber(const OrderedJson& p, const char* key, std:
     return requiredNumber(p, key, index);
 }
 
+std::optional<double> unitOrNone(std::optional<double> value) {
+    if (value) return std::clamp(*value, 0.0, 1.0);
+    return value;
+}
+
 }  // namespace
 
 std::vector<StrokePoint> strokePointsFromJson(const OrderedJson& json,
@@ -38,10 +44,11 @@ std::vector<StrokePoint> strokePointsFromJson(const OrderedJson& json,
         StrokePoint point;
         point.x = requiredNumber(p, "x", i);
         point.y = requiredNumber(p, "y", i);
-        point.pressure = optionalNumber(p, "pressure", i).value_or(1);
+        // Pressures and tilt beyond 0..1 would size dabs (and their blur) without bound.
+        point.pressure = std::clamp(optionalNumber(p, "pressure", i).value_or(1), 0.0, 1.0);
         point.time = optionalNumber(p, "time", i);
-        point.opacityPressure = optionalNumber(p, "opacityPressure", i);
-        point.tiltMagnitude = optionalNumber(p, "tiltMagnitude", i);
+        point.opacityPressure = unitOrNone(optionalNumber(p, "opacityPressure", i));
+        point.tiltMagnitude = unitOrNone(optionalNumber(p, "tiltMagnitude", i));
         point.velocity = optionalNumber(p, "velocity", i);
         appendBrushPoint(points, point, definition);
     }

@@ -83,31 +83,68 @@ DabPoint interpolate(const StrokePoint& a, const StrokePoint& b, double t) {
 
 double placeDabs(std::span<const StrokePoint> points, std::size_t first,
                  const ResolvedBrushSettings& s, bool grainImage, bool withTaper, double n,
-                 std::vector<DabPoint>& out) {
+                 std::vector<DabPoint>& out, const std::optional<raster::Rect>& area) {
     for (std::size_t i = first; i + 1 < points.size(); ++i) {
         const StrokePoint& a = points[i];
         const StrokePoint& b = points[i + 1];
         const double dx = b.x - a.x;
         const double dy = b.y - a.y;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (!(length > 0)) continue;
-        double walked = 0;
-        for (;;) {
+        double length = std::sqrt(dx * dx + dy * dy);
+        if (!std::isfinite(length)) length = std::hypot(dx, dy);  // the squares overflowed
+        if (!(length > 0) || !std::isfinite(length)) continue;
+        const std::optional<SegmentSpan> span =
+            area ? clipSegment({a.x, a.y}, {b.x, b.y}, *area) : SegmentSpan{};
+        if (!span) continue;
+        double walked = span->t0 * length;
+        const double end = span->t1 * length;
+        for (std::size_t placed = 0;; ++placed) {
             const DabPoint here = interpolate(a, b, walked / length);
             const DabScale scale = dabScaleAt(s, here, withTaper);
             const double sp = spacingAt(s, here, pathDiameter(s, here.pressure, scale.size),
                                         grainImage, withTaper);
-            const double remaining = length - walked;
+            const double remaining = end - walked;
             if (n + remaining < sp) {
                 n += remaining;
                 break;
             }
-            walked += sp - n;
+            const double step = sp - n;  // below zero where the spacing shrank since the carry
+            const double next = walked + step;
+            // Far out a step can vanish in the rounding of `walked`: no later dab would differ.
+            if (placed == kMaxDabsPerSegment || (step > 0 && next == walked)) {
+                n = 0;
+                break;
+            }
+            walked = next;
             out.push_back(interpolate(a, b, std::min(1.0, walked / length)));
             n = 0;
         }
     }
     return n;
+}
+
+std::optional<SegmentSpan> clipSegment(raster::Point a, raster::Point b, const raster::Rect& area) {
+    if (area.empty()) return std::nullopt;
+    SegmentSpan span;
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    // Liang-Barsky: each edge as p·t <= q.
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - area.x0, area.x1 - a.x, a.y - area.y0, area.y1 - a.y};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return std::nullopt;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0) {
+            if (r > span.t1) return std::nullopt;
+            span.t0 = std::max(span.t0, r);
+        } else {
+            if (r < span.t0) return std::nullopt;
+            span.t1 = std::min(span.t1, r);
+        }
+    }
+    return span;
 }
 
 void measure(std::vector<StrokePoint>& points) {

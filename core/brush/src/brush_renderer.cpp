@@ -10,6 +10,7 @@
 #include "quillmoth/brush/brush_math.hpp"
 #include "quillmoth/brush/brush_random.hpp"
 #include "quillmoth/raster/image_draw.hpp"
+#include "quillmoth/raster/local_target_bounds.hpp"
 #include "soft_disc.hpp"
 
 namespace quillmoth::brush {
@@ -108,6 +109,21 @@ raster::Filter grainFilter(const BrushDefinition& d) {
     }
     if (d.grainInvert) f.invert(1);
     return f;
+}
+
+bool inside(const raster::Rect& r, double x, double y) {
+    return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
+}
+
+// Where a dab place or a piece can still reach the target (the reach doubled, as margin
+// for blur filters whose kernels reach a little further than the blur).
+raster::Rect drawnArea(const Canvas& c, const ResolvedBrushSettings& s) {
+    return raster::local_target_bounds(c, 2 * layout::brushReach(s) + 16);
+}
+
+// Where the path is walked for dab places.
+raster::Rect walkedArea(const Canvas& c, const ResolvedBrushSettings& s) {
+    return raster::local_target_bounds(c, 2 * layout::brushReach(s) + 16 + layout::kWalkedMargin);
 }
 
 void ensureSize(Surface& s, int w, int h) {
@@ -573,7 +589,8 @@ struct BrushRenderer::Impl {
 
     // Builds and draws every stamp at the dab places, given the neighbours for tangents.
     void drawPlaces(Canvas& c, Canvas* tint, const ResolvedBrushSettings& s, BrushImages images,
-                    const std::optional<DabPoint>& before, const std::optional<Point>& segment,
+                    const raster::Rect& drawn, const std::optional<DabPoint>& before,
+                    const std::optional<Point>& segment,
                     const std::optional<Point>& strokeColorSeed,
                     const std::optional<Point>& grainOffset, std::uint32_t strokeSeed,
                     bool withTaper) {
@@ -597,6 +614,10 @@ struct BrushRenderer::Impl {
                 t = unit(p.x - prev->x, p.y - prev->y);
             } else if (segment) {
                 t = unit(segment->x, segment->y);
+            }
+            if (!inside(drawn, p.x, p.y)) {
+                prevTangent = t;
+                continue;
             }
             const DabScale scale = dabScaleAt(s, p, withTaper);
             const double diameter = layout::dabDiameter(s, p.pressure, scale.size);
@@ -684,13 +705,17 @@ struct BrushRenderer::Impl {
         Rgb8 color;
     };
 
+    // Pieces wholly outside `drawn` are skipped: they cannot reach the target.
     template <class Draw>
     void forEachPiece(const ResolvedBrushSettings& s, std::span<const StrokePoint> points,
                       std::size_t first, bool withTaper,
-                      const std::optional<Point>& strokeColorSeed, Draw&& draw) {
+                      const std::optional<Point>& strokeColorSeed, const raster::Rect& drawn,
+                      Draw&& draw) {
         for (std::size_t i = first; i + 1 < points.size(); ++i) {
             const DabPoint p0 = layout::dabPointOf(points[i]);
             const DabPoint p1 = layout::dabPointOf(points[i + 1]);
+            const auto span = layout::clipSegment({p0.x, p0.y}, {p1.x, p1.y}, drawn);
+            if (!span) continue;
             const double dx = p1.x - p0.x;
             const double dy = p1.y - p0.y;
             const double length = std::sqrt(dx * dx + dy * dy);
@@ -704,7 +729,9 @@ struct BrushRenderer::Impl {
                           std::ceil(std::fabs(s0.opacity - s1.opacity) * 32),
                           std::ceil(std::fabs(d0 - d1) / std::max(0.15, 0.08 * dMin))});
             const int pieces = static_cast<int>(std::min(n, 100000.0));
-            for (int k = 0; k < pieces; ++k) {
+            const int kFrom = std::max(0, static_cast<int>(std::floor(span->t0 * pieces)) - 1);
+            const int kTo = std::min(pieces, static_cast<int>(std::ceil(span->t1 * pieces)) + 1);
+            for (int k = kFrom; k < kTo; ++k) {
                 const double ta = static_cast<double>(k) / pieces;
                 const double tb = static_cast<double>(k + 1) / pieces;
                 const DabPoint a = layout::interpolate(points[i], points[i + 1], ta);
@@ -756,23 +783,24 @@ struct BrushRenderer::Impl {
                         const std::optional<Point>& strokeColorSeed) {
         const BrushDefinition& d = s.definition();
         const DerivedBrushValues& v = s.derived();
-        forEachPiece(s, points, first, withTaper, strokeColorSeed, [&](const Piece& piece) {
-            if (!(piece.alpha > 0)) return;
-            const double w = piece.width;
-            const double b = d.burntEdges / 100;
-            const double k = 0.45 * d.wetEdges / 100;
-            if (b > 0) {
-                strokePiece(c, piece, w, darken(piece.color, b), v.burntMode, piece.alpha);
-                strokePiece(c, piece, std::max(0.5, w * (1 - 0.5 * b)), piece.color, v.dabMode,
-                            piece.alpha);
-            } else if (k > 0) {
-                strokePiece(c, piece, w, darken(piece.color, k), v.dabMode, piece.alpha);
-                strokePiece(c, piece, std::max(0.5, w * (1 - 0.45 * k)), piece.color, v.dabMode,
-                            piece.alpha);
-            } else {
-                strokePiece(c, piece, w, piece.color, v.dabMode, piece.alpha);
-            }
-        });
+        forEachPiece(
+            s, points, first, withTaper, strokeColorSeed, drawnArea(c, s), [&](const Piece& piece) {
+                if (!(piece.alpha > 0)) return;
+                const double w = piece.width;
+                const double b = d.burntEdges / 100;
+                const double k = 0.45 * d.wetEdges / 100;
+                if (b > 0) {
+                    strokePiece(c, piece, w, darken(piece.color, b), v.burntMode, piece.alpha);
+                    strokePiece(c, piece, std::max(0.5, w * (1 - 0.5 * b)), piece.color, v.dabMode,
+                                piece.alpha);
+                } else if (k > 0) {
+                    strokePiece(c, piece, w, darken(piece.color, k), v.dabMode, piece.alpha);
+                    strokePiece(c, piece, std::max(0.5, w * (1 - 0.45 * k)), piece.color, v.dabMode,
+                                piece.alpha);
+                } else {
+                    strokePiece(c, piece, w, piece.color, v.dabMode, piece.alpha);
+                }
+            });
     }
 
     // The white mask of a run of points (continuous grain and size-taper modes) in `mask`;
@@ -802,11 +830,12 @@ struct BrushRenderer::Impl {
         ensureSize(mask, box.width, box.height);
         Canvas& mc = maskCanvas.on(mask);
         mc.concat(Transform::translation(-box.x, -box.y));
-        forEachPiece(s, points, first, withTaper, std::nullopt, [&](const Piece& piece) {
-            Piece white = piece;
-            white.blur = 0;
-            strokePiece(mc, white, piece.width, {255, 255, 255}, BlendMode::source_over, 1);
-        });
+        forEachPiece(
+            s, points, first, withTaper, std::nullopt, drawnArea(mc, s), [&](const Piece& piece) {
+                Piece white = piece;
+                white.blur = 0;
+                strokePiece(mc, white, piece.width, {255, 255, 255}, BlendMode::source_over, 1);
+            });
         return {static_cast<double>(box.x), static_cast<double>(box.y)};
     }
 
@@ -988,12 +1017,13 @@ BrushStrokeState BrushRenderer::renderBrushIncrement(Canvas* target,
         return next;
     }
     im.places.clear();
-    next.distSinceStamp = layout::placeDabs(run, 0, s, images.grain != nullptr, false,
-                                            state.distSinceStamp, im.places);
+    next.distSinceStamp =
+        layout::placeDabs(run, 0, s, images.grain != nullptr, false, state.distSinceStamp,
+                          im.places, walkedArea(*target, s));
     if (!im.places.empty()) {
         const Point segment{run.back().x - run.front().x, run.back().y - run.front().y};
-        im.drawPlaces(*target, nullptr, s, images, state.lastStamp, segment, state.strokeColorSeed,
-                      state.grainOffset, state.strokeSeed, false);
+        im.drawPlaces(*target, nullptr, s, images, drawnArea(*target, s), state.lastStamp, segment,
+                      state.strokeColorSeed, state.grainOffset, state.strokeSeed, false);
         next.lastStamp = im.places.back();
     }
     return next;
@@ -1025,12 +1055,12 @@ void BrushRenderer::renderBrushStroke(Canvas* target, std::span<const StrokePoin
         im.drawContinuous(*target, s, points, 0, true, seeds.strokeColorSeed);
         return;
     }
-    im.places = dabPlacements(points, s, images.grain != nullptr);
+    im.places = layout::strokeDabs(points, s, images.grain != nullptr, walkedArea(*target, s));
     const Point segment = points.size() >= 2
                               ? Point{points.back().x - points[0].x, points.back().y - points[0].y}
                               : Point{1, 0};
-    im.drawPlaces(*target, nullptr, s, images, std::nullopt, segment, seeds.strokeColorSeed,
-                  seeds.grainOffset, seed, true);
+    im.drawPlaces(*target, nullptr, s, images, drawnArea(*target, s), std::nullopt, segment,
+                  seeds.strokeColorSeed, seeds.grainOffset, seed, true);
 }
 
 raster::Surface BrushRenderer::renderBrushPreview(const ResolvedBrushSettings& settings,

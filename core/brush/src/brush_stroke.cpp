@@ -70,13 +70,16 @@ void appendBrushPoint(std::vector<StrokePoint>& points, StrokePoint point,
     points.push_back(point);
 }
 
-BrushBounds brushStrokeBounds(std::span<const StrokePoint> points, const ResolvedBrushSettings& s,
-                              double extraMargin) {
-    if (points.empty()) return {};
+namespace {
+
+// What reaches beyond a dab's own radius, widened by `extraMargin`.
+double strokeMargin(const ResolvedBrushSettings& s, double extraMargin) {
     const BrushDefinition& d = s.definition();
     const DerivedBrushValues& v = s.derived();
     const double size = s.derived().size;
-    double margin = 3 * layout::dabBlur(s, std::max(1.0, size)) + 2 + 0.25 * size + extraMargin;
+    // A hardness beyond 100 (a record's own toolbar value) makes the blur negative: no blur.
+    const double blur = std::max(0.0, layout::dabBlur(s, std::max(1.0, size)));
+    double margin = 3 * blur + 2 + 0.25 * size + extraMargin;
     if (d.jitter > 0) margin += size * d.jitter / 100;
     if (v.tip == TipShape::flat || v.tip == TipShape::square) margin += 0.75 * size;
     if (v.rows > 1) {
@@ -84,6 +87,19 @@ BrushBounds brushStrokeBounds(std::span<const StrokePoint> points, const Resolve
             (v.rows - 1) / 2.0 * size * d.rowSpacing / 100 + layout::baseSpacing(s, false) / 2;
     }
     if (v.splatter) margin += 140 * std::max(0.35, size / 24);
+    return margin;
+}
+
+}  // namespace
+
+double layout::brushReach(const ResolvedBrushSettings& s) {
+    return std::max(1.0, s.derived().size) / 2 + strokeMargin(s, 0);
+}
+
+BrushBounds brushStrokeBounds(std::span<const StrokePoint> points, const ResolvedBrushSettings& s,
+                              double extraMargin) {
+    if (points.empty()) return {};
+    const double margin = strokeMargin(s, extraMargin);
     double x0 = INFINITY;
     double y0 = INFINITY;
     double x1 = -INFINITY;
@@ -111,6 +127,12 @@ bool brushNeedsFullRedraw(std::span<const StrokePoint> points,
 
 std::vector<DabPoint> dabPlacements(std::span<const StrokePoint> input,
                                     const ResolvedBrushSettings& s, bool grainImage) {
+    return layout::strokeDabs(input, s, grainImage, std::nullopt);
+}
+
+std::vector<DabPoint> layout::strokeDabs(std::span<const StrokePoint> input,
+                                         const ResolvedBrushSettings& s, bool grainImage,
+                                         const std::optional<raster::Rect>& area) {
     std::vector<StrokePoint> points(input.begin(), input.end());
     layout::measure(points);
     std::vector<DabPoint> dabs;
@@ -118,7 +140,7 @@ std::vector<DabPoint> dabPlacements(std::span<const StrokePoint> input,
         dabs.push_back(layout::dabPointOf(points[0]));
         return dabs;
     }
-    layout::placeDabs(points, 0, s, grainImage, true, 0, dabs);
+    layout::placeDabs(points, 0, s, grainImage, true, 0, dabs, area);
     const DabPoint last = layout::dabPointOf(points.back());
     if (dabs.empty()) {
         dabs.push_back(last);

@@ -295,6 +295,65 @@ TEST(BrushRenderer, IncrementalFramesMatchTheFullRedraw) {
     EXPECT_EQ(again, full);
 }
 
+// Parts of a stroke that cannot reach the target are skipped: a window onto the surface must get
+// exactly the pixels the whole surface gets there, in every mode and frame by frame.
+TEST(BrushRenderer, AWindowGetsTheSamePixelsAsTheWholeSurface) {
+    const char* records[] = {
+        R"({"spacing":0,"size":18,"hardness":40})",
+        R"({"spacing":12,"size":20,"hardness":70,"jitter":30,"randomSize":50,"colorHueJitter":40})",
+        R"({"spacing":30,"size":14,"texture":"splatter","textureAmount":70})",
+        R"({"spacing":8,"size":22,"texture":"grain","grainDepthJitter":50})",
+        R"({"spacing":0,"size":20,"texture":"grain","grainMode":"moving"})",
+        R"({"spacing":20,"size":16,"stampRows":3,"rowSpacing":90,"stampCount":3})",
+    };
+    const qr::PixelRect window{150, 70, 70, 50};
+    for (const char* record : records) {
+        SCOPED_TRACE(record);
+        const auto s = settings(record);
+        std::vector<qb::StrokePoint> points;
+        for (int i = 0; i < 40; ++i) {
+            qb::StrokePoint p;
+            p.x = -2000 + 110.0 * i;
+            p.y = 60 + 50 * std::sin(i * 0.7);
+            p.pressure = 0.2 + 0.8 * std::fabs(std::sin(i * 0.3));
+            p.time = 16.0 * i;
+            qb::appendBrushPoint(points, p, s.definition());
+        }
+        const qb::BrushStrokeState start = qb::createBrushStrokeState(&s, std::nullopt, 7);
+        for (const int frame : {0, 3}) {
+            const auto draw = [&](qr::Surface& surface, qr::PixelRect at) {
+                qb::BrushRenderer renderer;
+                qr::Canvas canvas(surface.view());
+                canvas.set_transform(qr::Transform::translation(-at.x, -at.y));
+                if (frame == 0) {
+                    renderer.renderBrushStroke(
+                        &canvas, points, s, {},
+                        {start.grainOffset, start.strokeColorSeed, start.strokeSeed});
+                    return;
+                }
+                qb::BrushStrokeState state = start;
+                for (std::size_t end = 2; end < points.size(); end += frame) {
+                    state = renderer.renderBrushIncrement(&canvas, std::span(points).first(end),
+                                                          state, s);
+                }
+                (void)renderer.renderBrushIncrement(&canvas, points, state, s);
+            };
+            qr::Surface whole(400, 128);
+            draw(whole, {0, 0, 400, 128});
+            qr::Surface part(window.width, window.height);
+            draw(part, window);
+            EXPECT_GT(paintedPixels(part), 0);
+            int differing = 0;
+            for (int y = 0; y < window.height; ++y) {
+                for (int x = 0; x < window.width; ++x) {
+                    differing += part.pixel(x, y) != whole.pixel(window.x + x, window.y + y);
+                }
+            }
+            EXPECT_EQ(differing, 0) << "frame step " << frame;
+        }
+    }
+}
+
 TEST(BrushRenderer, EveryModeDrawsInsideItsBounds) {
     const char* records[] = {
         R"({"spacing":0,"size":14})",

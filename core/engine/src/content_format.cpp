@@ -4,11 +4,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/raster/data_url.hpp"
 #include "quillmoth/raster/image_draw.hpp"
 
 namespace quillmoth::engine {
+
+static_assert(kMaxContentDepth == brush::kMaxJsonDepth, "content is read like any other JSON");
 
 namespace {
 
@@ -228,16 +230,16 @@ std::string serializeLayers(const std::vector<LayerRecord>& layers) {
 std::optional<nlohmann::json> parseContent(std::string_view content) {
     const auto begin = content.find_first_not_of(" \t\n\r\f\v");
     if (begin == std::string_view::npos || content[begin] != '{') return std::nullopt;
-    auto read = parseBoundedJson(content.substr(begin), kMaxContentDepth);
+    std::optional<nlohmann::json> read = brush::readJson(content.substr(begin), kMaxContentDepth);
     if (!read || !read->is_object()) return std::nullopt;
-    nlohmann::json parsed = std::move(*read);
+    nlohmann::json& parsed = *read;
     const auto version = parsed.find("__v");
     if (version == parsed.end() || !version->is_number() || version->get<double>() != 1) {
         return std::nullopt;
     }
     const auto layers = parsed.find("layers");
     if (layers == parsed.end() || !layers->is_array()) return std::nullopt;
-    return parsed;
+    return read;
 }
 
 std::size_t contentSizeBytes(std::string_view content) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "quillmoth/brush/cpu_compositor.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/tools/replay_tools.hpp"
 #include "replay_fill_liquify.hpp"
@@ -318,9 +319,12 @@ ReplaySession::ReplaySession(int width, int height, std::uint64_t seed,
 
 void ReplaySession::runLine(std::string_view line, std::size_t lineNumber) {
     const std::string where = "line " + std::to_string(lineNumber) + ": ";
-    const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        throw ReplayError(where + "not a JSON object");
+    const std::optional<nlohmann::json> read = brush::readJson(line);
+    if (!read || !read->is_object()) {
+        throw ReplayError(where + "not a JSON object of at most " +
+                          std::to_string(brush::kMaxJsonDepth) + " levels");
+    }
+    const nlohmann::json& parsed = *read;
     const auto op = parsed.find("op");
     if (op == parsed.end() || !op->is_string()) throw ReplayError(where + "missing \"op\"");
     const auto& operations = replayOperations();

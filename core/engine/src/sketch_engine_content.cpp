@@ -29,6 +29,24 @@ struct PendingLoad {
     Completion done;
 };
 
+// Stored content from outside holds at most this many layers, and its layers at most this many
+// pixels together (3 GiB of surfaces: more than the page's 4 GB memory can hold beside the
+// history and the composites, so no sketch made in the page is refused). Content beyond either
+// opens blank, like malformed content, and its load reports why.
+constexpr std::size_t kMaxContentLayers = 1000;
+constexpr double kMaxContentLayerPixels = 3.0 * 1024 * 1024 * 1024 / 4;
+constexpr const char* kTooManyLayers =
+    "This sketch has too many layers to open: it can have at most 1000 layers.";
+constexpr const char* kLayersTooLarge =
+    "This sketch is too large to open: its layers can hold at most 805,306,368 pixels together.";
+
+// Why a stack of `count` layers of width × height cannot be made, checked before any is made.
+std::optional<std::string> stackRefusal(std::size_t count, int width, int height) {
+    if (count > kMaxContentLayers) return kTooManyLayers;
+    if (double(count) * width * height > kMaxContentLayerPixels) return kLayersTooLarge;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string SketchEngine::serializeDocument() const {
@@ -56,12 +74,15 @@ void SketchEngine::loadDocument(const std::string& content, Completion done) {
     const std::uint64_t generation = ++loadGeneration_;
     const auto parsed = parseContent(content);
     const nlohmann::json* stored = parsed ? &(*parsed)["layers"] : nullptr;
+    const std::optional<std::string> refusal =
+        stored != nullptr ? stackRefusal(stored->size(), width(), height()) : std::nullopt;
+    if (refusal) stored = nullptr;
 
     emptyStackForLoad();
     auto load = std::make_shared<PendingLoad>();
     load->generation = generation;
     load->done = std::move(done);
-    const auto finishOne = [this, alive = std::weak_ptr<bool>(alive_), load] {
+    const auto finishOne = [this, alive = std::weak_ptr<bool>(alive_), load, refusal] {
         const auto token = alive.lock();
         if (!token || !*token || --load->waiting != 0) return;
         if (load->generation != loadGeneration_ || destroyed_) {
@@ -70,7 +91,7 @@ void SketchEngine::loadDocument(const std::string& content, Completion done) {
         }
         for (auto& layer : load->layers) uploadLayer(layer);
         adoptStack(std::move(load->layers), load->activeId);
-        if (load->done) load->done(std::nullopt);
+        if (load->done) load->done(refusal);
     };
     // Draws a decoded image at the origin at its natural size, over what the layer holds.
     const auto drawInto = [load](std::size_t index) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -10,9 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "quillmoth/brush/brush_job.hpp"
+#include "quillmoth/brush/brush_renderer.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/raster/data_url.hpp"
+#ifdef QM_HOSTILE_NATIVE_TEXT
+#include "quillmoth/raster/native_text.hpp"
+#endif
 
 namespace quillmoth::engine {
 namespace {
@@ -93,6 +100,33 @@ std::string generate(const std::string& token) {
                           std::stoi(parts[4]), parts[5]);
     }
     if (parts[0] == "newId") return newId(std::stoi(parts[1]));
+    if (parts[0] == "repeat") {
+        std::string out;
+        for (std::size_t i = std::stoul(parts[1]); i > 0; --i) out += parts[2];
+        return out;
+    }
+    if (parts[0] == "layers") {
+        // gifAsTiff: a GIF picture in a data URL that calls it TIFF.
+        const std::string data =
+            parts.size() > 2 && parts[2] == "gifAsTiff"
+                ? R"(,"data":"data:image/tiff;base64,R0lGODlhAQABAIAAAAAAAP///ywAAAAAAQABAAACAUwAOw==")"
+                : "";
+        std::string out;
+        for (std::size_t i = 0; i < std::stoul(parts[1]); ++i) {
+            out += std::string(i > 0 ? "," : "") + R"({"id":"l)" + std::to_string(i) + '"' + data +
+                   "}";
+        }
+        return out;
+    }
+    if (parts[0] == "anchors") {
+        const std::string v = parts[2];
+        std::string out;
+        for (std::size_t i = 0; i < std::stoul(parts[1]); ++i) {
+            out += std::string(i > 0 ? "," : "") + R"({"x":)" + v + R"(,"y":-)" + v + R"(,"inX":)" +
+                   v + R"(,"inY":)" + v + R"(,"outX":-)" + v + R"(,"outY":)" + v + "}";
+        }
+        return out;
+    }
     ADD_FAILURE() << "unknown generator " << token;
     return {};
 }
@@ -121,12 +155,74 @@ Json expandAll(const Json& value) {
     return value;
 }
 
+// Whether any pixel of a surface holds ink.
+bool inked(const raster::Surface& surface) {
+    for (int y = 0; y < surface.height(); ++y) {
+        const std::uint8_t* row = surface.view().row(y);
+        for (int x = 0; x < surface.width(); ++x) {
+            if (row[4 * x + 3] != 0) return true;
+        }
+    }
+    return false;
+}
+
+// A brush stroke job as the command-line renderer and the page's brush binding run it:
+// {"inked": bool} or {"error": message}.
+Json brushStroke(const Json& job, int width, int height) {
+    try {
+        const auto settings =
+            brush::readJson<brush::OrderedJson>(expand(job.at("settings").get<std::string>()));
+        const auto points =
+            brush::readJson<brush::OrderedJson>(expand(job.at("points").get<std::string>()));
+        if (!settings || !points) return {{"error", "not valid JSON"}};
+        const brush::ResolvedBrushSettings resolved = brush::resolveBrushSettings(*settings);
+        brush::BrushStrokeJob run;
+        run.width = width;
+        run.height = height;
+        run.pointsPerFrame = job.value("frames", 0);
+        const auto drawn = brush::renderBrushStrokeJob(
+            resolved, brush::strokePointsFromJson(*points, resolved.definition()), run);
+        return {{"inked", inked(drawn)}};
+    } catch (const std::exception& error) {
+        return {{"error", error.what()}};
+    }
+}
+
+// The brush creator's preview of a definition: {"inked": bool} or {"error": message}.
+Json brushPreview(const std::string& settingsText) {
+    const auto settings = brush::readJson<brush::OrderedJson>(expand(settingsText));
+    if (!settings) return {{"error", "not valid JSON"}};
+    brush::BrushRenderer renderer;
+    return {{"inked", inked(renderer.renderBrushPreview(brush::resolveBrushSettings(*settings)))}};
+}
+
+// A script's result; text layers draw through the native text port where it is built.
+ReplayResult replayCase(const std::string& script, int width, int height) {
+#ifdef QM_HOSTILE_NATIVE_TEXT
+    raster::NativeTextRasterizer text(raster::NativeTextRasterizer::bundled_font_directory());
+    ReplaySession session(width, height, 1, &text);
+#else
+    ReplaySession session(width, height);
+#endif
+    session.run(script);
+    return {session.compositePng(), session.engine().serializeDocument(), session.report()};
+}
+
 std::string thumbnailSize(int width, int height) {
     ReplaySession session(width, height);
     const auto url = sketchThumbnail(session.engine().compositeCanvas());
     const auto jpeg = raster::decode_data_url(url);
     if (!jpeg) return "not decodable";
     return Json::array({jpeg->width(), jpeg->height()}).dump();
+}
+
+// The lines of a case's script: a list of operations, or one text of JSON lines (for lines no
+// JSON value of the table can spell, such as nesting beyond what the reader takes).
+std::string scriptOf(const Json& test) {
+    if (test.at("script").is_string()) return expand(test.at("script").get<std::string>());
+    std::string script;
+    for (const auto& line : expandAll(test.at("script"))) script += line.dump() + "\n";
+    return script;
 }
 
 void runCase(const Json& test) {
@@ -137,11 +233,18 @@ void runCase(const Json& test) {
         EXPECT_EQ(thumbnailSize(width, height), expect.at("thumbnail").dump());
         return;
     }
-    std::string script;
-    for (const auto& line : expandAll(test.at("script"))) script += line.dump() + "\n";
+    if (test.contains("brushStroke")) {
+        EXPECT_EQ(brushStroke(test.at("brushStroke"), width, height), expect);
+        return;
+    }
+    if (test.contains("brushPreview")) {
+        EXPECT_EQ(brushPreview(test.at("brushPreview").get<std::string>()), expect);
+        return;
+    }
+    const std::string script = scriptOf(test);
     ReplayResult result;
     try {
-        result = replay(script, width, height);
+        result = replayCase(script, width, height);
     } catch (const std::exception& error) {
         EXPECT_EQ(expect.value("error", std::string("no error")), error.what());
         return;
@@ -153,6 +256,9 @@ void runCase(const Json& test) {
     if (expect.contains("ids")) {
         EXPECT_EQ(Json(ids), expect.at("ids"));
     }
+    if (expect.contains("layerCount")) {
+        EXPECT_EQ(Json(ids.size()), expect.at("layerCount"));
+    }
     if (expect.contains("active")) {
         EXPECT_EQ(report.at("activeLayerId"), expect.at("active"));
     }
@@ -163,12 +269,30 @@ void runCase(const Json& test) {
     }
 }
 
+// The process's peak resident memory since the last reset, in MiB (Linux); 0 where unknown.
+void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double peakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
 TEST(HostileCases, EveryCaseEndsInItsSafeResult) {
     const Json table = loadTable();
     ASSERT_FALSE(table.at("cases").empty());
     for (const auto& test : table.at("cases")) {
         SCOPED_TRACE(test.at("name").get<std::string>());
+        const Json bounds = test.value("bounds", table.at("bounds"));
+        resetPeakMemory();
+        const auto start = std::chrono::steady_clock::now();
         runCase(test);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LE(took.count(), bounds.at("seconds").get<double>()) << "seconds";
+        EXPECT_LE(peakMemoryMiB(), bounds.at("megabytes").get<double>()) << "MiB at the peak";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "fill_path.hpp"
 #include "paint_alpha.hpp"
 #include "quillmoth/raster/composite.hpp"
+#include "quillmoth/raster/local_target_bounds.hpp"
 #include "shader_context.hpp"
 
 namespace quillmoth::raster {
@@ -349,6 +350,15 @@ void Canvas::fill_text(TextRasterizer& text, const FontSpec& font, std::string_v
     draw_image(image.pixels.view(), Transform::translation(image.left, image.top), paint,
                Sampling::nearest);
     state_.transform = saved;
+}
+
+Rect local_target_bounds(const Canvas& canvas, double margin) {
+    const std::optional<Transform> inverse = canvas.transform().inverted();
+    if (!inverse) return {};
+    const PixelRect px = canvas.target().bounds();
+    const Rect r = transform_bounds(
+        *inverse, {double(px.x), double(px.y), double(px.right()), double(px.bottom())});
+    return {r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin};
 }
 
 }  // namespace quillmoth::raster

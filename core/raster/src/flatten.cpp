@@ -8,23 +8,37 @@ namespace {
 
 // Beyond this a curve is surely off any surface; the cap keeps hostile input cheap.
 constexpr int kMaxPieces = 4096;
+// The points one path flattens to at most: a path of many curves gets fewer pieces per curve
+// once its curves together would need more (no path a person draws comes near), so a hostile
+// path of thousands of huge curves costs what a few large ones do.
+constexpr double kMaxPathPieces = 1 << 20;
 
 double norm(double x, double y) {
     return std::sqrt(x * x + y * y);
 }
 
-int pieces_for(double second_difference, double scale, double tolerance) {
+int pieces_for(double second_difference, double scale, double tolerance, int max_pieces) {
     const double n = std::ceil(std::sqrt(second_difference * scale / tolerance));
     if (!(n >= 1)) return 1;
-    return static_cast<int>(std::min(n, static_cast<double>(kMaxPieces)));
+    return static_cast<int>(std::min(n, static_cast<double>(max_pieces)));
+}
+
+int max_pieces_per_curve(const Path& path) {
+    const auto curves = std::count_if(path.verbs().begin(), path.verbs().end(), [](Path::Verb v) {
+        return v == Path::Verb::quad || v == Path::Verb::cubic;
+    });
+    if (curves == 0) return kMaxPieces;
+    return static_cast<int>(std::clamp(kMaxPathPieces / static_cast<double>(curves), 16.0,
+                                       static_cast<double>(kMaxPieces)));
 }
 
 }  // namespace
 
-void flatten_quad(Point p0, Point p1, Point p2, double tolerance, std::vector<Point>& out) {
+void flatten_quad(Point p0, Point p1, Point p2, double tolerance, std::vector<Point>& out,
+                  int max_pieces) {
     // A quadratic split into n equal steps strays at most |p0 − 2p1 + p2| / (4n²).
     const double dd = norm(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y);
-    const int n = pieces_for(dd, 0.25, tolerance);
+    const int n = pieces_for(dd, 0.25, tolerance, max_pieces);
     for (int i = 1; i < n; ++i) {
         const double t = static_cast<double>(i) / n;
         const double u = 1 - t;
@@ -35,12 +49,12 @@ void flatten_quad(Point p0, Point p1, Point p2, double tolerance, std::vector<Po
 }
 
 void flatten_cubic(Point p0, Point p1, Point p2, Point p3, double tolerance,
-                   std::vector<Point>& out) {
+                   std::vector<Point>& out, int max_pieces) {
     // The second derivative is at most 6·max|second differences|; a chord over a step h strays
     // at most |B''|·h²/8.
     const double d1 = norm(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y);
     const double d2 = norm(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y);
-    const int n = pieces_for(std::max(d1, d2), 0.75, tolerance);
+    const int n = pieces_for(std::max(d1, d2), 0.75, tolerance, max_pieces);
     for (int i = 1; i < n; ++i) {
         const double t = static_cast<double>(i) / n;
         const double u = 1 - t;
@@ -56,6 +70,7 @@ void flatten_cubic(Point p0, Point p1, Point p2, Point p3, double tolerance,
 
 void flatten(const Path& path, const Transform& transform, double tolerance, FlatPath& out) {
     out.clear();
+    const int max_pieces = max_pieces_per_curve(path);
     const auto pts = path.points();
     std::size_t i = 0;
     const auto finish = [&](bool closed) {
@@ -85,14 +100,14 @@ void flatten(const Path& path, const Transform& transform, double tolerance, Fla
                 break;
             case Path::Verb::quad:
                 flatten_quad(out.points.back(), transform.apply(pts[i]),
-                             transform.apply(pts[i + 1]), tolerance, out.points);
+                             transform.apply(pts[i + 1]), tolerance, out.points, max_pieces);
                 i += 2;
                 drew();
                 break;
             case Path::Verb::cubic:
                 flatten_cubic(out.points.back(), transform.apply(pts[i]),
                               transform.apply(pts[i + 1]), transform.apply(pts[i + 2]), tolerance,
-                              out.points);
+                              out.points, max_pieces);
                 i += 3;
                 drew();
                 break;

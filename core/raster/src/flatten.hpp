@@ -31,9 +31,11 @@ struct FlatPath {
 // Maps the path through `transform` and flattens it so no chord strays more than `tolerance`.
 void flatten(const Path& path, const Transform& transform, double tolerance, FlatPath& out);
 
-// Appends the points of a quadratic (excluding its start) for a chord error under `tolerance`.
-void flatten_quad(Point p0, Point p1, Point p2, double tolerance, std::vector<Point>& out);
+// Appends the points of a quadratic (excluding its start) for a chord error under `tolerance`,
+// in at most `max_pieces` chords.
+void flatten_quad(Point p0, Point p1, Point p2, double tolerance, std::vector<Point>& out,
+                  int max_pieces = 4096);
 void flatten_cubic(Point p0, Point p1, Point p2, Point p3, double tolerance,
-                   std::vector<Point>& out);
+                   std::vector<Point>& out, int max_pieces = 4096);
 
 }  // namespace quillmoth::raster::detail

@@ -60,7 +60,7 @@ ConstSurfaceView ConstSurfaceView::sub(PixelRect rect) const {
 }
 
 Surface::Surface(int width, int height) : Surface(uninitialized(width, height)) {
-    std::memset(pixels_.data(), 0, pixels_.size());
+    if (!pixels_.empty()) std::memset(pixels_.data(), 0, pixels_.size());  // no null pointer
 }
 
 Surface Surface::uninitialized(int width, int height) {

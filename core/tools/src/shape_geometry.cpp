@@ -267,6 +267,21 @@ raster::Path anchorPath(const ShapeGeometry& shape) {
     return path;
 }
 
+namespace {
+
+// A shape from outside whose outline (or turn) is not finite or reaches beyond this is not drawn:
+// no document comes near it, and flattening such curves costs without bound.
+constexpr double kFarthestShapeCoordinate = 1.0e6;
+
+bool drawable(const ShapeGeometry& shape, const raster::Path& outline) {
+    const raster::Rect box = outline.bounds();
+    const auto near = [](double v) { return std::fabs(v) <= kFarthestShapeCoordinate; };
+    return std::isfinite(shape.rotation) && near(shape.lineWidth) && near(box.x0) && near(box.y0) &&
+           near(box.x1) && near(box.y1);
+}
+
+}  // namespace
+
 void drawShape(raster::Canvas& canvas, const ShapeGeometry& shape, raster::Rgb8 color) {
     if (typeInfo(shape.type) == nullptr) return;
     if (shape.type == "path" && (shape.anchors.empty() || shape.anchors.size() > kMaxPathAnchors)) {
@@ -274,7 +289,7 @@ void drawShape(raster::Canvas& canvas, const ShapeGeometry& shape, raster::Rgb8 
     }
     double radius = 0;
     const raster::Path path = outlinePath(shape, radius);
-    if (path.empty()) return;
+    if (path.empty() || !drawable(shape, path)) return;
 
     const double cx = (shape.x1 + shape.x2) / 2;
     const double cy = (shape.y1 + shape.y2) / 2;

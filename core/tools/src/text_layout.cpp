@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quillmoth/raster/local_target_bounds.hpp"
 #include "quillmoth/raster/paint.hpp"
 
 namespace quillmoth::tools {
@@ -163,10 +164,15 @@ void drawText(raster::Canvas& canvas, raster::TextRasterizer& text, const TextBl
     const raster::Paint paint = raster::Paint::solid(color);
     const double step = lineHeight(block.fontSize);
     const auto lines = textLines(block.content);
+    // Only lines whose glyphs can reach the target are measured and drawn: glyphs, even stacked
+    // marks, stay within four ems of their baseline and start at most an em before the line.
+    const double reach = 4 * std::abs(block.fontSize) + 2;
+    const raster::Rect visible = raster::local_target_bounds(canvas, reach);
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double baseline = block.y + static_cast<double>(i) * step;
+        if (baseline < visible.y0 || baseline > visible.y1 || block.x > visible.x1) continue;
         if (lines[i].empty() || !lineFitsTextImage(text, font, lines[i])) continue;
-        canvas.fill_text(text, font, lines[i], {block.x, block.y + static_cast<double>(i) * step},
-                         paint);
+        canvas.fill_text(text, font, lines[i], {block.x, baseline}, paint);
     }
 }
 

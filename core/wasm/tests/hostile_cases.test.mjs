@@ -55,6 +55,18 @@ function generate(token) {
   if (kind === 'nest') return '['.repeat(Number(args[0])) + ']'.repeat(Number(args[0]));
   if (kind === 'png') return pngDataUrl(Number(args[0]), Number(args[1]), Number(args[2]), Number(args[3]), args[4]);
   if (kind === 'newId') return newId(Number(args[0]));
+  if (kind === 'repeat') return args[1].repeat(Number(args[0]));
+  if (kind === 'layers') {
+    // gifAsTiff: a GIF picture in a data URL that calls it TIFF.
+    const gif = 'R0lGODlhAQABAIAAAAAAAP///ywAAAAAAQABAAACAUwAOw==';
+    const data = args[1] === 'gifAsTiff' ? `,"data":"data:image/tiff;base64,${gif}"` : '';
+    return Array.from({ length: Number(args[0]) }, (_, i) => `{"id":"l${i}"${data}}`).join(',');
+  }
+  if (kind === 'anchors') {
+    const v = args[1];
+    const anchor = `{"x":${v},"y":-${v},"inX":${v},"inY":${v},"outX":-${v},"outY":${v}}`;
+    return Array.from({ length: Number(args[0]) }, () => anchor).join(',');
+  }
   throw new Error(`unknown generator ${token}`);
 }
 
@@ -81,30 +93,77 @@ function thumbnailSize(width, height) {
   }
 }
 
+const inked = (rgba) => rgba.some((value, i) => i % 4 === 3 && value !== 0);
+
+// A brush stroke job through the page's brush binding: {inked} or {error}.
+function brushStroke(job, width, height) {
+  try {
+    const png = core.brushRenderStrokePng(expand(job.settings), expand(job.points), width, height, 1, job.frames ?? 0, null, null);
+    return { inked: inked(core.rasterDecodeImage(png).pixels) };
+  } catch (error) {
+    return { error: error.message };
+  }
+}
+
+// The brush creator's preview of a definition: {inked} or {error}.
+function brushPreview(settings) {
+  try {
+    return { inked: inked(core.brushRenderPreview(expand(settings), null, null).pixels) };
+  } catch (error) {
+    return { error: error.message };
+  }
+}
+
+// A case's script: a list of operations, or one text of JSON lines (for lines no JSON value of
+// the table can spell, such as nesting beyond what the reader takes).
+const scriptOf = (item) =>
+  typeof item.script === 'string' ? expand(item.script) : expand(item.script).map((line) => `${JSON.stringify(line)}\n`).join('');
+
+function runCase(item) {
+  const expect = expand(item.expect);
+  if (expect.thumbnail) {
+    assert.deepEqual(thumbnailSize(item.width, item.height), expect.thumbnail);
+    return;
+  }
+  if (item.brushStroke) {
+    assert.deepEqual(brushStroke(item.brushStroke, item.width, item.height), expect);
+    return;
+  }
+  if (item.brushPreview !== undefined) {
+    assert.deepEqual(brushPreview(item.brushPreview), expect);
+    return;
+  }
+  const script = scriptOf(item);
+  let result;
+  try {
+    result = core.replayScript(script, item.width, item.height);
+  } catch (error) {
+    assert.equal(error.message, expect.error ?? 'no error');
+    return;
+  }
+  assert.equal(expect.error, undefined, `expected ${expect.error}`);
+  const report = JSON.parse(result.report);
+  if (expect.ids) assert.deepEqual(report.layers.map((l) => l.id), expect.ids);
+  if (expect.layerCount !== undefined) assert.equal(report.layers.length, expect.layerCount);
+  if (expect.active) assert.equal(report.activeLayerId, expect.active);
+  if (expect.roundTrip) {
+    assert.ok(!result.content.includes('null'));
+    const load = `${JSON.stringify({ op: 'loadDocument', content: result.content })}\n`;
+    assert.equal(core.replayScript(load, item.width, item.height).content, result.content);
+  }
+}
+
+// wasm memory only grows, so the resident size after a case holds the peak of every case so far.
+const startRss = process.memoryUsage.rss();
 for (const item of table.cases) {
   test(item.name, () => {
-    const expect = expand(item.expect);
-    if (expect.thumbnail) {
-      assert.deepEqual(thumbnailSize(item.width, item.height), expect.thumbnail);
-      return;
-    }
-    const script = expand(item.script).map((line) => `${JSON.stringify(line)}\n`).join('');
-    let result;
-    try {
-      result = core.replayScript(script, item.width, item.height);
-    } catch (error) {
-      assert.equal(error.message, expect.error ?? 'no error');
-      return;
-    }
-    assert.equal(expect.error, undefined, `expected ${expect.error}`);
-    const report = JSON.parse(result.report);
-    if (expect.ids) assert.deepEqual(report.layers.map((l) => l.id), expect.ids);
-    if (expect.active) assert.equal(report.activeLayerId, expect.active);
-    if (expect.roundTrip) {
-      assert.ok(!result.content.includes('null'));
-      const load = `${JSON.stringify({ op: 'loadDocument', content: result.content })}\n`;
-      assert.equal(core.replayScript(load, item.width, item.height).content, result.content);
-    }
+    const bounds = item.bounds ?? table.bounds;
+    const start = performance.now();
+    runCase(item);
+    const seconds = (performance.now() - start) / 1000;
+    assert.ok(seconds <= bounds.seconds, `took ${seconds} s, more than ${bounds.seconds} s`);
+    const grownMiB = (process.memoryUsage.rss() - startRss) / 2 ** 20;
+    assert.ok(grownMiB <= bounds.megabytes, `memory grew by ${grownMiB} MiB, more than ${bounds.megabytes} MiB`);
   });
 }
 

@@ -174,11 +174,33 @@ struct NativeTextRasterizer::Impl {
     // The outlines of a shaped line, with their start on the baseline at `origin`.
     Path outlines(const Choice& c, double size, const Shaped& shaped, Point origin) const {
         Path path;
-        const FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
+        for (const PlacedGlyph& g : shaped.glyphs) addOutline(c, size, g, origin, path);
+        return path;
+    }
+
+    // The box of a line's outlines, one glyph at a time: a long line never holds the outlines
+    // of all its glyphs at once.
+    Rect outlineBounds(const Choice& c, double size, const Shaped& shaped) const {
+        Rect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        Path glyph;
         for (const PlacedGlyph& g : shaped.glyphs) {
-            if (FT_Load_Glyph(c.face, g.id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+            glyph.clear();
+            addOutline(c, size, g, {0, 0}, glyph);
+            if (glyph.empty()) continue;
+            const Rect r = glyph.bounds();
+            box = {std::min(box.x0, r.x0), std::min(box.y0, r.y0), std::max(box.x1, r.x1),
+                   std::max(box.y1, r.y1)};
+        }
+        return box;
+    }
+
+    void addOutline(const Choice& c, double size, const PlacedGlyph& g, Point origin,
+                    Path& path) const {
+        const FT_Outline_Funcs funcs{move_to, line_to, conic_to, cubic_to, 0, 0};
+        {
+            if (FT_Load_Glyph(c.face, g.id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return;
             FT_GlyphSlot slot = c.face->glyph;
-            if (slot->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+            if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
             if (c.embolden)
                 FT_Outline_Embolden(&slot->outline,
                                     static_cast<FT_Pos>(std::lround(size * 64.0 / 24.0)));
@@ -191,7 +213,6 @@ struct NativeTextRasterizer::Impl {
             FT_Outline_Decompose(&slot->outline, &funcs, &sink);
             path.close();
         }
-        return path;
     }
 };
 
@@ -224,9 +245,8 @@ TextMetrics NativeTextRasterizer::measure(const FontSpec& font, std::string_view
     const Shaped shaped = impl_->shape(choice, font.size, line);
     TextMetrics m;
     m.width = shaped.advance;
-    const Path outline = impl_->outlines(choice, font.size, shaped, {0, 0});
-    if (!outline.empty()) {
-        const Rect box = outline.bounds();
+    const Rect box = impl_->outlineBounds(choice, font.size, shaped);
+    if (box.x0 <= box.x1) {
         m.ascent = -box.y0;
         m.descent = box.y1;
     }

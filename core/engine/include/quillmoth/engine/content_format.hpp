@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quillmoth/engine/bounded_json.hpp"
+#include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/engine/layer.hpp"
 #include "quillmoth/raster/surface.hpp"
 
@@ -16,7 +16,7 @@ namespace quillmoth::engine {
 using OrderedJson = nlohmann::ordered_json;
 
 // Content nested deeper than this (objects and arrays, the top level counting 1) is not parsed.
-inline constexpr std::size_t kMaxContentDepth = kMaxJsonDepth;
+inline constexpr std::size_t kMaxContentDepth = brush::kMaxJsonDepth;
 
 // The save thumbnail is this wide; a tall document's thumbnail is at most this high (10 times
 // its width), so that neither the pixels nor the JPEG rows grow with the document's aspect.
