@@ -1114,10 +1114,12 @@ void BrushRenderer::renderPencilMarks(Canvas* target, std::span<const StrokePoin
     // finished ink is multiplied onto the layer once by its caller. The preset has no edge
     // effects, so a piece is one plain line.
     Impl& im = *impl_;
-    im.forEachPiece(pencil, measured, 0, false, std::nullopt, [&](const Impl::Piece& piece) {
-        if (!(piece.alpha > 0)) return;
-        im.strokePiece(*target, piece, piece.width, piece.color, BlendMode::darken, piece.alpha);
-    });
+    im.forEachPiece(pencil, measured, 0, false, std::nullopt, drawnArea(*target, pencil),
+                    [&](const Impl::Piece& piece) {
+                        if (!(piece.alpha > 0)) return;
+                        im.strokePiece(*target, piece, piece.width, piece.color, BlendMode::darken,
+                                       piece.alpha);
+                    });
 }
 
 }  // namespace quillmoth::brush
