@@ -127,6 +127,17 @@ std::string generate(const std::string& token) {
         }
         return out;
     }
+    if (parts[0] == "zigzag") {
+        const double v = std::stod(parts[2]);
+        const double x = std::stod(parts[3]);
+        const double y = std::stod(parts[4]);
+        std::string out;
+        for (std::size_t i = 0; i < std::stoul(parts[1]); ++i) {
+            const double side = i % 2 == 0 ? v : -v;
+            out += std::string(i > 0 ? "," : "") + Json{{"x", x + side}, {"y", y + side}}.dump();
+        }
+        return out;
+    }
     ADD_FAILURE() << "unknown generator " << token;
     return {};
 }

@@ -417,6 +417,50 @@ TEST(Strokes, SoftStrokeEqualsBlurringTheWholeSurface) {
     EXPECT_EQ(h.surface(id), expected);
 }
 
+// A segment of a stroke from outside may reach a million pixels past the surface; it is cut down
+// to the parts that can show, which must ink the surface as the same line drawn near it does (up
+// to the rounding of its curve pieces), and a long segment that misses the surface inks nothing.
+TEST(Strokes, SegmentsReachingFarBeyondTheSurfaceInkOnlyTheirVisibleParts) {
+    struct Case {
+        const char* name;
+        std::vector<StrokePoint> far;
+        std::vector<StrokePoint> near;  // the same lines, ending close to the surface
+    };
+    constexpr double kFar = 1e6;
+    const Case cases[] = {
+        {"a straight end across the surface",
+         {pt(80 - kFar, 60 - kFar), pt(80 + kFar, 60 + kFar)},
+         {pt(80 - 300, 60 - 300), pt(80 + 300, 60 + 300)}},
+        {"a segment and an end along one line across the surface",
+         {pt(80 - kFar, 60), pt(80, 60), pt(80 + kFar, 60)},
+         {pt(80 - 300, 60), pt(80, 60), pt(80 + 300, 60)}},
+        {"a long line above the surface", {pt(-kFar, -500), pt(kFar, -500)}, {}},
+    };
+    const PointerToolGeometry geometry{12, 100};
+    const auto inked = [&](const std::vector<StrokePoint>& points) {
+        raster::Surface ink(160, 120);
+        raster::Canvas canvas(ink);
+        if (!points.empty()) drawRoundStroke(canvas, points, geometry, false, {0, 0, 0, 255});
+        return ink;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const raster::Surface far = inked(c.far);
+        const raster::Surface near = inked(c.near);
+        int largestDifference = 0;
+        int inkedPixels = 0;
+        for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 160; ++x) {
+                const int a = far.pixel(x, y).a;
+                largestDifference = std::max(largestDifference, std::abs(a - near.pixel(x, y).a));
+                inkedPixels += a > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(largestDifference, 2);
+        EXPECT_EQ(inkedPixels > 0, !c.near.empty());
+    }
+}
+
 // Frames of a pen or eraser stroke draw only what their new points add; after every frame, and
 // at the end, the layer and its texture must hold exactly what redrawing the whole stroke so far
 // gives. The path runs right, then back left and up past its start, so the working region grows

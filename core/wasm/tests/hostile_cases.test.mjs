@@ -67,6 +67,13 @@ function generate(token) {
     const anchor = `{"x":${v},"y":-${v},"inX":${v},"inY":${v},"outX":-${v},"outY":${v}}`;
     return Array.from({ length: Number(args[0]) }, () => anchor).join(',');
   }
+  if (kind === 'zigzag') {
+    const [v, x, y] = args.slice(1).map(Number);
+    return Array.from({ length: Number(args[0]) }, (_, i) => {
+      const side = i % 2 === 0 ? v : -v;
+      return JSON.stringify({ x: x + side, y: y + side });
+    }).join(',');
+  }
   throw new Error(`unknown generator ${token}`);
 }
 

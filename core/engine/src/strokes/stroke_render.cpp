@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "quillmoth/engine/strokes/reaching_curve.hpp"
+#include "quillmoth/raster/local_target_bounds.hpp"
+
 namespace quillmoth::engine {
 
 namespace {
@@ -104,6 +107,28 @@ raster::PixelRect inkBounds(std::initializer_list<raster::Point> points,
             static_cast<int>(std::ceil(x1 + g) - left), static_cast<int>(std::ceil(y1 + g) - top)};
 }
 
+// Strokes a segment (a line when `straight`, its control then the midpoint) with round ends.
+// A segment that cannot reach the canvas is skipped, which changes no pixel; one that reaches far
+// beyond it, as only outside input does, is cut down to the parts that can reach it, so its cost
+// follows what can show rather than its length.
+void strokeReachingCurve(raster::Canvas& canvas, const QuadCurve& curve, bool straight,
+                         double width, const PointerToolGeometry& geometry, raster::Rgba8 color) {
+    const raster::Rect reach =
+        raster::local_target_bounds(canvas, std::max(1.0, geometry.size) / 2 + 2);
+    if (!curveMeets(curve, reach)) return;
+    raster::Path path;
+    const raster::Rect whole{reach.x0 - kWholeCurveMargin, reach.y0 - kWholeCurveMargin,
+                             reach.x1 + kWholeCurveMargin, reach.y1 + kWholeCurveMargin};
+    if (!curveInside(curve, whole)) {
+        appendReachingParts(path, curve, reach);
+    } else if (straight) {
+        path.move_to(curve.from).line_to(curve.to);
+    } else {
+        path.move_to(curve.from).quad_to(curve.control, curve.to);
+    }
+    canvas.stroke(path, roundStyle(width), solid(color));
+}
+
 }  // namespace
 
 void drawRoundSegment(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
@@ -112,11 +137,9 @@ void drawRoundSegment(raster::Canvas& canvas, std::span<const brush::StrokePoint
     const SegmentStart start = segmentStart(points, i);
     const SegmentStart end = segmentStart(points, i + 1);
     const auto& p = points[i];
-    raster::Path segment;
-    segment.move_to(start.at).quad_to({p.x, p.y}, end.at);
-    canvas.stroke(segment,
-                  roundStyle(geometry.widthAt((start.pressure + end.pressure) / 2, eraser)),
-                  solid(color));
+    strokeReachingCurve(canvas, {start.at, {p.x, p.y}, end.at}, false,
+                        geometry.widthAt((start.pressure + end.pressure) / 2, eraser), geometry,
+                        color);
 }
 
 void drawRoundEnd(raster::Canvas& canvas, std::span<const brush::StrokePoint> points,
@@ -129,11 +152,11 @@ void drawRoundEnd(raster::Canvas& canvas, std::span<const brush::StrokePoint> po
         return;
     }
     const SegmentStart start = segmentStart(points, points.size() - 1);
-    raster::Path segment;
-    segment.move_to(start.at).line_to({last.x, last.y});
-    canvas.stroke(segment,
-                  roundStyle(geometry.widthAt((start.pressure + last.pressure) / 2, eraser)),
-                  solid(color));
+    const raster::Point to{last.x, last.y};
+    const raster::Point middle{(start.at.x + to.x) / 2, (start.at.y + to.y) / 2};
+    strokeReachingCurve(canvas, {start.at, middle, to}, true,
+                        geometry.widthAt((start.pressure + last.pressure) / 2, eraser), geometry,
+                        color);
 }
 
 raster::PixelRect roundSegmentBounds(std::span<const brush::StrokePoint> points, std::size_t i,
