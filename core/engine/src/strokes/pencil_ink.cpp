@@ -2,26 +2,21 @@
 
 namespace quillmoth::engine {
 
-namespace {
-
-raster::PixelRect shifted(raster::PixelRect rect, const raster::PixelRect& origin) {
-    rect.x -= origin.x;
-    rect.y -= origin.y;
-    return rect;
-}
-
-}  // namespace
-
 void PencilInk::draw(raster::Surface& ink, const raster::PixelRect& region,
                      std::span<const brush::StrokePoint> points,
                      const brush::ResolvedBrushSettings& pencil, brush::BrushRenderer& renderer) {
-    plain_ = raster::Surface(region.width, region.height);
+    // Kept at the document's size, as the ink is, so a growing region never moves it.
+    if (plain_.width() != ink.width() || plain_.height() != ink.height()) {
+        plain_ = raster::Surface(ink.width(), ink.height());
+    } else {
+        plain_.view(raster::unite(region_, region)).fill();
+    }
     region_ = region;
     reach_ = {};
     drawnPoints_ = 0;
     drawFrom(points, 0, pencil, renderer);
     // The whole region is copied and eroded, as a whole draw erodes it.
-    raster::copy_pixels(plain_.view(), ink.view(region));
+    raster::copy_pixels(plain_.view(region), ink.view(region));
     brush::erodePaperGrain(ink.view(), {region.x, region.y, region.width, region.height}, 1);
 }
 
@@ -37,28 +32,20 @@ raster::PixelRect PencilInk::extend(raster::Surface& ink, const raster::PixelRec
                                     std::span<const brush::StrokePoint> points,
                                     const brush::ResolvedBrushSettings& pencil,
                                     brush::BrushRenderer& renderer) {
-    growTo(region);
+    region_ = region;
     // The pieces between the last drawn point and its successor come first.
     const raster::PixelRect changed =
         raster::intersect(drawFrom(points, drawnPoints_ - 1, pencil, renderer), region);
     if (changed.empty()) return {};
-    raster::copy_pixels(plain_.view(shifted(changed, region_)), ink.view(changed));
+    raster::copy_pixels(plain_.view(changed), ink.view(changed));
     brush::erodePaperGrain(ink.view(), {changed.x, changed.y, changed.width, changed.height}, 1);
     return changed;
-}
-
-void PencilInk::growTo(const raster::PixelRect& region) {
-    if (region == region_) return;
-    raster::Surface grown(region.width, region.height);
-    raster::copy_pixels(plain_.view(), grown.view());
-    plain_ = std::move(grown);
-    region_ = region;
 }
 
 raster::PixelRect PencilInk::drawFrom(std::span<const brush::StrokePoint> points, std::size_t first,
                                       const brush::ResolvedBrushSettings& pencil,
                                       brush::BrushRenderer& renderer) {
-    raster::Canvas canvas(plain_.view());
+    raster::Canvas canvas(plain_.view(region_));
     canvas.set_transform(raster::Transform::translation(-region_.x, -region_.y));
     const raster::PixelRect reached = renderer.renderPencilMarks(&canvas, points, pencil, first);
     reach_ = raster::unite(reach_, reached);

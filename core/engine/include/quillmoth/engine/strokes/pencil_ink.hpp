@@ -32,7 +32,6 @@ class PencilInk {
                              brush::BrushRenderer& renderer);
 
   private:
-    void growTo(const raster::PixelRect& region);
     raster::PixelRect drawFrom(std::span<const brush::StrokePoint> points, std::size_t first,
                                const brush::ResolvedBrushSettings& pencil,
                                brush::BrushRenderer& renderer);
