@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -1101,9 +1102,11 @@ raster::Surface BrushRenderer::renderBrushPreview(const ResolvedBrushSettings& s
     return out;
 }
 
-void BrushRenderer::renderPencilMarks(Canvas* target, std::span<const StrokePoint> points,
-                                      const ResolvedBrushSettings& pencil) {
-    if (target == nullptr || points.empty()) return;
+raster::PixelRect BrushRenderer::renderPencilMarks(Canvas* target,
+                                                   std::span<const StrokePoint> points,
+                                                   const ResolvedBrushSettings& pencil,
+                                                   std::size_t first) {
+    if (target == nullptr || points.empty()) return {};
     std::vector<StrokePoint>& measured = impl_->scratchPoints;
     measured.assign(points.begin(), points.end());
     layout::measure(measured);
@@ -1114,12 +1117,28 @@ void BrushRenderer::renderPencilMarks(Canvas* target, std::span<const StrokePoin
     // finished ink is multiplied onto the layer once by its caller. The preset has no edge
     // effects, so a piece is one plain line.
     Impl& im = *impl_;
-    im.forEachPiece(pencil, measured, 0, false, std::nullopt, drawnArea(*target, pencil),
+    raster::Rect reach{
+        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    im.forEachPiece(pencil, measured, first, false, std::nullopt, drawnArea(*target, pencil),
                     [&](const Impl::Piece& piece) {
                         if (!(piece.alpha > 0)) return;
                         im.strokePiece(*target, piece, piece.width, piece.color, BlendMode::darken,
                                        piece.alpha);
+                        const double r = (piece.width / 2 + blurFilter(piece.blur).reach()) *
+                                             std::max(1.0, piece.squash) +
+                                         2;
+                        reach.x0 = std::min({reach.x0, piece.a.x - r, piece.b.x - r});
+                        reach.y0 = std::min({reach.y0, piece.a.y - r, piece.b.y - r});
+                        reach.x1 = std::max({reach.x1, piece.a.x + r, piece.b.x + r});
+                        reach.y1 = std::max({reach.y1, piece.a.y + r, piece.b.y + r});
                     });
+    if (!(reach.x0 <= reach.x1)) return {};
+    const double left = std::floor(reach.x0);
+    const double top = std::floor(reach.y0);
+    return {static_cast<int>(left), static_cast<int>(top),
+            static_cast<int>(std::ceil(reach.x1) - left),
+            static_cast<int>(std::ceil(reach.y1) - top)};
 }
 
 }  // namespace quillmoth::brush

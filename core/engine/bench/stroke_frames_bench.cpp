@@ -1,4 +1,4 @@
-// What one display frame of a long pen stroke costs on a 4K sketch: the last frames of a
+// What one display frame of a long pen or pencil stroke costs on a 4K sketch: the last frames of a
 // 2,048-point stroke against its first frames (a frame must cost what its new points cost, not
 // what the stroke so far costs), and against the floor of drawing the same 16 points alone.
 // Frames are timed in the thread's CPU time, steadier than wall time on a shared machine.
@@ -32,10 +32,11 @@ constexpr int kMeasuredFrames = 8;
 
 struct Pen {
     const char* name;
+    const char* tool;
     double hardness;
 };
-constexpr Pen kSoft{"soft", 0};
-constexpr Pen kHard{"hard", 100};
+constexpr Pen kPens[] = {
+    {"soft pen", "pen", 0}, {"hard pen", "pen", 100}, {"hard pencil", "pencil", 100}};
 
 double threadSeconds() {
     timespec t{};
@@ -67,7 +68,6 @@ struct Sketch {
             qe::EnginePorts{std::make_unique<quillmoth::brush::CpuCompositor>(), scheduler, decoder,
                             random});
         engine->addLayer();
-        engine->tool = "pen";
         engine->brushSize = 60;
         engine->colorRgb = {30, 40, 200};
     }
@@ -86,6 +86,7 @@ Sketch& sketch() {
 // `firstMeasured` on; the stroke is then cancelled, which leaves the layer as it was.
 double meanFrameSeconds(const Pen& pen, int firstMeasured, int lastFrame) {
     Sketch& s = sketch();
+    s.engine->tool = pen.tool;
     s.engine->hardness = pen.hardness;
     const auto& points = strokePoints();
     s.engine->beginStroke(points[0], "mouse");
@@ -122,12 +123,12 @@ void SixteenPointsAlone(benchmark::State& state, Pen pen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const Pen& pen : {kSoft, kHard}) {
+    for (const Pen& pen : kPens) {
         const std::string name = pen.name;
         for (const auto& [part, run] :
              {std::pair{"first", &FirstFrames}, std::pair{"last", &LastFrames},
               std::pair{"floor", &SixteenPointsAlone}}) {
-            benchmark::RegisterBenchmark((name + " pen 60px/" + part).c_str(), run, pen)
+            benchmark::RegisterBenchmark((name + " 60px/" + part).c_str(), run, pen)
                 ->UseManualTime()
                 ->Iterations(part == std::string("floor") ? 20 : 3)
                 ->Unit(benchmark::kMillisecond);
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
     quillmoth::raster::bench::run_all(argc, argv, reporter);
     std::printf("\n%-22s %12s %12s %12s %12s %12s\n", "4K, 16 points a frame", "first ms",
                 "last ms", "last/first", "floor ms", "first/floor");
-    for (const Pen& pen : {kSoft, kHard}) {
-        const std::string name = std::string(pen.name) + " pen 60px/";
+    for (const Pen& pen : kPens) {
+        const std::string name = std::string(pen.name) + " 60px/";
         const double first = reporter.time_of(name + "first");
         const double last = reporter.time_of(name + "last");
         const double floor = reporter.time_of(name + "floor");

@@ -461,9 +461,9 @@ TEST(Strokes, SegmentsReachingFarBeyondTheSurfaceInkOnlyTheirVisibleParts) {
     }
 }
 
-// Frames of a pen or eraser stroke draw only what their new points add; after every frame, and
-// at the end, the layer and its texture must hold exactly what redrawing the whole stroke so far
-// gives. The path runs right, then back left and up past its start, so the working region grows
+// Frames of a pen, pencil or eraser stroke draw only what their new points add; after every frame,
+// and at the end, the layer and its texture must hold exactly what redrawing the whole stroke so
+// far gives. The path runs right, then back left and up past its start, so the working region grows
 // on every side while the stroke is drawn.
 TEST(Strokes, FramesDrawOnlyTheNewSegmentsWithTheBytesOfAWholeRedraw) {
     struct Case {
@@ -484,6 +484,12 @@ TEST(Strokes, FramesDrawOnlyTheNewSegmentsWithTheBytesOfAWholeRedraw) {
         {"soft eraser on a layer", "eraser", 20, 30, 0.8, false, false, 0},
         {"pen in a turned selection", "pen", 18, 50, 1, false, true, 0},
         {"stabilised pen", "pen", 14, 70, 1, false, false, 40},
+        {"hard pencil", "pencil", 12, 100, 1, false, false, 0},
+        {"soft pencil", "pencil", 26, 30, 0.8, false, false, 0},
+        {"soft pencil on paper", "pencil", 18, 60, 1, true, false, 0},
+        {"stabilised hard pencil", "pencil", 10, 100, 1, false, false, 40},
+        {"stabilised soft pencil", "pencil", 22, 20, 0.9, false, false, 60},
+        {"wide soft pencil on paper", "pencil", 60, 5, 0.8, true, false, 0},
     };
     std::vector<StrokePoint> path;
     for (int i = 0; i < 40; ++i) {

@@ -67,6 +67,10 @@ bool sameInk(const PointerToolStyle& a, const PointerToolStyle& b) {
            a.opacity == b.opacity && a.paintsPaper == b.paintsPaper;
 }
 
+brush::ResolvedBrushSettings pencilSettings(const PointerToolStyle& style) {
+    return brush::pencilStrokeSettings(style.color, style.geometry.size, style.geometry.hardness);
+}
+
 raster::Rgba8 inkColor(const PointerToolStyle& style) {
     if (style.tool == "eraser") return {255, 255, 255, 255};
     return {style.color.r, style.color.g, style.color.b, 255};
@@ -315,7 +319,9 @@ void StrokeController::renderPointerTool(LayerRecord& layer) {
     // The ink is drawn in the working region's coordinates, and a line's edge pixels can round
     // differently at another origin: when the region grows left or up, the stroke is redrawn.
     const bool sameOrigin = region.x == inkRegion_.x && region.y == inkRegion_.y;
-    if (sets.size() == 1 && inkStyle_ && sameInk(*inkStyle_, style) && sameOrigin) {
+    const bool pencil = style.tool == "pencil";
+    if (sets.size() == 1 && inkStyle_ && sameInk(*inkStyle_, style) && sameOrigin &&
+        (!pencil || (style.geometry.hardness >= 100 && pencilInk_.canExtend(region)))) {
         extendPointerTool(layer, region, style);
     } else {
         redrawPointerTool(layer, sets, region, capture, style);
@@ -323,9 +329,10 @@ void StrokeController::renderPointerTool(LayerRecord& layer) {
 }
 
 // A whole redraw: the first frame, mirror copies (their sets are drawn one after the other, so
-// new segments of one would land on later sets' ink) and the pencil (its paper grain is eroded
-// into the ink); and whenever the tool's values changed under the stroke or the working region
-// moved its top-left corner.
+// new segments of one would land on later sets' ink); whenever the tool's values changed under
+// the stroke or the working region moved its top-left corner; and for the pencil after a single
+// point, when the region grows over pixels its drawn pieces reach (they were clipped), and for
+// every soft pencil (its blurred pieces, carried on, did not match a whole draw).
 void StrokeController::redrawPointerTool(LayerRecord& layer,
                                          std::span<const std::vector<brush::StrokePoint>> sets,
                                          const raster::PixelRect& region, const DirtyRect& capture,
@@ -343,7 +350,11 @@ void StrokeController::redrawPointerTool(LayerRecord& layer,
     offscreenUsed_ = region;
     penInk_.reset();
     inkStyle_.reset();
-    if (sets.size() == 1 && style.tool != "pencil") {
+    if (sets.size() == 1 && style.tool == "pencil") {
+        pencilInk_.draw(offscreen_, region, sets[0], pencilSettings(style), renderer_);
+        inkStyle_ = style;
+        inkRegion_ = region;
+    } else if (sets.size() == 1) {
         penInk_.extend(offscreen_, region, sets[0], style.geometry, style.tool == "eraser",
                        inkColor(style));
         inkStyle_ = style;
@@ -364,8 +375,11 @@ void StrokeController::redrawPointerTool(LayerRecord& layer,
 // of a whole redraw.
 void StrokeController::extendPointerTool(LayerRecord& layer, const raster::PixelRect& region,
                                          const PointerToolStyle& style) {
-    const raster::PixelRect changed = penInk_.extend(offscreen_, region, points_, style.geometry,
-                                                     style.tool == "eraser", inkColor(style));
+    const raster::PixelRect changed =
+        style.tool == "pencil"
+            ? pencilInk_.extend(offscreen_, region, points_, pencilSettings(style), renderer_)
+            : penInk_.extend(offscreen_, region, points_, style.geometry, style.tool == "eraser",
+                             inkColor(style));
     offscreenUsed_ = raster::unite(offscreenUsed_, region);
     if (changed.empty()) return;
     raster::PixelRect redraw = changed;

@@ -53,9 +53,12 @@ class BrushRenderer {
 
     // The pencil's marks: one point list drawn with the pencil grain preset in continuous
     // pieces, lightened at low pressure. Pieces meet by darken, so a stroke never darkens its own
-    // colour; the caller multiplies the finished ink onto the layer.
-    void renderPencilMarks(raster::Canvas* target, std::span<const StrokePoint> points,
-                           const ResolvedBrushSettings& pencil);
+    // colour; the caller multiplies the finished ink onto the layer. Only the pieces between
+    // points `first` and later are drawn, so a caller that keeps the ink can add a stroke's new
+    // points in the order of a whole draw. Returns where the drawn pieces reach (with their blur,
+    // in the canvas's user coordinates, before any clipping).
+    raster::PixelRect renderPencilMarks(raster::Canvas* target, std::span<const StrokePoint> points,
+                                        const ResolvedBrushSettings& pencil, std::size_t first = 0);
 
     // The procedural grain texture for a brush (cached by grain scale and texture amount).
     const raster::Surface& proceduralGrain(const BrushDefinition& definition);

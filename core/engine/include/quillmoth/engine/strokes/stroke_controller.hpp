@@ -14,6 +14,7 @@
 #include "quillmoth/engine/frame_scheduler.hpp"
 #include "quillmoth/engine/strokes/mirror.hpp"
 #include "quillmoth/engine/strokes/pen_ink.hpp"
+#include "quillmoth/engine/strokes/pencil_ink.hpp"
 #include "quillmoth/engine/strokes/stroke_render.hpp"
 #include "quillmoth/engine/strokes/stroke_stabilizer.hpp"
 #include "quillmoth/engine/tile_snapshot.hpp"
@@ -93,6 +94,7 @@ class StrokeController {
     // The pen or eraser ink kept between frames, and the style it was drawn with (none when the
     // next frame must redraw the whole stroke).
     PenInk penInk_;
+    PencilInk pencilInk_;
     std::optional<PointerToolStyle> inkStyle_;
     raster::PixelRect inkRegion_;  // where the kept ink was drawn from
     brush::BrushRenderer renderer_;
