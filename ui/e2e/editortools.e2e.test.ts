@@ -204,6 +204,8 @@ describe('tool column and layer panel', () => {
     await tools.getByRole('button', { name: 'Shapes' }).click();
     await page.getByRole('menuitemradio', { name: 'Rectangle' }).click();
     await page.evaluate(() => window.harnessSetCornerRadius?.(14));
+    // The tool state reaches the engine in an effect after React renders.
+    await page.waitForFunction(() => window.harnessEngine?.shapeCornerRadius === 14);
     const made = await page.evaluate(() => {
       const engine = window.harnessEngine;
       if (!engine) throw new Error('no engine');
