@@ -7,7 +7,6 @@ import {
   type CommunityBrush,
   type UserBrush,
 } from '../../cloud/brushes';
-import { rankArtists } from '../../cloud/community';
 import { announceUserBrushesUpdated } from '../../cloud/windowEvents';
 import { BrushCreator } from '../creator/BrushCreator';
 import { WINDOW_EVENTS } from '../shell/preferences';
@@ -32,6 +31,7 @@ const SOURCE: HubSource<UserBrush, CommunityBrush> = {
   listCommunity: async () => (await pageBrushStore()).listCommunityBrushes(),
   loadTotals: () => loadCommunityTotals(),
   ownUpdatedEvent: WINDOW_EVENTS.userBrushesUpdated,
+  addedFrom: (brush) => brush.sourceCommunityBrushId,
   announce: announceUserBrushesUpdated,
 };
 
@@ -80,11 +80,6 @@ export function BrushHub({ session, onBack }: { session: Session; onBack: () => 
     }),
     [afterChange],
   );
-  const addedIds = useMemo(
-    () => new Set(data.own.flatMap((brush) => brush.sourceCommunityBrushId ?? [])),
-    [data.own],
-  );
-  const artists = useMemo(() => rankArtists(data.rankedItems), [data.rankedItems]);
 
   return (
     <HubFrame
@@ -124,13 +119,17 @@ export function BrushHub({ session, onBack }: { session: Session; onBack: () => 
           loading={data.communityLoading}
           setItems={data.setCommunity}
           userId={session.user.id}
-          addedIds={addedIds}
+          addedIds={data.addedIds}
           operations={operations}
           preview={(brush) => <PreviewImage url={brush.previewDataUrl} />}
         />
       )}
       {tab === 'leaderboard' && (
-        <LeaderboardPanel artists={artists} userId={session.user.id} texts={LEADERBOARD_TEXTS} />
+        <LeaderboardPanel
+          artists={data.artists}
+          userId={session.user.id}
+          texts={LEADERBOARD_TEXTS}
+        />
       )}
     </HubFrame>
   );

@@ -2,7 +2,6 @@
 import type { Session } from '@supabase/supabase-js';
 import { useMemo, useState } from 'react';
 import { backend } from '../../cloud/backendClient';
-import { rankArtists } from '../../cloud/community';
 import {
   createFontStore,
   type CommunityFont,
@@ -19,7 +18,7 @@ import { LeaderboardPanel } from './LeaderboardPanel';
 import { StyleFilterGroup } from './ListControls';
 import { matchesStyle, styleWord, type StyleFilter } from './hubRules';
 import { useHubData, type HubSource } from './useHubData';
-import { styleLabel, YourFonts } from './YourFonts';
+import { FontStyleLine, YourFonts } from './YourFonts';
 
 type FontTab = 'yours' | 'upload' | 'community' | 'leaderboard';
 
@@ -53,6 +52,7 @@ function fontSource(store: FontStore): HubSource<UserFont, CommunityFont> {
     listCommunity: store.listCommunityFonts,
     loadTotals: store.loadFontCommunityTotals,
     ownUpdatedEvent: WINDOW_EVENTS.userFontsUpdated,
+    addedFrom: (item) => item.sourceCommunityFontId,
     announce: announceUserFontsUpdated,
   };
 }
@@ -75,11 +75,6 @@ export function FontHub({ session, onBack }: { session: Session; onBack: () => v
     }),
     [store, afterChange],
   );
-  const addedIds = useMemo(
-    () => new Set(data.own.flatMap((font) => font.sourceCommunityFontId ?? [])),
-    [data.own],
-  );
-  const artists = useMemo(() => rankArtists(data.rankedItems), [data.rankedItems]);
   const communityFilter = useMemo(
     () => ({
       control: <StyleFilterGroup value={filter} onChange={setFilter} />,
@@ -126,15 +121,19 @@ export function FontHub({ session, onBack }: { session: Session; onBack: () => v
           loading={data.communityLoading}
           setItems={data.setCommunity}
           userId={session.user.id}
-          addedIds={addedIds}
+          addedIds={data.addedIds}
           operations={operations}
           preview={(font) => <FontPreview name={font.name} source={font.fileUrl} lazy />}
-          details={(font) => <p className="text-xs text-neutral-600">{styleLabel(font)}</p>}
+          details={(font) => <FontStyleLine font={font} />}
           filter={communityFilter}
         />
       )}
       {tab === 'leaderboard' && (
-        <LeaderboardPanel artists={artists} userId={session.user.id} texts={LEADERBOARD_TEXTS} />
+        <LeaderboardPanel
+          artists={data.artists}
+          userId={session.user.id}
+          texts={LEADERBOARD_TEXTS}
+        />
       )}
     </HubFrame>
   );

@@ -6,6 +6,7 @@ import { Icon } from '../common/Icon';
 import { PRIMARY_BUTTON, Spinner } from '../library/Modal';
 import { FontPreview } from './FontPreview';
 import { ErrorLine, SectionHeading } from './ItemParts';
+import { ChoiceGroup } from './ListControls';
 import { fontFileProblem, fontNameFromFile, uploadProblem } from './hubRules';
 
 const FIELD =
@@ -25,28 +26,6 @@ function readDataUrl(file: File): Promise<string> {
 interface ChosenFile {
   file: File;
   bytes: ArrayBuffer;
-}
-
-function StyleChoice(props: { value: FontStyle | null; onChange: (style: FontStyle) => void }) {
-  return (
-    <div role="group" aria-label="Style" className="flex flex-wrap gap-2">
-      {FONT_STYLES.map((style) => (
-        <button
-          key={style.id}
-          type="button"
-          aria-pressed={style.id === props.value}
-          onClick={() => props.onChange(style.id)}
-          className={`rounded-lg border px-3 py-1.5 text-sm ${
-            style.id === props.value
-              ? 'border-neutral-900 bg-neutral-900 text-white'
-              : 'border-neutral-300 text-neutral-700 hover:bg-neutral-100'
-          }`}
-        >
-          {style.label}
-        </button>
-      ))}
-    </div>
-  );
 }
 
 export function FontUpload(props: { store: FontStore; onUploaded: () => void }) {
@@ -166,7 +145,7 @@ export function FontUpload(props: { store: FontStore; onUploaded: () => void }) 
           <p className="text-xs text-neutral-500">
             Is this a serif, sans serif, or decorative font?
           </p>
-          <StyleChoice value={style} onChange={setStyle} />
+          <ChoiceGroup label="Style" choices={FONT_STYLES} value={style} onChange={setStyle} />
         </div>
         <div className="flex flex-col gap-1.5">
           <span className={LABEL}>Font file</span>

@@ -2,7 +2,6 @@
 import type { ReactNode } from 'react';
 import { Avatar } from '../common/Avatar';
 import { Icon } from '../common/Icon';
-import { formatCount } from '../common/people';
 import { Spinner } from '../library/Modal';
 import { isOfficialAuthor } from './hubRules';
 
@@ -145,20 +144,4 @@ export function ItemCard(props: {
 export function PreviewImage({ url }: { url: string | null }) {
   if (!url) return <Icon name="fi-rr-paint-brush" className="text-2xl text-neutral-300" />;
   return <img src={url} alt="" className="h-full w-full object-contain" draggable={false} />;
-}
-
-/** The hearts and downloads of an item's published copy. */
-export function PublishedCounts({ hearts, downloads }: { hearts: number; downloads: number }) {
-  return (
-    <span className="inline-flex items-center gap-2 text-xs text-neutral-500">
-      <span aria-label={`${hearts} hearts`} className="inline-flex items-center gap-1">
-        <Icon name="fi-rr-heart" />
-        {formatCount(hearts)}
-      </span>
-      <span aria-label={`${downloads} downloads`} className="inline-flex items-center gap-1">
-        <Icon name="fi-rr-download" />
-        {formatCount(downloads)}
-      </span>
-    </span>
-  );
 }

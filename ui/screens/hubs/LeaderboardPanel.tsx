@@ -1,18 +1,13 @@
 // Artists ranked by the totals of their shared items, as the hub found them when it opened.
 import { useMemo, useState } from 'react';
+import type { LeaderboardEntry } from '../../cloud/community';
 import { Avatar } from '../common/Avatar';
 import { formatCount } from '../common/people';
 import { AuthorName, EmptyState, SectionHeading } from './ItemParts';
+import { ChoiceGroup } from './ListControls';
 import { countOf, rankBy, type RankBy } from './hubRules';
 
-export interface RankedArtist {
-  userId: string;
-  displayName: string;
-  avatarUrl: string | null;
-  totalHearts: number;
-  totalDownloads: number;
-  itemCount: number;
-}
+export type RankedArtist = LeaderboardEntry;
 
 export interface LeaderboardTexts {
   text: string;
@@ -25,28 +20,6 @@ const TOGGLES: readonly { id: RankBy; label: string }[] = [
   { id: 'hearts', label: 'Likes' },
   { id: 'downloads', label: 'Downloads' },
 ];
-
-function RankToggle({ value, onChange }: { value: RankBy; onChange: (by: RankBy) => void }) {
-  return (
-    <div className="inline-flex rounded-lg border border-neutral-300 p-0.5">
-      {TOGGLES.map((toggle) => (
-        <button
-          key={toggle.id}
-          type="button"
-          aria-pressed={toggle.id === value}
-          onClick={() => onChange(toggle.id)}
-          className={`rounded-md px-3 py-1 text-xs font-medium ${
-            toggle.id === value
-              ? 'bg-neutral-900 text-white'
-              : 'text-neutral-600 hover:bg-neutral-100'
-          }`}
-        >
-          {toggle.label}
-        </button>
-      ))}
-    </div>
-  );
-}
 
 function ArtistRow(props: {
   artist: RankedArtist;
@@ -109,7 +82,7 @@ export function LeaderboardPanel(props: {
       <SectionHeading
         title="Leaderboard"
         text={props.texts.text}
-        aside={<RankToggle value={by} onChange={setBy} />}
+        aside={<ChoiceGroup choices={TOGGLES} value={by} onChange={setBy} />}
       />
       {ranked.length === 0 ? (
         <EmptyState title="No rankings yet" text={props.texts.emptyText} />

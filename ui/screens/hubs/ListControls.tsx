@@ -61,17 +61,20 @@ export function SortMenu(props: {
   );
 }
 
-export function StyleFilterGroup(props: {
-  value: StyleFilter;
-  onChange: (filter: StyleFilter) => void;
+/** A row of toggle buttons of which one is pressed. */
+export function ChoiceGroup<Id extends string>(props: {
+  label?: string;
+  choices: readonly { id: Id; label: string }[];
+  value: Id | null;
+  onChange: (id: Id) => void;
 }) {
   return (
     <div
       role="group"
-      aria-label="Filter by font style"
-      className="inline-flex rounded-lg border border-neutral-300 p-0.5"
+      aria-label={props.label}
+      className="inline-flex flex-wrap rounded-lg border border-neutral-300 p-0.5"
     >
-      {STYLE_FILTERS.map((choice) => (
+      {props.choices.map((choice) => (
         <button
           key={choice.id}
           type="button"
@@ -83,9 +86,28 @@ export function StyleFilterGroup(props: {
               : 'text-neutral-600 hover:bg-neutral-100'
           }`}
         >
-          {choice.shortLabel}
+          {choice.label}
         </button>
       ))}
     </div>
+  );
+}
+
+const SHORT_STYLE_FILTERS = STYLE_FILTERS.map((choice) => ({
+  id: choice.id,
+  label: choice.shortLabel,
+}));
+
+export function StyleFilterGroup(props: {
+  value: StyleFilter;
+  onChange: (filter: StyleFilter) => void;
+}) {
+  return (
+    <ChoiceGroup
+      label="Filter by font style"
+      choices={SHORT_STYLE_FILTERS}
+      value={props.value}
+      onChange={props.onChange}
+    />
   );
 }

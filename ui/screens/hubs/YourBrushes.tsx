@@ -1,21 +1,21 @@
 // The user's brushes: the ones made here (share, update, take down, duplicate, edit, delete) and
 // the ones added from the community (duplicate, remove).
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import type { BrushStore, CommunityTotals, UserBrush } from '../../cloud/brushes';
 import { HeartsAndDownloads } from '../common/Counts';
+import { ActionButton, ItemCard, PreviewImage } from './ItemParts';
 import {
-  ActionButton,
-  CardGrid,
-  EmptyState,
-  ErrorLine,
-  ItemCard,
-  Pill,
-  PublishedCounts,
-  PreviewImage,
-  SectionHeading,
-} from './ItemParts';
+  ErrorLines,
+  ItemSection,
+  OwnCount,
+  OwnTitle,
+  RemoveButton,
+  SavedBy,
+  SharingButtons,
+} from './OwnItemParts';
 import { countOf } from './hubRules';
 import type { HubAuthor, HubChange } from './useHubData';
+import { useOwnSharing, type SharingOperations } from './useOwnSharing';
 import { useRunning } from './useRunning';
 
 export interface YourBrushesProps {
@@ -27,66 +27,54 @@ export interface YourBrushesProps {
   onEdit: (brush: UserBrush) => void;
 }
 
-type ErrorKind = 'share' | 'takeDown' | 'duplicate';
-
 export function YourBrushes(props: YourBrushesProps) {
+  const { store, author, afterChange } = props;
   const running = useRunning();
-  const [errors, setErrors] = useState<Record<ErrorKind, string>>({
-    share: '',
-    takeDown: '',
-    duplicate: '',
-  });
-  const setError = (kind: ErrorKind, message: string) =>
-    setErrors((current) => ({ ...current, [kind]: message }));
+  const [duplicateError, setDuplicateError] = useState('');
+  const sharingOperations = useMemo<SharingOperations<UserBrush>>(
+    () => ({
+      publish: async (brush) => {
+        const answer = await (
+          await store()
+        ).publishBrush({
+          userBrushId: brush.id,
+          name: brush.name,
+          description: brush.description,
+          settings: brush.settings,
+          previewDataUrl: brush.previewDataUrl,
+          authorDisplayName: author.displayName,
+          authorAvatarUrl: author.avatarUrl,
+        });
+        return 'error' in answer ? answer : { communityId: answer.brush.id };
+      },
+      link: async (id, communityId) => (await store()).linkUserBrushToCommunity(id, communityId),
+      takeDown: async (communityId) => (await store()).takeDownBrush(communityId),
+    }),
+    [store, author],
+  );
+  const sharing = useOwnSharing(running, sharingOperations, afterChange);
   const created = props.brushes.filter((brush) => !brush.sourceCommunityBrushId);
   const saved = props.brushes.filter((brush) => brush.sourceCommunityBrushId);
 
-  const share = (brush: UserBrush) =>
-    running.run(brush.id, 'share', async () => {
-      setError('share', '');
-      const store = await props.store();
-      const answer = await store.publishBrush({
-        userBrushId: brush.id,
-        name: brush.name,
-        description: brush.description,
-        settings: brush.settings,
-        previewDataUrl: brush.previewDataUrl,
-        authorDisplayName: props.author.displayName,
-        authorAvatarUrl: props.author.avatarUrl,
-      });
-      if ('error' in answer) return setError('share', answer.error);
-      const linked = await store.linkUserBrushToCommunity(brush.id, answer.brush.id);
-      if (linked.error) return setError('share', linked.error);
-      props.afterChange('shared');
-    });
-
-  const takeDown = (brush: UserBrush, communityId: string) =>
-    running.run(brush.id, 'takeDown', async () => {
-      setError('takeDown', '');
-      const answer = await (await props.store()).takeDownBrush(communityId);
-      if (answer.error) return setError('takeDown', answer.error);
-      props.afterChange('shared');
-    });
-
   const duplicate = (brush: UserBrush) =>
     running.run(brush.id, 'duplicate', async () => {
-      setError('duplicate', '');
-      const answer = await (await props.store()).duplicateUserBrush(brush.id);
-      if ('error' in answer) return setError('duplicate', answer.error);
-      props.afterChange('own');
+      setDuplicateError('');
+      const answer = await (await store()).duplicateUserBrush(brush.id);
+      if ('error' in answer) return setDuplicateError(answer.error);
+      afterChange('own');
       props.onEdit(answer.brush);
     });
 
   const edit = (brush: UserBrush) =>
     running.run(brush.id, 'edit', async () => {
-      const complete = await (await props.store()).getUserBrush(brush.id).catch(() => null);
+      const complete = await (await store()).getUserBrush(brush.id).catch(() => null);
       props.onEdit(complete ?? brush);
     });
 
   const remove = (brush: UserBrush) =>
     running.run(brush.id, 'delete', async () => {
-      await (await props.store()).deleteUserBrush(brush.id);
-      props.afterChange('own');
+      await (await store()).deleteUserBrush(brush.id);
+      afterChange('own');
     });
 
   const duplicateButton = (brush: UserBrush, busy: string | null) => (
@@ -110,24 +98,12 @@ export function YourBrushes(props: YourBrushesProps) {
         preview={<PreviewImage url={brush.previewDataUrl} />}
         actions={
           <>
-            <ActionButton
-              icon="fi-rr-share"
-              label={communityId ? 'Update' : 'Share'}
-              runningLabel="Sharing…"
-              running={busy === 'share'}
-              disabled={busy !== null}
-              onClick={() => void share(brush)}
+            <SharingButtons
+              busy={busy}
+              communityId={communityId}
+              onShare={() => void sharing.share(brush)}
+              onTakeDown={(id) => void sharing.takeDown(brush, id)}
             />
-            {communityId && (
-              <ActionButton
-                icon="fi-rr-cloud-disabled"
-                label="Take down"
-                runningLabel="Taking down…"
-                running={busy === 'takeDown'}
-                disabled={busy !== null}
-                onClick={() => void takeDown(brush, communityId)}
-              />
-            )}
             {duplicateButton(brush, busy)}
             <ActionButton
               icon="fi-rr-pencil"
@@ -135,27 +111,19 @@ export function YourBrushes(props: YourBrushesProps) {
               disabled={busy !== null}
               onClick={() => void edit(brush)}
             />
-            <ActionButton
-              icon="fi-rr-trash"
-              label="Delete"
-              danger
-              disabled={busy !== null}
-              onClick={() => void remove(brush)}
-            />
+            <RemoveButton label="Delete" busy={busy} onClick={() => void remove(brush)} />
           </>
         }
       >
-        <div className="flex items-center gap-2">
-          <p className="truncate text-sm font-semibold text-neutral-900">{brush.name}</p>
-          {communityId && <Pill tone="green">Shared</Pill>}
-        </div>
+        <OwnTitle name={brush.name} shared={communityId !== null} />
         <p className="line-clamp-2 text-xs text-neutral-500">
           {brush.description || 'Custom brush'}
         </p>
         {communityId && (
-          <PublishedCounts
+          <HeartsAndDownloads
             hearts={brush.communityHeartsCount ?? 0}
             downloads={brush.communityDownloadsCount ?? 0}
+            heartsWord="hearts"
           />
         )}
       </ItemCard>
@@ -172,75 +140,47 @@ export function YourBrushes(props: YourBrushesProps) {
         actions={
           <>
             {duplicateButton(brush, busy)}
-            <ActionButton
-              icon="fi-rr-trash"
-              label="Remove"
-              danger
-              disabled={busy !== null}
-              onClick={() => void remove(brush)}
-            />
+            <RemoveButton label="Remove" busy={busy} onClick={() => void remove(brush)} />
           </>
         }
       >
         <p className="truncate text-sm font-semibold text-neutral-900">{brush.name}</p>
-        <p className="truncate text-xs text-neutral-500">
-          by {brush.authorDisplayName?.trim() || 'Community'}
-        </p>
+        <SavedBy author={brush.authorDisplayName} />
       </ItemCard>
     );
   };
 
-  const anyShared = created.some((brush) => brush.communityBrushId);
   return (
     <div className="flex flex-col gap-8">
-      {(errors.share || errors.takeDown || errors.duplicate) && (
-        <div className="flex flex-col gap-1">
-          <ErrorLine message={errors.share} />
-          <ErrorLine message={errors.takeDown} />
-          <ErrorLine message={errors.duplicate} />
-        </div>
-      )}
-      <section>
-        <SectionHeading
-          title="Created by you"
-          text="Custom brushes you've built in the Create tab. Share them with the community."
-          aside={
-            <>
-              <span className="text-sm text-neutral-600" data-testid="created-count">
-                {countOf(created.length, 'brush', 'brushes')}
-              </span>
-              {anyShared && (
-                <HeartsAndDownloads
-                  hearts={props.totals.totalHearts}
-                  downloads={props.totals.totalDownloads}
-                />
-              )}
-            </>
-          }
-        />
-        {created.length === 0 ? (
-          <EmptyState
-            title="Nothing created yet"
-            text="Head to the Create tab to design your first brush."
+      <ErrorLines messages={[...sharing.errors, duplicateError]} />
+      <ItemSection
+        title="Created by you"
+        text="Custom brushes you've built in the Create tab. Share them with the community."
+        aside={
+          <OwnCount
+            text={countOf(created.length, 'brush', 'brushes')}
+            testId="created-count"
+            anyShared={created.some((brush) => brush.communityBrushId)}
+            totals={props.totals}
           />
-        ) : (
-          <CardGrid label="Created by you">{created.map(createdCard)}</CardGrid>
-        )}
-      </section>
-      <section>
-        <SectionHeading
-          title="Saved from community"
-          text="Brushes you've added from other artists. Duplicate one to customize it as your own."
-        />
-        {saved.length === 0 ? (
-          <EmptyState
-            title="No saved brushes"
-            text="Browse the Community tab and save brushes you like."
-          />
-        ) : (
-          <CardGrid label="Saved from community">{saved.map(savedCard)}</CardGrid>
-        )}
-      </section>
+        }
+        items={created}
+        card={createdCard}
+        empty={{
+          title: 'Nothing created yet',
+          text: 'Head to the Create tab to design your first brush.',
+        }}
+      />
+      <ItemSection
+        title="Saved from community"
+        text="Brushes you've added from other artists. Duplicate one to customize it as your own."
+        items={saved}
+        card={savedCard}
+        empty={{
+          title: 'No saved brushes',
+          text: 'Browse the Community tab and save brushes you like.',
+        }}
+      />
     </div>
   );
 }

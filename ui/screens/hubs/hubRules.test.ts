@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { buildLeaderboard } from '../../cloud/brushes';
 import {
   FONT_MAX_BYTES,
   fontFileProblem,
@@ -66,25 +65,6 @@ describe('leaderboard order', () => {
     ['downloads', ['Cal', 'Dov', 'Bea', 'Zed', 'Ann']],
   ] as const)('by %s, then the other total, then the name', (by, expected) => {
     expect(rankBy(artists, by).map((artist) => artist.displayName)).toEqual(expected);
-  });
-
-  it('groups items by publisher and counts them', () => {
-    const shared = (userId: string, name: string | null, hearts: number, downloads: number) => ({
-      userId,
-      authorDisplayName: name,
-      authorAvatarUrl: null,
-      heartsCount: hearts,
-      downloadsCount: downloads,
-    });
-    const board = buildLeaderboard([
-      shared('u1', 'Mo', 1, 1),
-      shared('u2', null, 2, 0),
-      shared('u1', 'Mo again', 2, 3),
-    ]);
-    expect(board).toEqual([
-      expect.objectContaining({ userId: 'u1', displayName: 'Mo', totalHearts: 3, brushCount: 2 }),
-      expect.objectContaining({ userId: 'u2', displayName: 'Artist', totalHearts: 2 }),
-    ]);
   });
 });
 

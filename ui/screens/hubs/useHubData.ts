@@ -4,13 +4,14 @@ import type { Session } from '@supabase/supabase-js';
 import {
   useCallback,
   useEffect,
+  useMemo,
   useRef,
   useState,
   type Dispatch,
   type SetStateAction,
 } from 'react';
 import type { CommunityTotals } from '../../cloud/brushes';
-import type { LeaderboardItem } from '../../cloud/community';
+import { rankArtists, type LeaderboardEntry, type LeaderboardItem } from '../../cloud/community';
 import { loadProfile } from '../../cloud/profile';
 import { displayNameFallback } from '../common/people';
 
@@ -22,6 +23,8 @@ export interface HubSource<Own, Shared> {
   ownUpdatedEvent: string;
   /** Sends that event after a change the hub made. */
   announce: () => void;
+  /** The community item an own item was added from, if any. */
+  addedFrom: (own: Own) => string | null;
 }
 
 /**
@@ -42,8 +45,10 @@ export interface HubData<Own, Shared> {
   community: Shared[];
   setCommunity: Dispatch<SetStateAction<Shared[]>>;
   communityLoading: boolean;
-  /** The community list as it was when the hub opened, for the leaderboard. */
-  rankedItems: Shared[];
+  /** Ids of the community items the user has added. */
+  addedIds: ReadonlySet<string>;
+  /** Artists ranked from the community list as it was when the hub opened. */
+  artists: LeaderboardEntry[];
   totals: CommunityTotals;
   /** Announces the change to other views and rereads what it touched. */
   afterChange: (change: HubChange) => void;
@@ -133,6 +138,12 @@ export function useHubData<Own, Shared extends LeaderboardItem>(
     };
   }, [source, reloadTotals]);
 
+  const addedIds = useMemo(
+    () => new Set(own.flatMap((item) => source.addedFrom(item) ?? [])),
+    [own, source],
+  );
+  const artists = useMemo(() => rankArtists(rankedItems), [rankedItems]);
+
   return {
     loading,
     author,
@@ -140,7 +151,8 @@ export function useHubData<Own, Shared extends LeaderboardItem>(
     community,
     setCommunity,
     communityLoading,
-    rankedItems,
+    addedIds,
+    artists,
     totals,
     afterChange,
   };
