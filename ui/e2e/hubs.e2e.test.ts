@@ -148,6 +148,14 @@ describe('the brush and font hubs, shared between two artists', () => {
     await harbour.getByRole('button', { name: 'Added' }).waitFor();
     expect(await harbour.getByRole('button', { name: 'Added' }).isDisabled()).toBe(true);
     await harbour.getByLabel('1 downloads').waitFor();
+    // Under Downloads the one added brush leads; a press outside closes the menu.
+    const sortButton = ben.getByRole('button', { name: /^Sort brushes/ });
+    await sortButton.click();
+    await ben.getByRole('option', { name: 'Downloads' }).click();
+    await expect.poll(() => cards.first().getAttribute('aria-label')).toBe('Harbour Ink');
+    await sortButton.click();
+    await ben.getByRole('heading', { name: 'Community brushes' }).click();
+    await ben.getByRole('listbox', { name: 'Sort brushes' }).waitFor({ state: 'detached' });
     await ben.getByRole('tab', { name: 'Your brushes' }).click();
     await card(ben, 'Harbour Ink').getByText('by ada').waitFor();
 
@@ -189,6 +197,9 @@ describe('the brush and font hubs, shared between two artists', () => {
     await ben.getByTestId('sketch-canvas').click();
     const fontMenu = ben.getByRole('combobox', { name: 'Font' });
     await expect.poll(() => fontMenu.locator('option').allTextContents()).toContain('Moth Hand');
+    await fontMenu.selectOption({ label: 'Moth Hand' });
+    // The menu shows the text's font once the engine has taken it.
+    await expect.poll(() => fontMenu.inputValue()).not.toBe('');
 
     // Ada takes her brush down and it leaves Ben's community list.
     await openHub(ada, 'Vovoz Ede', 'Community');

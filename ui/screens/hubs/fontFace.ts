@@ -7,13 +7,31 @@ import { safeFontUrl } from '../editor/engine/fontFaces';
 export type FontSource = ArrayBuffer | string;
 export type FaceState = 'waiting' | 'ready' | 'refused';
 
+/** Percent-decoding byte by byte, as URLs do: a "%" without two hex digits stays itself. */
+function percentDecode(text: string): ArrayBuffer {
+  const raw = new TextEncoder().encode(text);
+  const out = new Uint8Array(raw.length);
+  let length = 0;
+  for (let index = 0; index < raw.length; index += 1) {
+    const hex = String.fromCharCode(raw[index + 1] ?? 0, raw[index + 2] ?? 0);
+    if (raw[index] === 0x25 && /^[0-9A-Fa-f]{2}$/.test(hex)) {
+      out[length++] = parseInt(hex, 16);
+      index += 2;
+    } else {
+      out[length++] = raw[index] ?? 0;
+    }
+  }
+  return out.buffer.slice(0, length);
+}
+
 /** The bytes of a data URL, or null when it is not one. */
 export function dataUrlBytes(url: string): ArrayBuffer | null {
   const match = /^data:[^,]*?(;base64)?,/i.exec(url);
   if (!match) return null;
   const payload = url.slice(match[0].length);
+  if (!match[1]) return percentDecode(payload);
   try {
-    const text = match[1] ? atob(payload) : decodeURIComponent(payload);
+    const text = atob(payload);
     const bytes = new Uint8Array(text.length);
     for (let index = 0; index < text.length; index += 1) bytes[index] = text.charCodeAt(index);
     return bytes.buffer;
