@@ -60,7 +60,7 @@ describe('signing in against the real backend', () => {
         'Create brushes, manage your library, and discover what other artists are sharing.',
       )
       .waitFor();
-    await page.getByText('Vovoz Ede is not ready yet.', { exact: false }).waitFor();
+    await page.getByRole('tab', { name: 'Your brushes' }).waitFor();
     await page.getByRole('button', { name: 'Back to library', exact: true }).click();
     await page.getByTestId('library-screen').waitFor();
     expect(await page.getByTestId('hub-screen').count()).toBe(0);

@@ -1,7 +1,8 @@
 import { useCallback, useState } from 'react';
 import { TitleBar } from '../chrome/TitleBar';
 import { EditorScreen } from '../editor/EditorScreen';
-import { HubPlaceholder } from '../hubs/HubPlaceholder';
+import { BrushHub } from '../hubs/BrushHub';
+import { FontHub } from '../hubs/FontHub';
 import { libraryCache } from '../library/libraryCache';
 import { LibraryScreen } from '../library/LibraryScreen';
 import { SignInScreen } from '../signin/SignInScreen';
@@ -60,7 +61,8 @@ export function ScreenSwitcher() {
           onOpenFonts={() => setView('fonts')}
         />
       </div>
-      {view !== 'library' && <HubPlaceholder hub={view} onBack={back} />}
+      {view === 'brushes' && <BrushHub session={session} onBack={back} />}
+      {view === 'fonts' && <FontHub session={session} onBack={back} />}
     </div>
   );
 }
