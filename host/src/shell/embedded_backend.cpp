@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app_data/file_descriptor.hpp"
 #include "quillmoth/app_data/paths.hpp"
 #include "quillmoth/desktop/install_layout.hpp"
 #include "quillmoth/desktop/log.hpp"
@@ -25,20 +26,6 @@ namespace {
 constexpr int kReadyAttempts = 300;
 constexpr auto kPollPause = std::chrono::milliseconds(50);
 constexpr int kStopAttempts = 200;
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool has_ended(pid_t pid) {
     int status = 0;
@@ -53,8 +40,8 @@ pid_t spawn(const std::filesystem::path& program, std::uint16_t port,
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const Descriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    const Descriptor output(
+    const app_data::FileDescriptor input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const app_data::FileDescriptor output(
         ::open((data_dir / "backend.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (input.get() < 0 || output.get() < 0) return -1;
     const pid_t parent = ::getpid();
@@ -73,7 +60,7 @@ pid_t spawn(const std::filesystem::path& program, std::uint16_t port,
 }  // namespace
 
 bool local_port_answers(std::uint16_t port) {
-    const Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const app_data::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;

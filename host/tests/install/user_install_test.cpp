@@ -6,12 +6,15 @@
 
 #include "install_support.hpp"
 #include "quillmoth/build_config.hpp"
+#include "test_browser.hpp"
 
 namespace quillmoth::install_testing {
 namespace {
 
 using gui_testing::free_port;
+using gui_testing::header_value;
 using gui_testing::http_request;
+using gui_testing::install_test_browser;
 using gui_testing::poll_until;
 using gui_testing::RunningApp;
 using gui_testing::VirtualDesktop;
@@ -43,27 +46,6 @@ std::filesystem::path stamp_newer_release(const std::filesystem::path& program,
     write_text(copy, bytes);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
     return copy;
-}
-
-// A user's home with the stand-in browser of the sign-in suite: it notes the address it opens.
-void install_test_browser(const std::filesystem::path& home, const std::filesystem::path& noted) {
-    const auto script = home / "browser.sh";
-    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + noted.string() + ".part' && mv '" +
-                           noted.string() + ".part' '" + noted.string() + "'\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    write_text(home / "data" / "applications" / "qm-test-browser.desktop",
-               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-    write_text(home / "config" / "mimeapps.list",
-               "[Default Applications]\nx-scheme-handler/http=qm-test-browser.desktop\n"
-               "x-scheme-handler/https=qm-test-browser.desktop\n");
-}
-
-std::string header_value(const std::string& headers, const std::string& name) {
-    const auto at = headers.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return "";
-    const auto start = at + name.size() + 4;
-    return headers.substr(start, headers.find("\r\n", start) - start);
 }
 
 bool page_has(RunningApp& app, const std::string& selector) {
