@@ -16,6 +16,10 @@ if [ ! -x "$program" ] || [ ! -x build/bin/quillmoth-backend ] || [ ! -x build/b
   echo "package: build the programs first (make build)" >&2
   exit 1
 fi
+if [ ! -f dist/index.html ]; then
+  echo "package: the page is not built, so the program would embed a placeholder (make build)" >&2
+  exit 1
+fi
 version=$("$program" --version | awk '{print $2}')
 arch=$(dpkg --print-architecture)
 machine=$(uname -m)

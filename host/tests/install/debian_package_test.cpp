@@ -90,6 +90,11 @@ TEST(DebianPackage, InstallsRunsWithItsOwnBackendAndLeavesNothingWhenRemoved) {
             RunningApp app(
                 desktop, home.path(), "quillmoth-debian.log", "/usr/bin/quillmoth",
                 {{"QUILLMOTH_BACKEND_URL", backend_url}, {"QUILLMOTH_WEB_BASE_URL", backend_url}});
+            EXPECT_TRUE(poll_until([&] {
+                return gui_testing::X11Inspector(desktop.display())
+                    .client_window_of(app.process().pid())
+                    .has_value();
+            }));
             EXPECT_TRUE(port_answers(backend_port));
             EXPECT_TRUE(std::filesystem::exists(home.path() / "data" / "com.quillmoth.desktop" /
                                                 "backend" / "backend.log"));

@@ -1,5 +1,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -210,6 +211,15 @@ TEST_F(UserInstall, OpensLinksSignsInUpdatesOnlyToItsOwnSignedReleaseAndUninstal
     app.close_window();
     EXPECT_EQ(app.process().wait_for_exit(), 0);
     EXPECT_FALSE(port_answers(backend_port));
+
+    // With no copy running, a link starts the program (which then runs its backend again).
+    link_env["QUILLMOTH_BACKEND_URL"] = backend_url;
+    Process opener({"/usr/bin/xdg-open", "quillmoth://callback?code=later"}, link_env,
+                   gui_testing::artifacts_dir() / "quillmoth-user-install-link.log");
+    EXPECT_TRUE(poll_until([&] { return port_answers(backend_port); }));
+    // The opener waits for the program it started; both are in the opener's process group.
+    ::kill(-opener.pid(), SIGTERM);
+    EXPECT_TRUE(opener.wait_for_exit().has_value());
 
     // Removing it takes every installed file and the link registration away.
     const auto removed = run_install_script("--uninstall");
