@@ -59,6 +59,9 @@ int run_desktop(int argc, char** argv, const LaunchOptions& options) {
     app->setup();
     app->show_main_window();
     gtk_main();
+    // Before the program's end, whoever else holds the shell: the port must be free once the
+    // program has exited.
+    app->stop_embedded_backend();
     return 0;
 }
 

@@ -58,8 +58,8 @@ class Shell final : public desktop::MainWindowLookup, public std::enable_shared_
     void keep_embedded_backend(std::unique_ptr<EmbeddedBackend> backend) {
         embedded_backend_ = std::move(backend);
     }
-    // Before the program replaces itself with a new start: the new start must find the port free
-    // and start the backend it then owns.
+    // Before the program ends or replaces itself with a new start: the port must be free then,
+    // so that a new start runs (and owns) a backend of its own.
     void stop_embedded_backend() { embedded_backend_.reset(); }
 
   private:
