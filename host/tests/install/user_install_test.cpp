@@ -171,6 +171,17 @@ TEST_F(UserInstall, OpensLinksSignsInUpdatesOnlyToItsOwnSignedReleaseAndUninstal
     EXPECT_EQ(link.status, 0) << link.output;
     ASSERT_TRUE(poll_until([&] { return page_has(app, "[data-testid=library-screen]"); }));
 
+    // A live sketch link opened the same way asks the signed-in user to join that session.
+    const std::string live_link = "quillmoth://sketch/live/0123456789abcdef0123456789abcdef";
+    EXPECT_EQ(run_tool({"/usr/bin/xdg-open", live_link}, link_env).status, 0);
+    constexpr std::string_view kJoinInput = "input[aria-label='Live sketch link or code']";
+    ASSERT_TRUE(poll_until([&] { return page_has(app, std::string(kJoinInput)); }));
+    EXPECT_EQ(app.page().execute("return document.querySelector(arguments[0]).value;",
+                                 Json::array({kJoinInput})),
+              live_link);
+    click_button(app, "[role=dialog][aria-label='Join live sketch']", "Cancel");
+    ASSERT_TRUE(poll_until([&] { return !page_has(app, std::string(kJoinInput)); }));
+
     // A newer release signed with another key is offered but refused; nothing changes.
     const std::string newer = "9" + kVersion.substr(1);
     const auto release = stamp_newer_release(program, home_.path() / "quillmoth-newer", newer);
