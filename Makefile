@@ -1,5 +1,5 @@
 # The only commands a person needs. Each installs what is missing first.
-.PHONY: setup build run test bench fuzz format clean
+.PHONY: setup build run test bench fuzz format clean package release
 
 setup:
 	scripts/setup.sh
@@ -15,6 +15,16 @@ test: build
 
 bench: build
 	scripts/bench.sh
+
+# The Debian package and the per-user archive, made from the built tree into build/package/.
+package: build
+	scripts/package.sh
+
+# Signs the built program with the operator's minisign key and publishes it with the update feed
+# into a backend's data folder:
+#   make release QUILLMOTH_RELEASE_KEY=~/quillmoth.key QUILLMOTH_RELEASE_DIR=/srv/quillmoth/data
+release: build
+	scripts/release.sh
 
 # libFuzzer runs of the content parser, the PNG decoder and the backend's parsers (every JSON
 # entry point, realtime messages, tokens, query strings); not part of test.

@@ -71,6 +71,8 @@ TEST(LaunchOptions, SeparatesHeadlessCallsAutomationAndDeepLinks) {
     EXPECT_TRUE(options.automation);
     EXPECT_EQ(options.deep_links, std::vector<std::string>{"QuillMoth://callback?code=1"});
     EXPECT_EQ(options.arguments, desktop);
+    EXPECT_FALSE(options.version);
+    EXPECT_TRUE(parse_launch_options(std::vector<std::string>{"--version"}).version);
 }
 
 }  // namespace

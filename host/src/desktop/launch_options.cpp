@@ -40,6 +40,8 @@ LaunchOptions parse_launch_options(std::span<const std::string> arguments) {
             options.invoke = true;
             if (i + 1 < arguments.size()) options.invoke_command = arguments[++i];
             if (i + 1 < arguments.size()) options.invoke_args = arguments[++i];
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--automation") {
             options.automation = true;
         } else if (is_deep_link(argument, schemes)) {

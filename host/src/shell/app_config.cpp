@@ -35,13 +35,13 @@ struct ConfigJob {
 
 // The built addresses, or those the environment gives instead; a refused value is reported and
 // the program goes on with the built one, which is what a user who never set it expects.
-std::string chosen_settings_script() {
+desktop::RuntimeSettings chosen_settings() {
     const desktop::RuntimeSettings built{std::string(build_config::kBackendUrl),
                                          std::string(build_config::kWebBaseUrl)};
     const auto choice =
         desktop::runtime_settings_from(built, [](const char* name) { return std::getenv(name); });
     for (const auto& refusal : choice.refusals) log_line(refusal);
-    return desktop::runtime_settings_script(choice.settings);
+    return choice.settings;
 }
 
 [[noreturn]] void stop(const std::string& message) {
@@ -55,7 +55,7 @@ std::string chosen_settings_script() {
 AppConfig build_app_config(const desktop::LaunchOptions& options) {
     AppConfig config;
     config.product_name = build_config::kProductName;
-    config.version = build_config::kVersion;
+    config.version = desktop::program_version();
     config.identifier = build_config::kIdentifier;
     config.main_window.title = build_config::kProductName;
     config.deep_link_schemes.assign(desktop::kDeepLinkSchemes.begin(),
@@ -69,7 +69,9 @@ AppConfig build_app_config(const desktop::LaunchOptions& options) {
     config.automation = options.automation;
     register_embedded_resources();
     config.bridge_script = host_resource_text("bridge.js");
-    config.runtime_settings_script = chosen_settings_script();
+    const desktop::RuntimeSettings settings = chosen_settings();
+    config.runtime_settings_script = desktop::runtime_settings_script(settings);
+    config.backend_url = settings.backend_url;
     return config;
 }
 

@@ -43,6 +43,8 @@ struct AppConfig {
     std::string bridge_script;
     // The script that gives the page the backend and web addresses to use.
     std::string runtime_settings_script;
+    // The backend address the page uses (built, or given by the environment).
+    std::string backend_url;
 };
 
 [[nodiscard]] AppConfig build_app_config(const desktop::LaunchOptions& options);

@@ -13,6 +13,9 @@
 namespace quillmoth::shell {
 namespace {
 
+// The desktop entry that the package and the per-user install put in the applications folder.
+constexpr const char* kInstalledDesktopEntry = "quillmoth.desktop";
+
 // Quotes one argument of a desktop entry's Exec line.
 std::string quote_exec_argument(const std::string& argument) {
     std::string quoted = "\"";
@@ -47,6 +50,12 @@ std::string desktop_entry(const AppConfig& config, const std::string& executable
 }  // namespace
 
 void register_url_schemes(const AppConfig& config) {
+    // An installed program declares its schemes in its own desktop entry, and the installation
+    // registered that entry; a second, hidden entry would take the links over from it.
+    if (GObjectPtr<GDesktopAppInfo> installed(g_desktop_app_info_new(kInstalledDesktopEntry));
+        installed) {
+        return;
+    }
     try {
         std::error_code error;
         const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -3,20 +3,32 @@
 #include <gtk/gtk.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "quillmoth/app_data/paths.hpp"
+#include "quillmoth/build_config.hpp"
+#include "quillmoth/desktop/app_identity.hpp"
 #include "quillmoth/desktop/headless.hpp"
 #include "quillmoth/desktop/launch_options.hpp"
 #include "quillmoth/desktop/log.hpp"
 #include "shell/app_config.hpp"
+#include "shell/embedded_backend.hpp"
 #include "shell/shell.hpp"
 #include "shell/single_instance.hpp"
 
 namespace quillmoth::desktop {
 namespace {
+
+std::filesystem::path embedded_backend_dir(const app_data::PathService& paths) {
+    try {
+        return app_data::app_root(paths) / "backend";
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 int run_desktop(int argc, char** argv, const LaunchOptions& options) {
     shell::AppConfig config = shell::build_app_config_on_large_stack(options);
@@ -34,7 +46,10 @@ int run_desktop(int argc, char** argv, const LaunchOptions& options) {
         log_line("Could not start the event loop: no display is available");
         return 1;
     }
+    auto backend =
+        shell::start_embedded_backend_if_needed(config.backend_url, embedded_backend_dir(paths));
     auto app = std::make_shared<shell::Shell>(std::move(config), options);
+    app->keep_embedded_backend(std::move(backend));
     instance->listen([weak = std::weak_ptr<shell::Shell>(app)](const auto& arguments) {
         if (auto alive = weak.lock()) alive->handle_second_instance(arguments);
     });
@@ -44,6 +59,9 @@ int run_desktop(int argc, char** argv, const LaunchOptions& options) {
     app->setup();
     app->show_main_window();
     gtk_main();
+    // Before the program's end, whoever else holds the shell: the port must be free once the
+    // program has exited.
+    app->stop_embedded_backend();
     return 0;
 }
 
@@ -52,6 +70,10 @@ int run_desktop(int argc, char** argv, const LaunchOptions& options) {
 int run(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const LaunchOptions options = parse_launch_options(arguments);
+    if (options.version) {
+        std::cout << build_config::kProductName << ' ' << program_version() << '\n';
+        return 0;
+    }
     if (options.invoke && !options.invoke_command) return print_invoke_usage(std::cerr);
     if (options.invoke_command) {
         return run_headless_invoke(*options.invoke_command, options.invoke_args, std::cout,

@@ -11,6 +11,7 @@
 #include "quillmoth/desktop/launch_options.hpp"
 #include "shell/app_config.hpp"
 #include "shell/command_queue.hpp"
+#include "shell/embedded_backend.hpp"
 #include "shell/main_window.hpp"
 
 namespace quillmoth::shell {
@@ -53,6 +54,14 @@ class Shell final : public desktop::MainWindowLookup, public std::enable_shared_
         return options_.deep_links;
     }
 
+    // The bundled backend this program started, which lives as long as the program.
+    void keep_embedded_backend(std::unique_ptr<EmbeddedBackend> backend) {
+        embedded_backend_ = std::move(backend);
+    }
+    // Before the program ends or replaces itself with a new start: the port must be free then,
+    // so that a new start runs (and owns) a backend of its own.
+    void stop_embedded_backend() { embedded_backend_.reset(); }
+
   private:
     void restyle_main_window();
 
@@ -61,6 +70,7 @@ class Shell final : public desktop::MainWindowLookup, public std::enable_shared_
     app_data::PlatformPathService paths_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<CommandQueue> calls_;
+    std::unique_ptr<EmbeddedBackend> embedded_backend_;
 };
 
 }  // namespace quillmoth::shell

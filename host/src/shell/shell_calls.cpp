@@ -90,7 +90,10 @@ std::optional<Json> run_app_or_event_call(Shell& shell, std::string_view name,
         reveal_item_in_dir(args.text("path"));
         return Json(nullptr);
     }
-    if (name == "process.restart") restart_process(shell.launch_options().arguments);
+    if (name == "process.restart") {
+        shell.stop_embedded_backend();
+        restart_process(shell.launch_options().arguments);
+    }
     return std::nullopt;
 }
 

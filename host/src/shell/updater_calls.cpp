@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "quillmoth/desktop/install_layout.hpp"
 #include "quillmoth/update/updater.hpp"
 #include "shell/facilities.hpp"
 #include "shell/shell.hpp"
@@ -53,6 +54,7 @@ void run_updater_call(Shell& shell, std::string_view name, BridgeReply& reply) {
     const AppConfig& config = shell.config();
     auto source =
         update::update_source(config.update_endpoint, config.update_public_key, config.version);
+    source.package_managed = desktop::is_package_managed(desktop::running_program_directory());
     if (name == "updater.check") {
         return run_in_background(reply, [source] { return update::check_update(source); });
     }

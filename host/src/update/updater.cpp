@@ -42,7 +42,7 @@ UpdateSource update_source(std::string endpoint, std::string public_key,
 }
 
 Json check_update(const UpdateSource& source) {
-    if (source.public_key.empty()) return nullptr;
+    if (source.public_key.empty() || source.package_managed) return nullptr;
     const auto release = fetch_newer_release(source);
     if (!release) return nullptr;
     return Json{{"version", release->version},
@@ -51,6 +51,7 @@ Json check_update(const UpdateSource& source) {
 }
 
 void download_and_install_update(const UpdateSource& source) {
+    if (source.package_managed) throw UpdateError(std::string(kPackageManagedRefusal));
     const auto key = parse_minisign_public_key(source.public_key);
     const auto release = fetch_newer_release(source);
     if (!release) throw UpdateError("No update is available.");

@@ -48,19 +48,20 @@ class RunningApp {
                {"QUILLMOTH_OAUTH_CALLBACK_PORT", std::to_string(callback_port_)}})) {
         std::filesystem::create_directories(home / "runtime");
         ::chmod((home / "runtime").c_str(), 0700);
-        const std::uint16_t inspector_port = free_port();
+        inspector_port_ = free_port();
         auto app_env = env_;
         for (const auto& [name, value] : extra_env) app_env[name] = value;
-        app_env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port);
+        app_env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port_);
         process_.emplace(std::vector<std::string>{program, "--automation"}, app_env,
                          artifacts_dir() / log_name);
-        driver_.emplace(inspector_port, env_);
-        const bool loaded = poll_until([this] {
-            return driver_->execute(
-                       "return document.readyState === 'complete' && "
-                       "window.__QUILLMOTH_HOST__ === true;") == true;
-        });
-        if (!loaded) throw std::runtime_error("the page did not load");
+        attach();
+    }
+
+    // After the program started itself again in the same process (a restart): a WebDriver
+    // session on the new start's page.
+    void reattach() {
+        driver_.reset();
+        attach();
     }
 
     static std::string binary() { return required_env("QM_QUILLMOTH_BIN"); }
@@ -80,7 +81,18 @@ class RunningApp {
     }
 
   private:
+    void attach() {
+        driver_.emplace(inspector_port_, env_);
+        const bool loaded = poll_until([this] {
+            return driver_->execute(
+                       "return document.readyState === 'complete' && "
+                       "window.__QUILLMOTH_HOST__ === true;") == true;
+        });
+        if (!loaded) throw std::runtime_error("the page did not load");
+    }
+
     std::uint16_t callback_port_;
+    std::uint16_t inspector_port_ = 0;
     std::map<std::string, std::string> env_;
     std::optional<Process> process_;
     std::optional<WebDriver> driver_;

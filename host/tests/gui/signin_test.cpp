@@ -1,38 +1,15 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
 #include "running_app.hpp"
 #include "running_backend.hpp"
+#include "test_browser.hpp"
 
 namespace quillmoth::gui_testing {
 namespace {
 
 using quillmoth::testing::read_text;
-using quillmoth::testing::write_text;
-
-// Makes a stand-in the user's default browser: it notes the address it was asked to open.
-void install_test_browser(const std::filesystem::path& home, const std::filesystem::path& noted) {
-    const auto script = home / "browser.sh";
-    // Written aside and moved into place, so the test never reads a half-written address.
-    write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + noted.string() + ".part' && mv '" +
-                           noted.string() + ".part' '" + noted.string() + "'\n");
-    ::chmod(script.c_str(), 0755);
-    write_text(home / "data" / "applications" / "qm-test-browser.desktop",
-               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-    write_text(home / "config" / "mimeapps.list",
-               "[Default Applications]\nx-scheme-handler/http=qm-test-browser.desktop\n"
-               "x-scheme-handler/https=qm-test-browser.desktop\n");
-}
-
-std::string header_value(const std::string& headers, const std::string& name) {
-    const auto at = headers.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return "";
-    const auto start = at + name.size() + 4;
-    return headers.substr(start, headers.find("\r\n", start) - start);
-}
 
 bool page_has(RunningApp& app, const std::string& selector) {
     return app.page().execute("return !!document.querySelector(arguments[0]);",

@@ -9,13 +9,15 @@ import { Modal, PRIMARY_BUTTON, SECONDARY_BUTTON } from './Modal';
 export const NO_LIVE_TOKEN = 'Paste a live sketch link or 32-character code.';
 
 interface JoinLiveDialogProps {
+  /** A link that opened the dialog (a live link handed to the program), shown for confirmation. */
+  initialText?: string;
   onClose: () => void;
   onJoined: (launch: SketchLaunch) => void;
 }
 
 /** Joins a live sketch from a pasted link or code. */
-export function JoinLiveDialog({ onClose, onJoined }: JoinLiveDialogProps) {
-  const [text, setText] = useState('');
+export function JoinLiveDialog({ initialText = '', onClose, onJoined }: JoinLiveDialogProps) {
+  const [text, setText] = useState(initialText);
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const close = () => {

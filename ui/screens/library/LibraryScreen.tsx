@@ -20,6 +20,7 @@ import { SketchCard } from './SketchCard';
 import { StartupProblems } from './StartupStatus';
 import { useColumns } from './useColumns';
 import { useLibraryData } from './useLibraryData';
+import { useLiveLinks } from './useLiveLinks';
 import { useStartupChecks } from './useStartupChecks';
 import { UserMenu } from './UserMenu';
 
@@ -90,6 +91,11 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
   const [confirmOne, setConfirmOne] = useState<SketchSummary | null>(null);
   const [confirmBulk, setConfirmBulk] = useState(false);
   const [joinOpen, setJoinOpen] = useState(false);
+  const [joinLink, setJoinLink] = useState('');
+  useLiveLinks((link) => {
+    setJoinLink(link);
+    setJoinOpen(true);
+  });
   const [dialog, setDialog] = useState<DialogOrigin | null>(null);
   const [choices, setChoices] = useState<Record<DialogOrigin, NewSketchChoice>>({
     header: FIRST_CHOICE,
@@ -371,7 +377,17 @@ export function LibraryScreen({ session, onOpenEditor, onOpenBrushes, onOpenFont
           onCreate={create}
         />
       )}
-      {joinOpen && <JoinLiveDialog onClose={() => setJoinOpen(false)} onJoined={onOpenEditor} />}
+      {joinOpen && (
+        <JoinLiveDialog
+          key={joinLink}
+          initialText={joinLink}
+          onClose={() => {
+            setJoinOpen(false);
+            setJoinLink('');
+          }}
+          onJoined={onOpenEditor}
+        />
+      )}
       {confirmOne && (
         <ConfirmDelete
           title="Delete sketch?"

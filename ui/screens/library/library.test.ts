@@ -7,6 +7,7 @@ import {
   REFERENCE_NOT_IMAGE,
   REFERENCE_TOO_LARGE,
 } from './newSketch';
+import { liveLinkIn } from './useLiveLinks';
 
 const TOKEN = '0123456789abcdef0123456789ABCDEF';
 
@@ -51,5 +52,20 @@ describe('library helpers', () => {
     ['https://x.example/sketch/other/abc', null],
   ])('takes the token of %j', (text, expected) => {
     expect(liveTokenFromInput(text)).toBe(expected);
+  });
+
+  it.each([
+    [[`quillmoth://sketch/live/${TOKEN}`], `quillmoth://sketch/live/${TOKEN}`],
+    [
+      ['quillmoth://callback?code=1', `quillmoth://sketch/live/${TOKEN}`],
+      `quillmoth://sketch/live/${TOKEN}`,
+    ],
+    [['quillmoth://callback?code=1'], null],
+    [[`https://quillmoth.example/sketch/live/${TOKEN}`], null],
+    [[42, null], null],
+    ['quillmoth://sketch/live/abc', null],
+    [null, null],
+  ])('finds the live link among the deep links %j', (urls, expected) => {
+    expect(liveLinkIn(urls)).toBe(expected);
   });
 });

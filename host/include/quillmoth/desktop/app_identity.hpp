@@ -12,6 +12,10 @@ inline constexpr std::array<std::string_view, 1> kDeepLinkSchemes{"quillmoth"};
 inline constexpr std::string_view kAssetScheme = "quillmoth-app";
 inline constexpr std::string_view kAssetOrigin = "quillmoth-app://localhost";
 
+// The program's version. Out of line, so that every reader takes the one text in the program's
+// data (never a copy folded into code): what the program reports is what its file says.
+[[nodiscard]] std::string_view program_version();
+
 // Events delivered to the page.
 inline constexpr std::string_view kDeepLinkEvent = "deep-link";
 inline constexpr std::string_view kWindowResizedEvent = "window-resized";

@@ -16,6 +16,8 @@ struct LaunchOptions {
     std::optional<std::string> invoke_args;
     // `--automation`: let a WebDriver session (started by WebKitWebDriver) drive the web view.
     bool automation = false;
+    // `--version`: print the product name and version and exit.
+    bool version = false;
     // Arguments that are URLs of the program's own scheme ("quillmoth:").
     std::vector<std::string> deep_links;
     // Everything as given, for a restart.
