@@ -14,4 +14,21 @@ export default tseslint.config(
       '@typescript-eslint/no-explicit-any': 'error',
     },
   },
+  {
+    // The cloud clients and the shared modules serve every screen and never depend on one.
+    files: ['cloud/**/*.{ts,tsx}', 'shared/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              group: ['**/screens', '**/screens/**'],
+              message: 'Move what is shared to ui/shared.',
+            },
+          ],
+        },
+      ],
+    },
+  },
 );

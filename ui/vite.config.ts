@@ -46,7 +46,7 @@ export default defineConfig({
   },
   test: {
     root: uiDir,
-    include: ['{bridge,engine,cloud,live,screens}/**/*.test.{ts,tsx}'],
+    include: ['{bridge,engine,cloud,live,screens,shared}/**/*.test.{ts,tsx}'],
     // Those need the real backend binary; vitest.backend.config.ts runs them.
     exclude: ['**/*.backend.test.ts', '**/node_modules/**'],
     environment: 'node',

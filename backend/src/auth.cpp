@@ -10,6 +10,7 @@
 #include "quillmoth/backend/email_address.hpp"
 #include "quillmoth/backend/jwt.hpp"
 #include "quillmoth/backend/redirect_target.hpp"
+#include "quillmoth/backend/table_store.hpp"
 #include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend {
@@ -664,7 +665,7 @@ std::string create_account(Service& service, const NewAccount& account) {
                                {"providers", json::array({account.provider})}};
     const std::string password_hash =
         account.password.empty() ? std::string() : crypto::hash_password(account.password);
-    service.database.transaction([&] {
+    commit_changes(service, [&](std::vector<RowChange>& changes) {
         service.database.query(
             "INSERT INTO auth_users (id, email, encrypted_password, email_confirmed_at, provider, "
             "user_metadata, app_metadata, created_at, updated_at) VALUES (:id, :email, :pw, "
@@ -680,16 +681,16 @@ std::string create_account(Service& service, const NewAccount& account) {
         service.database.query(
             "INSERT INTO users (id, created_at, updated_at) VALUES (:id, :now, :now)",
             {{"id", id}, {"now", now}});
+        changes.push_back({"users",
+                           "INSERT",
+                           {{"id", id},
+                            {"display_name", nullptr},
+                            {"avatar_url", nullptr},
+                            {"avatar_key", nullptr},
+                            {"created_at", now},
+                            {"updated_at", now}},
+                           nullptr});
     });
-    service.publish({{"users",
-                      "INSERT",
-                      {{"id", id},
-                       {"display_name", nullptr},
-                       {"avatar_url", nullptr},
-                       {"avatar_key", nullptr},
-                       {"created_at", now},
-                       {"updated_at", now}},
-                      nullptr}});
     return id;
 }
 

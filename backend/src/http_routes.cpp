@@ -1,5 +1,6 @@
 #include "quillmoth/backend/http_routes.hpp"
 
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "quillmoth/backend/auth.hpp"
@@ -25,26 +26,76 @@ void allow_cross_origin(HttpResponse& response) {
     response.set(http::field::access_control_max_age, "86400");
 }
 
+std::optional<Routed> answer_health(const HttpRequest& request, Service& service) {
+    if (request.method() != http::verb::get && request.method() != http::verb::head) {
+        return json_response(request, http::status::method_not_allowed,
+                             {{"error", "Method not allowed"}});
+    }
+    return json_response(request, http::status::ok,
+                         {{"status", "ok"},
+                          {"version", build_config::kVersion},
+                          {"schemaVersion", service.database.schema_version()}});
+}
+
+// An answer that is never slow work, as a route's answer.
+template <auto Answer>
+std::optional<Routed> answered(const HttpRequest& request, Service& service) {
+    auto response = Answer(request, service);
+    if (!response) return std::nullopt;
+    return Routed(std::move(*response));
+}
+
+std::optional<Routed> answer_feed(const HttpRequest& request, Service& service) {
+    auto response = answer_update_feed(request, service.settings.data_dir);
+    if (!response) return std::nullopt;
+    return Routed(std::move(*response));
+}
+
+std::optional<HttpResponse> refuse_table_head(const HttpRequest& head, const Service& service) {
+    if (head.method() == http::verb::options) return std::nullopt;
+    return refuse_rest_caller(head, service);
+}
+
+std::optional<HttpResponse> refuse_web_api_head(const HttpRequest& head, const Service& service) {
+    if (head.method() != http::verb::post) return std::nullopt;
+    return refuse_web_api_caller(head, service);
+}
+
+// One route: the paths it takes, who answers them, how large their bodies may be, and what
+// refuses a caller from the request's head before its body is read.
+struct Route {
+    std::string_view path;
+    bool whole_path;  // only this path, else every path under it
+    std::optional<Routed> (*answer)(const HttpRequest&, Service&);
+    bool large_bodies;  // sketch contents
+    std::optional<HttpResponse> (*refuse_head)(const HttpRequest&, const Service&) = nullptr;
+};
+
+constexpr std::array kRoutes{
+    Route{"/health", true, &answer_health, false},
+    Route{kAuthPrefix, false, &answered<answer_auth>, false},
+    Route{kRestPrefix, false, &answered<answer_rest>, true, &refuse_table_head},
+    Route{kWebApiPrefix, false, &answered<answer_web_api>, true, &refuse_web_api_head},
+    Route{kFilesPrefix, false, &answered<answer_web_api>, false},
+    Route{kViewPrefix, false, &answer_view_page, false},
+    Route{kFeedPath, true, &answer_feed, false},
+    Route{kReleasesPrefix, false, &answer_feed, false},
+};
+
+const Route* route_of(std::string_view path) {
+    for (const Route& route : kRoutes) {
+        if (route.whole_path ? path == route.path : path.starts_with(route.path)) return &route;
+    }
+    return nullptr;
+}
+
 Routed answer(const HttpRequest& request, Service& service) {
     if (request.method() == http::verb::options) {
         return HttpResponse{http::status::no_content, request.version()};
     }
-    const std::string_view path = path_of(request);
-    if (path == "/health") {
-        if (request.method() != http::verb::get && request.method() != http::verb::head) {
-            return json_response(request, http::status::method_not_allowed,
-                                 {{"error", "Method not allowed"}});
-        }
-        return json_response(request, http::status::ok,
-                             {{"status", "ok"},
-                              {"version", build_config::kVersion},
-                              {"schemaVersion", service.database.schema_version()}});
+    if (const Route* route = route_of(path_of(request))) {
+        if (auto answered = route->answer(request, service)) return std::move(*answered);
     }
-    if (auto auth = answer_auth(request, service)) return std::move(*auth);
-    if (auto rest = answer_rest(request, service)) return std::move(*rest);
-    if (auto api = answer_web_api(request, service)) return std::move(*api);
-    if (auto view = answer_view_page(request, service)) return std::move(*view);
-    if (auto feed = answer_update_feed(request, service.settings.data_dir)) return std::move(*feed);
     return json_response(request, http::status::not_found, {{"error", "Not found"}});
 }
 
@@ -103,13 +154,9 @@ HttpResponse run_slow_answer(const HttpRequest& request, const SlowAnswer& work)
 }
 
 std::optional<HttpResponse> refuse_before_body(const HttpRequest& head, const Service& service) {
-    const std::string_view path = path_of(head);
-    std::optional<HttpResponse> refused;
-    if (path.rfind(kRestPrefix, 0) == 0 && head.method() != http::verb::options) {
-        refused = refuse_rest_caller(head, service);
-    } else if (path.rfind(kWebApiPrefix, 0) == 0 && head.method() == http::verb::post) {
-        refused = refuse_web_api_caller(head, service);
-    }
+    const Route* route = route_of(path_of(head));
+    if (route == nullptr || route->refuse_head == nullptr) return std::nullopt;
+    std::optional<HttpResponse> refused = route->refuse_head(head, service);
     if (refused) finish(head, *refused);
     return refused;
 }
@@ -117,8 +164,8 @@ std::optional<HttpResponse> refuse_before_body(const HttpRequest& head, const Se
 std::uint64_t body_limit(std::string_view path) {
     constexpr std::uint64_t kContentLimit = 128ull * 1024 * 1024;  // sketch contents are large
     constexpr std::uint64_t kSmallLimit = 1024ull * 1024;
-    return path.rfind(kRestPrefix, 0) == 0 || path.rfind(kWebApiPrefix, 0) == 0 ? kContentLimit
-                                                                                : kSmallLimit;
+    const Route* route = route_of(path);
+    return route != nullptr && route->large_bodies ? kContentLimit : kSmallLimit;
 }
 
 bool hashes_passwords(const HttpRequest& request) {

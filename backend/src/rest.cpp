@@ -1,6 +1,7 @@
 #include "quillmoth/backend/rest.hpp"
 
 #include "quillmoth/backend/caller.hpp"
+#include "quillmoth/backend/prefer.hpp"
 #include "quillmoth/backend/table_store.hpp"
 #include "quillmoth/brush/json_reader.hpp"
 
@@ -10,19 +11,6 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kMaxRowsPerInsert = 1000;
-
-struct Prefer {
-    bool representation = false;
-    bool count_exact = false;
-};
-
-Prefer read_prefer(const HttpRequest& request) {
-    const std::string text = header(request, "prefer");
-    return {text.find("return=representation") != std::string::npos,
-            text.find("count=exact") != std::string::npos ||
-                text.find("count=planned") != std::string::npos ||
-                text.find("count=estimated") != std::string::npos};
-}
 
 bool wants_object(const HttpRequest& request) {
     return header(request, "accept").find("application/vnd.pgrst.object+json") != std::string::npos;
@@ -72,7 +60,7 @@ std::string content_range(std::int64_t offset, std::size_t count,
 
 HttpResponse handle_select(const HttpRequest& request, Service& service, const Table& table,
                            const Caller& caller, const RestQuery& query, const Prefer& prefer) {
-    const SelectResult result = select_rows(service, table, caller, query, prefer.count_exact);
+    const SelectResult result = select_rows(service, table, caller, query, prefer.counts());
     HttpResponse response = rows_response(request, Status::ok, result.rows, query.select);
     response.set(http::field::content_range,
                  content_range(query.offset.value_or(0), result.rows.size(), result.total));
@@ -81,7 +69,7 @@ HttpResponse handle_select(const HttpRequest& request, Service& service, const T
 
 // A write with a single-row answer checks the count before its transaction commits.
 BeforeCommit single_row_check(const HttpRequest& request, const Prefer& prefer) {
-    if (!prefer.representation || !wants_object(request)) return {};
+    if (!prefer.representation() || !wants_object(request)) return {};
     return [](const std::vector<json>& rows) {
         if (rows.size() != 1) throw not_one_row(rows.size());
     };
@@ -89,7 +77,7 @@ BeforeCommit single_row_check(const HttpRequest& request, const Prefer& prefer) 
 
 HttpResponse written(const HttpRequest& request, Status with_body, const std::vector<json>& rows,
                      const RestQuery& query, const Prefer& prefer) {
-    if (!prefer.representation) {
+    if (!prefer.representation()) {
         HttpResponse response{with_body == Status::created ? Status::created : Status::no_content,
                               request.version()};
         response.set(http::field::content_range, content_range(0, rows.size(), std::nullopt));
@@ -108,7 +96,7 @@ json parse_body(const HttpRequest& request) {
 
 HttpResponse handle(const HttpRequest& request, Service& service, const Table& table,
                     const Caller& caller, const RestQuery& query) {
-    const Prefer prefer = read_prefer(request);
+    const Prefer prefer = parse_prefer(header(request, "prefer"));
     switch (request.method()) {
         case http::verb::get:
         case http::verb::head:

@@ -304,14 +304,12 @@ void recount(Service& service, const Table& table, std::int64_t rowid) {
 
 template <typename Work>
 std::vector<json> write(Service& service, const Table& table, Work&& work) {
-    std::vector<RowChange> changes;
     std::vector<json> rows;
     try {
-        service.database.transaction([&] { work(changes, rows); });
+        commit_changes(service, [&](std::vector<RowChange>& changes) { work(changes, rows); });
     } catch (const DatabaseError& error) {
         throw constraint_error(table, error);
     }
-    service.publish(changes);
     return rows;
 }
 
@@ -372,6 +370,12 @@ std::vector<RowChange> rows_removed_with(Service& service, std::string_view tabl
     std::vector<RowChange> changes;
     collect_removed(service, table, id, changes, 0);
     return changes;
+}
+
+void commit_changes(Service& service, const ChangeWork& work) {
+    std::vector<RowChange> changes;
+    service.database.transaction([&] { work(changes); });
+    service.publish(changes);
 }
 
 Caller service_caller() {

@@ -8,9 +8,6 @@ namespace quillmoth::backend {
 namespace http = boost::beast::http;
 namespace {
 
-constexpr std::string_view kFeedPath = "/desktop/update.json";
-constexpr std::string_view kReleasesPrefix = "/desktop/releases/";
-
 // Names only: no folders, nothing hidden, so a request never leaves the releases folder.
 bool safe_file_name(std::string_view name) {
     return !name.empty() && name.size() <= 200 && name.front() != '.' &&

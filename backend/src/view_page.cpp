@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quillmoth/backend/data_url.hpp"
+#include "quillmoth/backend/table_store.hpp"
 #include "quillmoth/backend/view_cache.hpp"
 #include "quillmoth/engine/replay.hpp"
 
@@ -11,7 +12,6 @@ namespace http = boost::beast::http;
 using nlohmann::json;
 namespace {
 
-constexpr std::string_view kViewPrefix = "/view/";
 constexpr std::int64_t kMaxRenderPixels = 8192ll * 8192;
 
 bool plausible_token(std::string_view token) {
@@ -144,14 +144,16 @@ std::optional<Routed> answer_view_page(const HttpRequest& request, Service& serv
     if (image) return answer_image(request, service, *sketch_id);
     const auto sketch = sketch_row(service, *sketch_id, "title, width");
     if (!sketch) return not_found_page(request);
-    const Rows counted = service.database.query(
-        "UPDATE sketch_public_links SET view_count = view_count + 1 WHERE token = :t RETURNING *",
-        {{"t", token}});
-    if (!counted.empty()) {
+    commit_changes(service, [&](std::vector<RowChange>& changes) {
+        const Rows counted = service.database.query(
+            "UPDATE sketch_public_links SET view_count = view_count + 1 WHERE token = :t "
+            "RETURNING *",
+            {{"t", token}});
+        if (counted.empty()) return;
         json link = counted.front();
         link["enabled"] = link["enabled"] != 0;
-        service.publish({{"sketch_public_links", "UPDATE", link, nullptr}});
-    }
+        changes.push_back({"sketch_public_links", "UPDATE", link, nullptr});
+    });
     const std::string title =
         (*sketch)["title"].is_string() ? (*sketch)["title"].get<std::string>() : "Untitled sketch";
     return html_response(

@@ -22,7 +22,6 @@ namespace {
 constexpr std::size_t kMaxAvatarBytes = 5 * 1024 * 1024;
 constexpr std::size_t kMaxSupportImageBytes = 10 * 1024 * 1024;
 constexpr std::size_t kMaxSupportFieldLength = 20000;
-constexpr std::string_view kFilesPrefix = "/files/";
 // Invites and shares answer whether an address has an account: twenty at once per user, then one
 // every three seconds.
 constexpr ThrottleRule kRecipientLookups{20, 3};
@@ -151,14 +150,12 @@ json account(Service& service, const Caller& caller, const json& body) {
     }
     if (action == "deleteAccount") {
         // Every row and file of the user references the account and goes with it.
-        const auto removed = service.database.transaction([&] {
-            auto changes = rows_removed_with(service, "auth_users", caller.user_id);
+        commit_changes(service, [&](std::vector<RowChange>& changes) {
+            changes = rows_removed_with(service, "auth_users", caller.user_id);
             end_every_session(service, caller.user_id);
             service.database.query("DELETE FROM auth_users WHERE id = :id",
                                    {{"id", caller.user_id}});
-            return changes;
         });
-        service.publish(removed);
         return {{"ok", true}};
     }
     throw Refusal{Status::bad_request, "Unknown action."};

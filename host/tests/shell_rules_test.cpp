@@ -6,11 +6,13 @@
 #include "quillmoth/desktop/command_error.hpp"
 #include "quillmoth/desktop/launch_options.hpp"
 #include "quillmoth/desktop/permissions.hpp"
+#include "shell/shell_calls.hpp"
 
 namespace quillmoth::desktop {
 namespace {
 
 TEST(Permissions, PageScriptsCannotMoveResizeFocusShowOrFullScreenTheWindowDirectly) {
+    using shell::check_shell_call_permitted;
     for (const char* refused : {"window.set_fullscreen", "window.set_focus", "window.set_size",
                                 "window.set_position", "window.show", "window.hide"}) {
         EXPECT_THROW(check_shell_call_permitted(refused), CommandError) << refused;

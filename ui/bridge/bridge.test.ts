@@ -118,22 +118,21 @@ describe('inside the desktop host', () => {
     await expect(readLocalSketch('bad id')).rejects.toBe('command read_local_sketch not found');
   });
 
-  it('falls back to the shell window calls when a window command fails', async () => {
+  it('runs title-bar actions through the window commands only, never the shell window calls', async () => {
     const { calls } = installHost({
-      'shell:window.is_fullscreen': () => false,
-      'shell:window.set_fullscreen': () => {
+      desktop_window_minimize: () => null,
+      desktop_window_toggle_fullscreen: () => {
         throw 'not allowed';
       },
-      'shell:window.minimize': () => null,
+      'shell:window.start_dragging': () => null,
     });
     await windowAction('minimize');
-    await windowAction('toggle_fullscreen');
+    await expect(windowAction('toggle_fullscreen')).resolves.toBeUndefined();
+    await windowAction('start_dragging');
     expect(calls.map((call) => call.name)).toEqual([
       'desktop_window_minimize',
-      'shell:window.minimize',
       'desktop_window_toggle_fullscreen',
-      'shell:window.is_fullscreen',
-      'shell:window.set_fullscreen',
+      'shell:window.start_dragging',
     ]);
   });
 

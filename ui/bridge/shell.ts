@@ -13,25 +13,9 @@ function shellCall<T>(name: string, args: Record<string, unknown> = {}): Promise
   return invoke<T>(`shell:${name}`, args);
 }
 
-async function shellFallback(action: Exclude<WindowAction, 'start_dragging'>): Promise<void> {
-  switch (action) {
-    case 'minimize':
-      return shellCall('window.minimize');
-    case 'toggle_maximize':
-      return shellCall('window.toggle_maximize');
-    case 'toggle_fullscreen': {
-      // Scripts may not set full screen directly, so this ends in a refusal.
-      const fullscreen = await shellCall<boolean>('window.is_fullscreen');
-      return shellCall('window.set_fullscreen', { fullscreen: !fullscreen });
-    }
-    case 'close':
-      return shellCall('window.close');
-  }
-}
-
 /**
- * Performs a title-bar action. Outside the host it does nothing. A failed window command falls
- * back to the shell's own window calls; a failure of the fallback is not reported.
+ * Performs a title-bar action through the host's window commands. Outside the host it does
+ * nothing; a refused or failed action leaves the window as it is and is not reported.
  */
 export async function windowAction(action: WindowAction): Promise<void> {
   if (!isDesktopHost()) return;
@@ -39,11 +23,7 @@ export async function windowAction(action: WindowAction): Promise<void> {
     await shellCall('window.start_dragging').catch(() => undefined);
     return;
   }
-  try {
-    await invoke(`desktop_window_${action}`);
-  } catch {
-    await shellFallback(action).catch(() => undefined);
-  }
+  await invoke(`desktop_window_${action}`).catch(() => undefined);
 }
 
 /** Starts resizing the window from an edge with the pointer. */

@@ -32,7 +32,7 @@ import {
   defaultStorage,
   removeObsoleteCreatedBrushes,
   type PreferenceStorage,
-} from '../screens/shell/preferences';
+} from '../shared/preferences';
 
 /** The brush definition as stored; the engine normalises it. */
 export type BrushSettings = Record<string, unknown>;

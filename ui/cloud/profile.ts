@@ -1,6 +1,6 @@
 import type { SupabaseClient, User } from '@supabase/supabase-js';
 import { backend } from './backendClient';
-import { displayNameFallback } from '../screens/common/people';
+import { displayNameFallback } from '../shared/people';
 
 export interface UserProfile {
   displayName: string | null;

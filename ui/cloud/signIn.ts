@@ -1,7 +1,7 @@
 import { clearOauthPkce, isDesktopHost, loadOauthPkce, openUrl, saveOauthPkce } from '../bridge';
 import { backend, backendUrl, publishableKey } from './backendClient';
 import { GoogleSignIn } from './googleSignIn';
-import { removeObsoleteCreatedBrushes } from '../screens/shell/preferences';
+import { removeObsoleteCreatedBrushes } from '../shared/preferences';
 
 let flow: GoogleSignIn | null = null;
 

@@ -7,7 +7,7 @@ import {
   writeLocalSketch,
 } from '../bridge/commands';
 import type { LocalSketchFile, LocalSketchMeta } from '../bridge/types';
-import type { SketchStorage } from '../screens/shell/launch';
+import type { SketchStorage } from '../shared/sketchStorage';
 import { backend, NOT_SIGNED_IN } from './backendClient';
 
 /** One entry of the sketch list, cloud or local. */

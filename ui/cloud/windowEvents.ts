@@ -1,4 +1,4 @@
-import { WINDOW_EVENTS } from '../screens/shell/preferences';
+import { WINDOW_EVENTS } from '../shared/preferences';
 
 /** Tells open views that the user's brush list changed; callers send it after their own change. */
 export function announceUserBrushesUpdated(): void {

@@ -6,6 +6,7 @@
 #include "brush_layout.hpp"
 #include "quillmoth/brush/brush_math.hpp"
 #include "quillmoth/brush/brush_random.hpp"
+#include "quillmoth/brush/brush_tuning.hpp"
 
 namespace quillmoth::brush {
 
@@ -35,9 +36,10 @@ BrushStrokeState createBrushStrokeState(const ResolvedBrushSettings* settings,
             random::seededHash(seed, 0, 0, random::kGrainOffsetV) * std::max(1.0, h * g)};
     }
     if (settings->derived().strokeColorJitter) {
-        state.strokeColorSeed =
-            raster::Point{random::seededHash(seed, 0, 0, random::kStrokeHue) * 10000,
-                          random::seededHash(seed, 0, 0, random::kStrokeHue + 1) * 10000};
+        state.strokeColorSeed = raster::Point{
+            random::seededHash(seed, 0, 0, random::kStrokeHue) * tuning::kStrokeColorSeedSpread,
+            random::seededHash(seed, 0, 0, random::kStrokeHue + 1) *
+                tuning::kStrokeColorSeedSpread};
     }
     return state;
 }

@@ -3,7 +3,7 @@
 namespace quillmoth::brush {
 namespace {
 
-std::optional<int> hex_digit(char c) {
+std::optional<int> hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -11,8 +11,8 @@ std::optional<int> hex_digit(char c) {
 }
 
 std::optional<std::uint8_t> hex_byte(std::string_view two) {
-    const auto high = hex_digit(two[0]);
-    const auto low = hex_digit(two[1]);
+    const auto high = hexDigit(two[0]);
+    const auto low = hexDigit(two[1]);
     if (!high || !low) return std::nullopt;
     return static_cast<std::uint8_t>(*high * 16 + *low);
 }

@@ -59,7 +59,6 @@ gboolean handle_message(WebKitUserContentManager*, JSCValue* message,
 void route_on_main_thread(Shell& shell, BridgeCall call, BridgeReply& reply) {
     if (call.name.rfind(desktop::kShellCallPrefix, 0) == 0) {
         const std::string name = call.name.substr(desktop::kShellCallPrefix.size());
-        desktop::check_shell_call_permitted(name);
         run_shell_call(shell, name, call.args, reply);
         return;
     }

@@ -2,12 +2,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
 
 #include "quillmoth/desktop/arguments.hpp"
 #include "quillmoth/desktop/command_error.hpp"
+#include "quillmoth/desktop/permissions.hpp"
 #include "shell/facilities.hpp"
 #include "shell/shell.hpp"
 
@@ -63,102 +65,208 @@ std::string shell_version() {
            std::to_string(webkit_get_micro_version());
 }
 
-// Answers the calls that complete at once; nothing when `name` is not one of them.
-std::optional<Json> run_app_or_event_call(Shell& shell, std::string_view name,
-                                          const desktop::Arguments& args, const Json& raw) {
-    const AppConfig& config = shell.config();
-    if (name == "app.name") return config.product_name;
-    if (name == "app.version") return config.version;
-    if (name == "app.identifier") return config.identifier;
-    if (name == "app.shell_version") return shell_version();
-    if (name == "event.emit" || name == "event.emit_to") {
-        const bool to_main =
-            name == "event.emit" || args.text("target") == config.main_window.label;
-        const auto event = args.text("event");
-        if (to_main) shell.emit(event, raw.is_object() ? raw.value("payload", Json()) : Json());
-        return Json(nullptr);
-    }
-    if (name == "deep_link.get_current") {
-        const auto& links = shell.launch_deep_links();
-        return links.empty() ? Json(nullptr) : Json(links);
-    }
-    if (name == "opener.open_url") {
-        open_url(args.text("url"));
-        return Json(nullptr);
-    }
-    if (name == "opener.reveal_item_in_dir") {
-        reveal_item_in_dir(args.text("path"));
-        return Json(nullptr);
-    }
-    if (name == "process.restart") {
-        shell.stop_embedded_backend();
-        restart_process(shell.launch_options().arguments);
-    }
-    return std::nullopt;
+// What a shell call's handler gets besides the shell: its arguments, read and as sent.
+struct ShellCallInput {
+    std::string_view name;
+    const desktop::Arguments& arguments;
+    const Json& raw;
+};
+
+using ShellCallHandler = void (*)(Shell&, const ShellCallInput&, BridgeReply&);
+
+// One call the page may make to the shell: its name (after "shell:"), the permission the main
+// window's scripts need for it, and what runs it. A name that is not here is not a shell call.
+struct ShellCall {
+    std::string_view name;
+    std::string_view permission;
+    ShellCallHandler run;
+};
+
+template <auto Query>
+void answer_window_query(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(Json((window_of(shell).*Query)()));
 }
 
-std::optional<Json> run_window_query(MainWindow& window, std::string_view name) {
-    if (name == "window.inner_size" || name == "window.outer_size") return size_json(window.size());
-    if (name == "window.inner_position" || name == "window.outer_position") {
-        return position_json(window.position());
-    }
-    if (name == "window.scale_factor") return window.scale_factor();
-    if (name == "window.title") return window.title();
-    if (name == "window.theme") return theme_name();
-    if (name == "window.is_fullscreen") return window.is_fullscreen();
-    if (name == "window.is_maximized") return window.is_maximized();
-    if (name == "window.is_minimized") return window.is_minimized();
-    if (name == "window.is_focused") return window.is_focused();
-    if (name == "window.is_visible") return window.is_visible();
-    if (name == "window.is_decorated") return window.is_decorated();
-    if (name == "window.is_resizable") return window.is_resizable();
-    return std::nullopt;
+template <auto Request>
+void run_window_request(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    (window_of(shell).*Request)();
+    reply.resolve(nullptr);
 }
 
-bool run_window_request(MainWindow& window, std::string_view name, const desktop::Arguments& args) {
-    if (name == "window.close") {
-        window.close();
-    } else if (name == "window.maximize") {
-        window.maximize();
-    } else if (name == "window.unmaximize") {
+void answer_size(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(size_json(window_of(shell).size()));
+}
+
+void answer_position(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(position_json(window_of(shell).position()));
+}
+
+void answer_theme(Shell&, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(theme_name());
+}
+
+void toggle_maximize(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    MainWindow& window = window_of(shell);
+    if (window.is_maximized()) {
         window.unmaximize();
-    } else if (name == "window.toggle_maximize") {
-        if (window.is_maximized()) {
-            window.unmaximize();
-        } else {
-            window.maximize();
-        }
-    } else if (name == "window.minimize") {
-        window.minimize();
-    } else if (name == "window.set_decorations") {
-        window.set_decorations(args.boolean("decorations"));
-    } else if (name == "window.start_dragging") {
-        window.start_dragging();
-    } else if (name == "window.start_resize_dragging") {
-        window.start_resize_dragging(resize_edge(args.text("direction")));
     } else {
-        return false;
+        window.maximize();
     }
-    return true;
+    reply.resolve(nullptr);
+}
+
+void set_decorations(Shell& shell, const ShellCallInput& input, BridgeReply& reply) {
+    window_of(shell).set_decorations(input.arguments.boolean("decorations"));
+    reply.resolve(nullptr);
+}
+
+void start_resize_dragging(Shell& shell, const ShellCallInput& input, BridgeReply& reply) {
+    window_of(shell).start_resize_dragging(resize_edge(input.arguments.text("direction")));
+    reply.resolve(nullptr);
+}
+
+void answer_app_name(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(shell.config().product_name);
+}
+
+void answer_app_version(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(shell.config().version);
+}
+
+void answer_app_identifier(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(shell.config().identifier);
+}
+
+void answer_shell_version(Shell&, const ShellCallInput&, BridgeReply& reply) {
+    reply.resolve(shell_version());
+}
+
+// Events go only to the main window, the one window there is.
+void emit_event(Shell& shell, const ShellCallInput& input, BridgeReply& reply) {
+    const bool to_main = input.name == "event.emit" ||
+                         input.arguments.text("target") == shell.config().main_window.label;
+    const auto event = input.arguments.text("event");
+    if (to_main) {
+        shell.emit(event, input.raw.is_object() ? input.raw.value("payload", Json()) : Json());
+    }
+    reply.resolve(nullptr);
+}
+
+void answer_deep_links(Shell& shell, const ShellCallInput&, BridgeReply& reply) {
+    const auto& links = shell.launch_deep_links();
+    reply.resolve(links.empty() ? Json(nullptr) : Json(links));
+}
+
+void open_url_call(Shell&, const ShellCallInput& input, BridgeReply& reply) {
+    open_url(input.arguments.text("url"));
+    reply.resolve(nullptr);
+}
+
+void reveal_item_call(Shell&, const ShellCallInput& input, BridgeReply& reply) {
+    reveal_item_in_dir(input.arguments.text("path"));
+    reply.resolve(nullptr);
+}
+
+void restart_call(Shell& shell, const ShellCallInput&, BridgeReply&) {
+    shell.stop_embedded_backend();
+    restart_process(shell.launch_options().arguments);
+}
+
+void save_dialog_call(Shell& shell, const ShellCallInput& input, BridgeReply& reply) {
+    show_save_dialog(shell, input.raw, reply);
+}
+
+void open_dialog_call(Shell& shell, const ShellCallInput& input, BridgeReply& reply) {
+    show_open_dialog(shell, input.raw, reply);
+}
+
+void message_dialog_call(Shell& shell, const ShellCallInput& input, BridgeReply& reply) {
+    show_message_dialog(shell, input.raw, reply);
+}
+
+void updater_call(Shell& shell, const ShellCallInput& input, BridgeReply& reply) {
+    run_updater_call(shell, input.name, reply);
+}
+
+constexpr std::string_view kWindowDefault = "core:window:default";
+
+constexpr std::array kShellCalls{
+    ShellCall{"app.name", "core:app:default", &answer_app_name},
+    ShellCall{"app.version", "core:app:default", &answer_app_version},
+    ShellCall{"app.identifier", "core:app:default", &answer_app_identifier},
+    ShellCall{"app.shell_version", "core:app:default", &answer_shell_version},
+    ShellCall{"event.emit", "core:event:default", &emit_event},
+    ShellCall{"event.emit_to", "core:event:default", &emit_event},
+    ShellCall{"window.inner_size", kWindowDefault, &answer_size},
+    ShellCall{"window.outer_size", kWindowDefault, &answer_size},
+    ShellCall{"window.inner_position", kWindowDefault, &answer_position},
+    ShellCall{"window.outer_position", kWindowDefault, &answer_position},
+    ShellCall{"window.scale_factor", kWindowDefault,
+              &answer_window_query<&MainWindow::scale_factor>},
+    ShellCall{"window.title", kWindowDefault, &answer_window_query<&MainWindow::title>},
+    ShellCall{"window.theme", kWindowDefault, &answer_theme},
+    ShellCall{"window.is_fullscreen", kWindowDefault,
+              &answer_window_query<&MainWindow::is_fullscreen>},
+    ShellCall{"window.is_maximized", kWindowDefault,
+              &answer_window_query<&MainWindow::is_maximized>},
+    ShellCall{"window.is_minimized", kWindowDefault,
+              &answer_window_query<&MainWindow::is_minimized>},
+    ShellCall{"window.is_focused", kWindowDefault, &answer_window_query<&MainWindow::is_focused>},
+    ShellCall{"window.is_visible", kWindowDefault, &answer_window_query<&MainWindow::is_visible>},
+    ShellCall{"window.is_decorated", kWindowDefault,
+              &answer_window_query<&MainWindow::is_decorated>},
+    ShellCall{"window.is_resizable", kWindowDefault,
+              &answer_window_query<&MainWindow::is_resizable>},
+    ShellCall{"window.close", "core:window:allow-close", &run_window_request<&MainWindow::close>},
+    ShellCall{"window.maximize", "core:window:allow-maximize",
+              &run_window_request<&MainWindow::maximize>},
+    ShellCall{"window.unmaximize", "core:window:allow-unmaximize",
+              &run_window_request<&MainWindow::unmaximize>},
+    ShellCall{"window.toggle_maximize", "core:window:allow-toggle-maximize", &toggle_maximize},
+    ShellCall{"window.minimize", "core:window:allow-minimize",
+              &run_window_request<&MainWindow::minimize>},
+    ShellCall{"window.set_decorations", "core:window:allow-set-decorations", &set_decorations},
+    ShellCall{"window.start_dragging", "core:window:allow-start-dragging",
+              &run_window_request<&MainWindow::start_dragging>},
+    ShellCall{"window.start_resize_dragging", "core:window:allow-start-resize-dragging",
+              &start_resize_dragging},
+    ShellCall{"dialog.message", "dialog:default", &message_dialog_call},
+    ShellCall{"dialog.open", "dialog:default", &open_dialog_call},
+    ShellCall{"dialog.save", "dialog:default", &save_dialog_call},
+    ShellCall{"opener.open_url", "opener:default", &open_url_call},
+    ShellCall{"opener.reveal_item_in_dir", "opener:default", &reveal_item_call},
+    ShellCall{"deep_link.get_current", "deep-link:default", &answer_deep_links},
+    ShellCall{"process.restart", "process:allow-restart", &restart_call},
+    ShellCall{"updater.check", "updater:default", &updater_call},
+    ShellCall{"updater.download", "updater:default", &updater_call},
+    ShellCall{"updater.install", "updater:default", &updater_call},
+    ShellCall{"updater.download_and_install", "updater:default", &updater_call},
+};
+
+const ShellCall& permitted_shell_call(std::string_view name) {
+    const auto found = std::find_if(kShellCalls.begin(), kShellCalls.end(),
+                                    [name](const ShellCall& call) { return call.name == name; });
+    if (found == kShellCalls.end()) {
+        throw CommandError("shell call " + std::string(name) + " not found");
+    }
+    if (!desktop::is_permission_granted(found->permission)) {
+        throw CommandError("shell call " + std::string(name) +
+                           " is not allowed for the window main (it needs the permission " +
+                           std::string(found->permission) + ")");
+    }
+    return *found;
 }
 
 }  // namespace
 
+void check_shell_call_permitted(std::string_view name) {
+    permitted_shell_call(name);
+}
+
 void run_shell_call(Shell& shell, std::string_view name, const Json& args, BridgeReply& reply) {
+    const ShellCall& call = permitted_shell_call(name);
     const desktop::Arguments arguments(name, args);
-    if (name == "dialog.save") return show_save_dialog(shell, args, reply);
-    if (name == "dialog.open") return show_open_dialog(shell, args, reply);
-    if (name == "dialog.message") return show_message_dialog(shell, args, reply);
-    if (name.substr(0, 8) == "updater.") return run_updater_call(shell, name, reply);
-    if (auto answer = run_app_or_event_call(shell, name, arguments, args)) {
-        return reply.resolve(*answer);
-    }
-    if (name.substr(0, 7) == "window.") {
-        MainWindow& window = window_of(shell);
-        if (auto answer = run_window_query(window, name)) return reply.resolve(*answer);
-        if (run_window_request(window, name, arguments)) return reply.resolve(nullptr);
-    }
-    throw CommandError("shell call " + std::string(name) + " is not available");
+    call.run(shell, ShellCallInput{name, arguments, args}, reply);
 }
 
 }  // namespace quillmoth::shell

@@ -9,8 +9,13 @@ namespace quillmoth::shell {
 
 class Shell;
 
-// Runs a shell call (name without the "shell:" prefix) that the permissions allow. Answers
-// through `reply`, at once or later (dialogs); throws CommandError before answering on failure.
+// Throws CommandError unless `name` (without the "shell:" prefix) is a shell call the main
+// window's scripts may make.
+void check_shell_call_permitted(std::string_view name);
+
+// Runs a shell call (name without the "shell:" prefix) when the permissions allow it. Answers
+// through `reply`, at once or later (dialogs, updates); throws CommandError before answering on
+// failure.
 void run_shell_call(Shell& shell, std::string_view name, const Json& args, BridgeReply& reply);
 
 }  // namespace quillmoth::shell

@@ -1,9 +1,4 @@
-/** The name shown for a user: their full name, else the part of the address before "@". */
-export function displayNameFallback(fullName: unknown, email: string | null | undefined): string {
-  if (typeof fullName === 'string' && fullName.trim() !== '') return fullName.trim();
-  const local = (email ?? '').split('@')[0] ?? '';
-  return local !== '' ? local : 'Artist';
-}
+export { displayNameFallback } from '../../shared/people';
 
 /** One or two letters for an avatar without a photo. */
 export function avatarInitials(

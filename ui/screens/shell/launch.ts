@@ -16,7 +16,9 @@ export interface LaunchLiveSession {
   status: string;
 }
 
-export type SketchStorage = 'computer' | 'account';
+import type { SketchStorage } from '../../shared/sketchStorage';
+
+export type { SketchStorage };
 
 /** Everything the editor screen needs to open one sketch. */
 export interface SketchLaunch {

@@ -22,8 +22,8 @@ struct RowChange {
     nlohmann::json old_record;  // the old row (null for INSERT)
 };
 
-// Every REST and web-API write reports its committed row changes here, after the commit, so that
-// realtime subscriptions can be fed from one place.
+// Committed row changes, after the commit, so that realtime subscriptions are fed from one place:
+// `commit_changes` of the table store is the only caller of `Service::publish`.
 using ChangeListener = std::function<void(const std::vector<RowChange>&)>;
 
 struct ServiceSettings {

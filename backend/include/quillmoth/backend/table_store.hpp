@@ -60,6 +60,13 @@ std::vector<nlohmann::json> delete_rows(Service& service, const Table& table, co
 std::vector<RowChange> rows_removed_with(Service& service, std::string_view table,
                                          const std::string& id);
 
+// Runs `work` in one transaction and, once it commits, publishes the row changes it reported to
+// the service's change listener. The table statements above and every other write that changes
+// subscribed rows (accounts, view counts, deleted accounts) go through here, so changes are
+// published from this one place.
+using ChangeWork = std::function<void(std::vector<RowChange>& changes)>;
+void commit_changes(Service& service, const ChangeWork& work);
+
 // A caller that passes every rule, for the web API's own statements.
 Caller service_caller();
 // Shorthand for one equality filter.

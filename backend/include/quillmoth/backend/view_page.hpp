@@ -7,6 +7,8 @@
 
 namespace quillmoth::backend {
 
+inline constexpr std::string_view kViewPrefix = "/view/";
+
 // A published still (a JPEG or PNG image) is at most this large once decoded.
 inline constexpr std::size_t kMaxStillBytes = 64 * 1024 * 1024;
 

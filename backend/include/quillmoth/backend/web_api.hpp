@@ -8,6 +8,7 @@
 namespace quillmoth::backend {
 
 inline constexpr std::string_view kWebApiPrefix = "/api/desktop/";
+inline constexpr std::string_view kFilesPrefix = "/files/";
 
 // Answers the product's web API (`/api/desktop/account`, `support`, `inbox`, `live-session`,
 // `share-still`) and the stored public files (`/files/...`); none for other paths. Requests carry

@@ -1,24 +1,14 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 
 namespace quillmoth::desktop {
 
-// Calls the page may make to the shell itself (beyond the native commands), with the permission
-// each one needs. Page scripts address them as "shell:" + name.
-struct ShellCallInfo {
-    std::string_view name;
-    std::string_view permission;
-};
-
+// Page scripts address the shell's own calls (beyond the native commands) as "shell:" + name.
 inline constexpr std::string_view kShellCallPrefix = "shell:";
 
-[[nodiscard]] std::span<const ShellCallInfo> shell_calls();
-
-// Throws CommandError unless the main window's scripts may make the shell call `name`
-// (without the "shell:" prefix).
-void check_shell_call_permitted(std::string_view name);
+// Whether the main window's scripts hold `permission`.
+[[nodiscard]] bool is_permission_granted(std::string_view permission);
 
 // Throws CommandError unless the main window's scripts may run the native command `name`.
 void check_command_permitted(std::string_view name);
