@@ -93,7 +93,9 @@ function TaperGraph(props: {
     <figure className="m-0">
       <svg
         viewBox={`0 0 ${TAPER_GRAPH_WIDTH} ${TAPER_GRAPH_HEIGHT}`}
-        className="w-full touch-none overflow-visible rounded-md bg-neutral-100"
+        width={TAPER_GRAPH_WIDTH}
+        height={TAPER_GRAPH_HEIGHT}
+        className="touch-none overflow-visible rounded-md bg-neutral-100"
         onPointerMove={move}
         onPointerUp={() => {
           dragging.current = null;
