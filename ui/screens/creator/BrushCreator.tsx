@@ -126,10 +126,23 @@ function CreatorScreen({ core, editBrush, onEditComplete }: BrushCreatorProps & 
   );
 }
 
+/**
+ * The screen is rebuilt when another brush is given to edit; when the edited brush is taken away
+ * after its save or "Cancel edit", the screen has already reset itself and keeps its message.
+ */
+function useEditSession(editBrush: UserBrush | undefined): number {
+  const [session, setSession] = useState({ brush: editBrush, key: 0 });
+  if (session.brush !== editBrush) {
+    setSession({ brush: editBrush, key: editBrush ? session.key + 1 : session.key });
+  }
+  return session.key;
+}
+
 /** The "Create" tab of Vovoz Ede: designs, tests and saves a brush of the user's. */
 export function BrushCreator({ editBrush, onEditComplete }: BrushCreatorProps) {
   const [core, setCore] = useState<Core | null>(null);
   const [failed, setFailed] = useState(false);
+  const session = useEditSession(editBrush);
   useEffect(() => {
     let live = true;
     sharedCore().then(
@@ -153,7 +166,7 @@ export function BrushCreator({ editBrush, onEditComplete }: BrushCreatorProps) {
   }
   return (
     <CreatorScreen
-      key={editBrush?.id ?? 'new'}
+      key={session}
       core={core}
       {...(editBrush ? { editBrush } : {})}
       {...(onEditComplete ? { onEditComplete } : {})}
