@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "js_pictures.hpp"
 #include "quillmoth/brush/brush_renderer.hpp"
 #include "quillmoth/brush/brush_settings.hpp"
 #include "quillmoth/brush/brush_stroke.hpp"
@@ -25,32 +26,17 @@ namespace {
 using emscripten::val;
 namespace qb = quillmoth::brush;
 namespace qr = quillmoth::raster;
+using quillmoth::wasm::surfaceFrom;
+using quillmoth::wasm::throwJsError;
+using quillmoth::wasm::toUint8Array;
 
 // The test canvas is at most a large window at the capped pixel ratio.
 constexpr int kMaxSide = 4096;
 constexpr qr::Rgba8 kWhite{255, 255, 255, 255};
 
-[[noreturn]] void throwJsError(const std::string& message) {
-    val::global("Error").new_(message).throw_();
-    __builtin_unreachable();
-}
-
 int checkedSide(int side) {
     if (side < 1 || side > kMaxSide) throwJsError("test canvas size out of range");
     return side;
-}
-
-std::optional<qr::Surface> surfaceFrom(const val& image) {
-    if (image.isNull() || image.isUndefined()) return std::nullopt;
-    const int w = image["width"].as<int>();
-    const int h = image["height"].as<int>();
-    if (w < 1 || h < 1 || w > 8192 || h > 8192) throwJsError("image size out of range");
-    const auto pixels = emscripten::convertJSArrayToNumberVector<std::uint8_t>(image["pixels"]);
-    try {
-        return qr::Surface::from_pixels(w, h, pixels, qr::AlphaForm::straight);
-    } catch (const std::exception& e) {
-        throwJsError(e.what());
-    }
 }
 
 qr::PixelRect outward(const qb::BrushBounds& b) {
@@ -211,9 +197,7 @@ class CreatorCanvas {
         out.set("top", area.y);
         out.set("width", area.width);
         out.set("height", area.height);
-        out.set("pixels", val::global("Uint8Array")
-                              .new_(emscripten::typed_memory_view(bytes.size(), bytes.data()))
-                              .call<val>("slice"));
+        out.set("pixels", toUint8Array(bytes));
         return out;
     }
 
