@@ -16,6 +16,7 @@
 #include "quillmoth/brush/brush_settings.hpp"
 #include "quillmoth/brush/brush_stroke.hpp"
 #include "quillmoth/brush/json_reader.hpp"
+#include "quillmoth/brush/taper_curve.hpp"
 #include "quillmoth/raster/canvas.hpp"
 #include "quillmoth/raster/composite.hpp"
 #include "quillmoth/raster/geometry.hpp"

@@ -5,6 +5,7 @@
 
 #include "quillmoth/brush/brush_math.hpp"
 #include "quillmoth/brush/brush_random.hpp"
+#include "quillmoth/brush/taper_curve.hpp"
 
 namespace quillmoth::brush {
 namespace layout {

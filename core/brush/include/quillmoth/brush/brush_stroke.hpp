@@ -82,9 +82,6 @@ struct DabScale {
 DabScale dabScaleAt(const ResolvedBrushSettings& settings, const DabPoint& point, bool withTaper);
 // The taper's size and opacity factors at a progress.
 DabScale taperAt(const ResolvedBrushSettings& settings, double progress);
-// The size factor of a taper tip at q (0 at the very tip, 1 where the taper ends) for a
-// sharpness of 0 (sharp point) to 100 (blunt, no size taper).
-double taperTipCurve(double q, double tipPercent);
 
 // The positions where a full render lays its dabs (dab mode), for layout checks.
 std::vector<DabPoint> dabPlacements(std::span<const StrokePoint> points,
