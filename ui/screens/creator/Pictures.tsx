@@ -13,7 +13,22 @@ export function StampPreview(props: {
   const offset = (size - side) / 2;
   let shape;
   if (props.tipShape === 'image' && props.stamp) {
-    shape = <image href={props.stamp.image} x={offset} y={offset} width={side} height={side} />;
+    // Only the stamp's alpha shapes a dab, so it is shown as black.
+    shape = (
+      <>
+        <filter id="stamp-alpha-only">
+          <feColorMatrix type="matrix" values="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0" />
+        </filter>
+        <image
+          href={props.stamp.image}
+          x={offset}
+          y={offset}
+          width={side}
+          height={side}
+          filter="url(#stamp-alpha-only)"
+        />
+      </>
+    );
   } else if (props.tipShape === 'square') {
     shape = <rect x={offset} y={offset} width={side} height={side} fill="#000" />;
   } else if (props.tipShape === 'flat') {

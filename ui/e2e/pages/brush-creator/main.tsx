@@ -81,7 +81,7 @@ function Page() {
     document.body.dataset.ready = 'true';
   }, []);
   return (
-    <div className="flex">
+    <div className="flex h-screen overflow-auto">
       <div className="min-w-0 flex-1">
         <BrushCreator
           {...(editing ? { editBrush: editing } : {})}
