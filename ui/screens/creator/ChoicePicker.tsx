@@ -1,7 +1,6 @@
 // The source library pickers of Shape and Grain: one card per choice and "Done".
-import type { ReactNode, Ref } from 'react';
+import type { ReactNode } from 'react';
 import { DialogFrame } from '../common/DialogFrame';
-import { STAMP_ACCEPT } from './sections';
 
 export interface Choice {
   id: string;
@@ -51,32 +50,6 @@ export function ChoicePicker(props: {
         </button>
       </div>
     </DialogFrame>
-  );
-}
-
-/** A hidden file chooser for stamp and grain pictures. */
-export function PictureInput({
-  ref,
-  testId,
-  onFile,
-}: {
-  ref: Ref<HTMLInputElement>;
-  testId: string;
-  onFile: (file: File) => void;
-}) {
-  return (
-    <input
-      ref={ref}
-      type="file"
-      accept={STAMP_ACCEPT}
-      hidden
-      data-testid={testId}
-      onChange={(event) => {
-        const file = event.target.files?.[0];
-        event.target.value = '';
-        if (file) onFile(file);
-      }}
-    />
   );
 }
 

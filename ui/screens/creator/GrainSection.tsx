@@ -1,9 +1,10 @@
 // The Grain section: the grain picture and its source library, the photo's tools, the grain mode
 // and the mode's controls.
 import { useRef, useState } from 'react';
-import { BUTTON, ChoicePicker, PictureInput } from './ChoicePicker';
+import { HiddenImageInput } from '../common/HiddenImageInput';
+import { BUTTON, ChoicePicker } from './ChoicePicker';
 import { GrainPreview } from './Pictures';
-import { GRAIN_MODES } from './sections';
+import { GRAIN_MODES, STAMP_ACCEPT } from './sections';
 import { Slider, Switch } from './Slider';
 import { GroupTitle, SliderList } from './SpecSlider';
 import {
@@ -66,10 +67,11 @@ export function GrainSection({ creator }: { creator: Creator }) {
           </button>
         </div>
       </div>
-      <PictureInput
+      <HiddenImageInput
+        accept={STAMP_ACCEPT}
         ref={input}
         testId="grain-file"
-        onFile={(file) => {
+        onImage={(file) => {
           setPicking(false);
           void creator.importGrain(file);
         }}

@@ -1,6 +1,27 @@
 // The small pictures of the creator: a stamp preview (black on white) and a grain preview.
+import type { ReactNode } from 'react';
 import type { BrushDefinition } from '../../engine/brushTypes';
 import type { GrainPicture, StampPicture } from './creatorImages';
+
+function PictureBox(props: {
+  size: number;
+  label: string;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <svg
+      role="img"
+      aria-label={props.label}
+      width={props.size}
+      height={props.size}
+      viewBox={`0 0 ${props.size} ${props.size}`}
+      className={`shrink-0 rounded-lg border border-neutral-200 ${props.className ?? ''}`}
+    >
+      {props.children}
+    </svg>
+  );
+}
 
 export function StampPreview(props: {
   size: number;
@@ -39,17 +60,10 @@ export function StampPreview(props: {
     shape = <circle cx={size / 2} cy={size / 2} r={side / 2} fill="#000" />;
   }
   return (
-    <svg
-      role="img"
-      aria-label={props.label}
-      width={size}
-      height={size}
-      viewBox={`0 0 ${size} ${size}`}
-      className="shrink-0 rounded-lg border border-neutral-200 bg-white"
-    >
+    <PictureBox size={size} label={props.label} className="bg-white">
       <rect width={size} height={size} fill="#fff" />
       {shape}
-    </svg>
+    </PictureBox>
   );
 }
 
@@ -86,13 +100,7 @@ export function GrainPreview(props: {
   }
   const noise = Math.min(1, Math.max(0, d.textureAmount / 100));
   return (
-    <svg
-      role="img"
-      aria-label={props.label}
-      width={size}
-      height={size}
-      className="shrink-0 rounded-lg border border-neutral-200"
-    >
+    <PictureBox size={size} label={props.label}>
       <defs>
         <radialGradient id="grain-blob">
           <stop offset="0%" stopColor="#222" />
@@ -105,6 +113,6 @@ export function GrainPreview(props: {
       </defs>
       <rect width={size} height={size} fill="url(#grain-blob)" />
       <rect width={size} height={size} filter="url(#grain-noise)" opacity={noise} />
-    </svg>
+    </PictureBox>
   );
 }

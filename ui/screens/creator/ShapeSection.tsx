@@ -1,9 +1,10 @@
 // The Shape section: the stamp, its source library and import, and the stamp dynamics.
 import { useRef, useState } from 'react';
-import { BUTTON, ChoicePicker, PictureInput } from './ChoicePicker';
+import { HiddenImageInput } from '../common/HiddenImageInput';
+import { BUTTON, ChoicePicker } from './ChoicePicker';
 import { rotationBubble } from './creatorRules';
 import { StampPreview } from './Pictures';
-import { SHAPE_CHOICES } from './sections';
+import { SHAPE_CHOICES, STAMP_ACCEPT } from './sections';
 import { Slider, Switch } from './Slider';
 import { GroupTitle, SliderList, SpecSlider } from './SpecSlider';
 import { PRESSURE_ROUNDNESS, SHAPE_COUNT, SHAPE_ROTATION, SHAPE_SCATTER } from './sliderTables';
@@ -54,10 +55,11 @@ export function ShapeSection({ creator }: { creator: Creator }) {
           </div>
         </div>
       </div>
-      <PictureInput
+      <HiddenImageInput
+        accept={STAMP_ACCEPT}
         ref={input}
         testId="stamp-file"
-        onFile={(file) => {
+        onImage={(file) => {
           setPicking(false);
           void creator.importStamp(file);
         }}
