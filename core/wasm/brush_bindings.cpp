@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "js_pictures.hpp"
 #include "quillmoth/brush/brush_images.hpp"
 #include "quillmoth/brush/brush_job.hpp"
 #include "quillmoth/brush/brush_renderer.hpp"
@@ -22,39 +23,15 @@ using emscripten::val;
 namespace qb = quillmoth::brush;
 namespace qr = quillmoth::raster;
 using qb::OrderedJson;
-
-[[noreturn]] void throwJsError(const std::string& message) {
-    val::global("Error").new_(message).throw_();
-    __builtin_unreachable();
-}
+using quillmoth::wasm::fromUint8Array;
+using quillmoth::wasm::surfaceFrom;
+using quillmoth::wasm::throwJsError;
+using quillmoth::wasm::toUint8Array;
 
 OrderedJson parse(const std::string& text) {
     std::optional<OrderedJson> json = qb::readJson<OrderedJson>(text);
     if (!json) throwJsError("not valid JSON");
     return std::move(*json);
-}
-
-val toUint8Array(const std::vector<std::uint8_t>& bytes) {
-    return val::global("Uint8Array")
-        .new_(emscripten::typed_memory_view(bytes.size(), bytes.data()))
-        .call<val>("slice");
-}
-
-std::vector<std::uint8_t> fromUint8Array(const val& array) {
-    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
-}
-
-std::optional<qr::Surface> surfaceFrom(const val& image) {
-    if (image.isNull() || image.isUndefined()) return std::nullopt;
-    const int w = image["width"].as<int>();
-    const int h = image["height"].as<int>();
-    if (w < 1 || h < 1 || w > 8192 || h > 8192) throwJsError("image size out of range");
-    const auto pixels = fromUint8Array(image["pixels"]);
-    try {
-        return qr::Surface::from_pixels(w, h, pixels, qr::AlphaForm::straight);
-    } catch (const std::exception& e) {
-        throwJsError(e.what());
-    }
 }
 
 val imageVal(const qr::Surface& s) {

@@ -59,7 +59,7 @@ export async function decodeTiffRgba(bytes: Uint8Array): Promise<BrushImage | nu
   return { width, height, pixels };
 }
 
-function toBase64(bytes: Uint8Array): string {
+export function toBase64(bytes: Uint8Array): string {
   let binary = '';
   const chunk = 0x8000;
   for (let i = 0; i < bytes.length; i += chunk) {

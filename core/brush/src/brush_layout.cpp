@@ -5,6 +5,7 @@
 
 #include "quillmoth/brush/brush_math.hpp"
 #include "quillmoth/brush/brush_random.hpp"
+#include "quillmoth/brush/taper_curve.hpp"
 
 namespace quillmoth::brush {
 namespace layout {
@@ -163,22 +164,18 @@ void measure(std::vector<StrokePoint>& points) {
 
 }  // namespace layout
 
-namespace {
-
-double tipCurve(double q, double tip) {
+double taperTipCurve(double q, double tip) {
     const double t = std::clamp(tip / 100, 0.0, 1.0);
     const double b = 0.08 + 0.92 * t;
     return q * (2 - q) * (1 - t) + (b + (1 - b) * math::smoothstep(q)) * t;
 }
-
-}  // namespace
 
 DabScale taperAt(const ResolvedBrushSettings& settings, double p) {
     const TaperSet& t = settings.derived().taper;
     if (t.size == 0 && t.opacity == 0) return {};
     DabScale out;
     const auto zone = [&](double q) {
-        return DabScale{1 - (1 - tipCurve(q, t.tip)) * t.size, 1 - (1 - q) * t.opacity};
+        return DabScale{1 - (1 - taperTipCurve(q, t.tip)) * t.size, 1 - (1 - q) * t.opacity};
     };
     if (t.start > 0 && p < t.start) out = zone(p / t.start);
     if (t.end > 0 && p > 1 - t.end) {

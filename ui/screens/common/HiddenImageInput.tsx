@@ -6,16 +6,19 @@ export function HiddenImageInput({
   ref,
   testId,
   onImage,
+  accept = 'image/*',
 }: {
   ref: Ref<HTMLInputElement>;
   testId: string;
   onImage: (file: File) => void;
+  /** The file types offered; any image by default. */
+  accept?: string;
 }) {
   return (
     <input
       ref={ref}
       type="file"
-      accept="image/*"
+      accept={accept}
       hidden
       data-testid={testId}
       onChange={(event) => {
