@@ -4,6 +4,7 @@
 
 #include "quillmoth/desktop/command_error.hpp"
 #include "quillmoth/desktop/request_json.hpp"
+#include "shell/gobject_ptr.hpp"
 
 namespace quillmoth::share_still {
 namespace {
@@ -13,20 +14,8 @@ constexpr guint kTimeoutSeconds = 30;
 // Answers are rows and user lists; the largest is a still row with its picture.
 constexpr std::size_t kMaxAnswerBytes = 64u * 1024 * 1024;
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 template <typename T>
-using Owned = std::unique_ptr<T, GObjectUnref>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using OwnedError = std::unique_ptr<GError, ErrorFree>;
-
-struct BytesUnref {
-    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
+using Owned = shell::GObjectPtr<T>;
 
 struct Answer {
     guint status = 0;
@@ -35,7 +24,7 @@ struct Answer {
 };
 
 [[noreturn]] void fail_with(GError* raw) {
-    const OwnedError error(raw);
+    const shell::GErrorPtr error(raw);
     if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
         throw CommandError("The backend did not answer within " + std::to_string(kTimeoutSeconds) +
                            " seconds.");
@@ -84,7 +73,7 @@ struct Supabase::Session {
         soup_message_headers_replace(headers, "Authorization", bearer.c_str());
         if (prefer) soup_message_headers_replace(headers, "Prefer", std::string(*prefer).c_str());
         if (body != nullptr) {
-            const std::unique_ptr<GBytes, BytesUnref> bytes(
+            const shell::GBytesPtr bytes(
                 g_bytes_new(body->data(), body->size()));
             soup_message_set_request_body_from_bytes(message.get(), "application/json",
                                                      bytes.get());
