@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -93,5 +94,13 @@ class Connection {
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
 };
+
+// The access token of a new account made through the sign-up endpoint.
+inline std::string signed_up_token(Connection& connection) {
+    const auto signup =
+        connection.send(http::verb::post, "/auth/v1/signup", kKey,
+                        R"({"email":"bench@example.com","password":"bench-password"})");
+    return nlohmann::json::parse(signup.body())["access_token"];
+}
 
 }  // namespace quillmoth::backend::bench

@@ -53,10 +53,7 @@ int main() {
     {
         Backend backend(dir);
         Connection connection(backend.port());
-        const auto signup =
-            connection.send(http::verb::post, "/auth/v1/signup", kKey,
-                            R"({"email":"bench@example.com","password":"bench-password"})");
-        const std::string token = json::parse(signup.body())["access_token"];
+        const std::string token = signed_up_token(connection);
         std::vector<std::string> ids;
         for (int batch = 0; batch < kRows / 1000; ++batch) {
             json rows = json::array();

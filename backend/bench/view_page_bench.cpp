@@ -65,10 +65,7 @@ int main() {
     {
         Backend backend(dir);
         Connection connection(backend.port());
-        const auto signup =
-            connection.send(http::verb::post, "/auth/v1/signup", kKey,
-                            R"({"email":"bench@example.com","password":"bench-password"})");
-        const std::string token = json::parse(signup.body())["access_token"];
+        const std::string token = signed_up_token(connection);
         const std::string content = four_k_content();
         const auto made = connection.send(http::verb::post, "/rest/v1/sketches?select=id", token,
                                           json{{"title", "Bench"},

@@ -11,14 +11,7 @@ import { failureText, REQUEST_FAILED, webApi, type WebApi } from './webApi';
 export const SHARE_STILL_PATH = '/api/desktop/share-still';
 
 /** What the editor hands over of the sketch to publish. */
-export interface LocalStill {
-  localKey: string;
-  title: string;
-  width: number;
-  height: number;
-  snapshot: string;
-  thumbnail: string;
-}
+export type LocalStill = Omit<PublishLocalStillArgs, 'rotateToken' | 'userId' | 'updatedAt'>;
 
 export interface PublishOptions {
   rotateToken?: boolean;

@@ -49,6 +49,17 @@ async function canvasBox(page: Page) {
   };
 }
 
+/** A pen stroke from one document point to another with real pointer events. */
+async function drawLine(page: Page, from: [number, number], to: [number, number], steps: number) {
+  const view = await canvasBox(page);
+  const start = view.client(...from);
+  const end = view.client(...to);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps });
+  await page.mouse.up();
+}
+
 describe('the editor screen against the real backend', () => {
   const app = openForSuite(() => serveApp({ webApiOnBackend: true }));
   const chromium = openForSuite(openChromium);
@@ -59,13 +70,7 @@ describe('the editor screen against the real backend', () => {
     const view = await canvasBox(page);
     expect(view.zoom).toBe(1);
 
-    // A pen stroke drawn with real pointer events.
-    const from = view.client(100, 100);
-    const to = view.client(300, 100);
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    await page.mouse.move(to.x, to.y, { steps: 12 });
-    await page.mouse.up();
+    await drawLine(page, [100, 100], [300, 100], 12);
     const probe: [number, number][] = [
       [200, 100],
       [200, 200],
@@ -102,13 +107,7 @@ describe('the editor screen against the real backend', () => {
       origin: app.url,
     });
     await createCloudSketch(page, 120, 80);
-    const view = await canvasBox(page);
-    const from = view.client(20, 40);
-    const to = view.client(100, 40);
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    await page.mouse.move(to.x, to.y, { steps: 8 });
-    await page.mouse.up();
+    await drawLine(page, [20, 40], [100, 40], 8);
 
     const openShare = async () => {
       await page.getByRole('button', { name: 'More' }).click();

@@ -200,6 +200,30 @@ class EditorRoundTrip : public ::testing::Test {
         return {at.x + page_x, at.y + page_y};
     }
 
+    // A new account, then a new local sketch of the test's size open in the editor.
+    static void sign_up_and_open_new_local_sketch(Screen& screen, const std::string& email) {
+        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=sign-in-screen]"); }));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Sign up"); }));
+        screen.fill("Email", email);
+        screen.fill("Password", "secret-password");
+        ASSERT_TRUE(screen.click_button("Create account"));
+        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=library-screen]"); }));
+
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Start sketching"); }, kLongWait));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Custom"); }));
+        screen.fill("Width (px)", std::to_string(kCanvasWidth));
+        screen.fill("Height (px)", std::to_string(kCanvasHeight));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Continue"); }));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Local"); }));
+        ASSERT_TRUE(poll_until(
+            [&] {
+                return screen.has("[data-testid=editor-screen][data-ready=true]") &&
+                       !screen.shows_text("Opening sketch…");
+            },
+            kLongWait))
+            << "the editor did not open";
+    }
+
     // More → png, then the native save dialog: the path is typed into its name field.
     void export_png(Screen& screen, const std::filesystem::path& target) {
         Display* display = desktop_->display();
@@ -245,26 +269,7 @@ TEST_F(EditorRoundTrip, ALocalSketchDrawnWithTheMouseIsSavedAndReopensWithTheSam
     {
         auto app = start("quillmoth-editor-1.log");
         Screen screen(*app);
-        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=sign-in-screen]"); }));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Sign up"); }));
-        screen.fill("Email", "painter@example.com");
-        screen.fill("Password", "secret-password");
-        ASSERT_TRUE(screen.click_button("Create account"));
-        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=library-screen]"); }));
-
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Start sketching"); }, kLongWait));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Custom"); }));
-        screen.fill("Width (px)", std::to_string(kCanvasWidth));
-        screen.fill("Height (px)", std::to_string(kCanvasHeight));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Continue"); }));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Local"); }));
-        ASSERT_TRUE(poll_until(
-            [&] {
-                return screen.has("[data-testid=editor-screen][data-ready=true]") &&
-                       !screen.shows_text("Opening sketch…");
-            },
-            kLongWait))
-            << "the editor did not open";
+        ASSERT_NO_FATAL_FAILURE(sign_up_and_open_new_local_sketch(screen, "painter@example.com"));
 
         // Two strokes with the default pen, drawn with the real mouse.
         const auto [left, top] = screen.canvas_origin();
@@ -371,24 +376,7 @@ TEST_F(EditorRoundTrip, ALocalSketchIsSharedByTheProgramItselfWhenTheWebApiIsUnr
         {{"QUILLMOTH_WEB_BASE_URL", web_base},
          {"QUILLMOTH_PUBLISHING_ENV", (home_.path() / "backend" / "publishing.env").string()}});
     Screen screen(*app);
-    ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=sign-in-screen]"); }));
-    ASSERT_TRUE(poll_until([&] { return screen.click_button("Sign up"); }));
-    screen.fill("Email", "sharer@example.com");
-    screen.fill("Password", "secret-password");
-    ASSERT_TRUE(screen.click_button("Create account"));
-    ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=library-screen]"); }));
-    ASSERT_TRUE(poll_until([&] { return screen.click_button("Start sketching"); }, kLongWait));
-    ASSERT_TRUE(poll_until([&] { return screen.click_button("Custom"); }));
-    screen.fill("Width (px)", std::to_string(kCanvasWidth));
-    screen.fill("Height (px)", std::to_string(kCanvasHeight));
-    ASSERT_TRUE(poll_until([&] { return screen.click_button("Continue"); }));
-    ASSERT_TRUE(poll_until([&] { return screen.click_button("Local"); }));
-    ASSERT_TRUE(poll_until(
-        [&] {
-            return screen.has("[data-testid=editor-screen][data-ready=true]") &&
-                   !screen.shows_text("Opening sketch…");
-        },
-        kLongWait));
+    ASSERT_NO_FATAL_FAILURE(sign_up_and_open_new_local_sketch(screen, "sharer@example.com"));
     const auto [left, top] = screen.canvas_origin();
     const auto [x0, y0] = on_screen(left + 40, top + 50);
     const auto [x1, y1] = on_screen(left + 360, top + 250);
