@@ -137,17 +137,24 @@ describe('publishing a still of a local sketch', () => {
     ]);
   });
 
-  it('passes on the native failure, and an unreachable web API is final outside the host', async () => {
-    const unreachable = (desktop: boolean) =>
-      createPublishing({
-        postJson: () => Promise.reject(new Error('offline')),
-        desktop: () => desktop,
-        userId: async () => owner.userId,
-        publishNative: () => Promise.reject('Invalid still'),
-        now: () => new Date(),
-      });
-    await expect(unreachable(false).publishLocalStill(still())).rejects.toThrow('offline');
-    await expect(unreachable(true).publishLocalStill(still())).rejects.toThrow('Invalid still');
+  it.each([
+    ['an unreachable web API', () => Promise.reject(new Error('offline')), false, 'offline'],
+    ['an unreachable web API', () => Promise.reject(new Error('offline')), true, 'Invalid still'],
+    ['an answer without url or error', () => Promise.resolve({}), false, 'command not found'],
+    ['an answer without url or error', () => Promise.resolve({}), true, 'Invalid still'],
+  ])('after %s (in the host: %s) fails with %s', async (_what, postJson, desktop, failure) => {
+    const publishNative = vi.fn(() =>
+      Promise.reject(desktop ? 'Invalid still' : new Error('command not found')),
+    );
+    const publishing = createPublishing({
+      postJson: postJson as PublishingDeps['postJson'],
+      desktop: () => desktop,
+      userId: async () => 'user-1',
+      publishNative,
+      now: () => new Date(),
+    });
+    await expect(publishing.publishLocalStill(still())).rejects.toThrow(failure);
+    expect(publishNative).toHaveBeenCalledTimes(failure === 'offline' ? 0 : 1);
   });
 });
 
