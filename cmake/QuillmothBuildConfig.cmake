@@ -29,6 +29,7 @@ qm_config_value(QM_PUBLISHABLE_KEY publishableKey)
 qm_config_value(QM_WEB_BASE_URL webBaseUrl)
 qm_config_value(QM_UPDATE_PUBLIC_KEY updatePublicKey)
 qm_config_value(QM_DEV_SERVER_PORT devServerPort)
+qm_config_value(QM_STILL_OWNER_EMAIL stillOwnerEmail)
 
 set(QM_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/build_config.hpp.in"

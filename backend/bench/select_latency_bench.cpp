@@ -1,15 +1,7 @@
 // Select-by-id latency of the table interface against GET /health on the same server (the
 // floor): one keep-alive connection over loopback, 10,000 rows, as a signed-in user (token check,
 // access rule and all). Prints p50, p99, throughput and the ratio of the p50s.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,77 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_backend.hpp"
+
 namespace {
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
+using namespace quillmoth::backend::bench;
 using nlohmann::json;
 
 constexpr int kRows = 10000;
 constexpr int kSamples = 20000;
-constexpr const char* kKey = "bench-publishable-key";
-
-class Backend {
-  public:
-    explicit Backend(const std::filesystem::path& dir) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execl(QM_BACKEND_BINARY, QM_BACKEND_BINARY, "--port", "0", "--data-dir", dir.c_str(),
-                  "--publishable-key", kKey, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        FILE* out = fdopen(fds[0], "r");
-        char line[256] = {};
-        if (!fgets(line, sizeof line, out)) throw std::runtime_error("backend did not start");
-        fclose(out);
-        const std::string text(line);
-        port_ = static_cast<unsigned short>(std::stoi(text.substr(text.rfind(':') + 1)));
-    }
-    ~Backend() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    unsigned short port() const { return port_; }
-
-  private:
-    pid_t pid_ = -1;
-    unsigned short port_ = 0;
-};
-
-class Connection {
-  public:
-    explicit Connection(unsigned short port) : stream_(io_) {
-        stream_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        stream_.socket().set_option(asio::ip::tcp::no_delay(true));
-    }
-    http::response<http::string_body> send(http::verb method, const std::string& target,
-                                           const std::string& token, const std::string& body = {}) {
-        http::request<http::string_body> request{method, target, 11};
-        request.set(http::field::host, "127.0.0.1");
-        request.set("apikey", kKey);
-        request.set(http::field::authorization, "Bearer " + token);
-        request.set(http::field::content_type, "application/json");
-        request.set("prefer", "return=representation");
-        request.keep_alive(true);
-        request.body() = body;
-        request.prepare_payload();
-        http::write(stream_, request);
-        http::response<http::string_body> response;
-        http::read(stream_, buffer_, response);
-        return response;
-    }
-
-  private:
-    asio::io_context io_;
-    beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
-};
 
 struct Stats {
     double p50_us;
@@ -124,10 +53,7 @@ int main() {
     {
         Backend backend(dir);
         Connection connection(backend.port());
-        const auto signup =
-            connection.send(http::verb::post, "/auth/v1/signup", kKey,
-                            R"({"email":"bench@example.com","password":"bench-password"})");
-        const std::string token = json::parse(signup.body())["access_token"];
+        const std::string token = signed_up_token(connection);
         std::vector<std::string> ids;
         for (int batch = 0; batch < kRows / 1000; ++batch) {
             json rows = json::array();

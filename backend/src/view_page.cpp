@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quillmoth/backend/crypto.hpp"
 #include "quillmoth/backend/data_url.hpp"
 #include "quillmoth/backend/table_store.hpp"
 #include "quillmoth/backend/view_cache.hpp"
@@ -20,23 +21,40 @@ bool plausible_token(std::string_view token) {
            });
 }
 
+constexpr std::string_view kStyle =
+    "body{margin:0;background:#f4f4f5;font-family:system-ui,sans-serif;color:#18181b;"
+    "display:flex;flex-direction:column;align-items:center;padding:32px 16px}"
+    "img{max-width:100%;height:auto;background:#fff;box-shadow:0 1px 3px rgba(0,0,0,.15)}"
+    "h1{font-size:1.25rem}";
+
 std::string page(const std::string& title, const std::string& body) {
     return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
            "content=\"width=device-width, initial-scale=1\"><title>" +
-           html_escape(title) +
-           "</"
-           "title><style>body{margin:0;background:#f4f4f5;font-family:system-ui,sans-serif;color:#"
-           "18181b;"
-           "display:flex;flex-direction:column;align-items:center;padding:32px 16px}"
-           "img{max-width:100%;height:auto;background:#fff;box-shadow:0 1px 3px rgba(0,0,0,.15)}"
-           "h1{font-size:1.25rem}</style></head><body>" +
+           html_escape(title) + "</title><style>" + std::string(kStyle) + "</style></head><body>" +
            body + "</body></html>";
 }
 
+// The page runs no script and loads nothing but its own picture and its own style sheet.
+const std::string& page_policy() {
+    static const std::string policy =
+        "default-src 'none'; img-src 'self'; style-src 'sha256-" +
+        crypto::base64_encode(crypto::sha256(kStyle)) +
+        "'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+    return policy;
+}
+
+HttpResponse view_html(const HttpRequest& request, Status status, const std::string& title,
+                       const std::string& body) {
+    HttpResponse response = html_response(request, status, page(title, body));
+    response.set("content-security-policy", page_policy());
+    response.set("x-content-type-options", "nosniff");
+    response.set("referrer-policy", "no-referrer");
+    return response;
+}
+
 HttpResponse not_found_page(const HttpRequest& request) {
-    return html_response(request, Status::not_found,
-                         page("Sketch not found - Quillmoth",
-                              "<h1>Sketch not found</h1><p>This link is no longer active.</p>"));
+    return view_html(request, Status::not_found, "Sketch not found - Quillmoth",
+                     "<h1>Sketch not found</h1><p>This link is no longer active.</p>");
 }
 
 // The sketch of the token's enabled link, or none.
@@ -132,8 +150,8 @@ std::optional<Routed> answer_view_page(const HttpRequest& request, Service& serv
     const std::string_view path = path_of(request);
     if (path.rfind(kViewPrefix, 0) != 0) return std::nullopt;
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
-        return html_response(request, Status::method_not_allowed,
-                             page("Quillmoth", "<h1>Method not allowed</h1>"));
+        return view_html(request, Status::method_not_allowed, "Quillmoth",
+                         "<h1>Method not allowed</h1>");
     }
     std::string_view rest = path.substr(kViewPrefix.size());
     const bool image = rest.size() > 6 && rest.substr(rest.size() - 6) == "/image";
@@ -156,12 +174,10 @@ std::optional<Routed> answer_view_page(const HttpRequest& request, Service& serv
     });
     const std::string title =
         (*sketch)["title"].is_string() ? (*sketch)["title"].get<std::string>() : "Untitled sketch";
-    return html_response(
-        request, Status::ok,
-        page(title + " - Quillmoth",
-             "<h1>" + html_escape(title) + "</h1><img alt=\"" + html_escape(title) +
-                 "\" src=\"/view/" + token + "/image\" width=\"" +
-                 std::to_string((*sketch)["width"].get<std::int64_t>()) + "\">"));
+    return view_html(request, Status::ok, title + " - Quillmoth",
+                     "<h1>" + html_escape(title) + "</h1><img alt=\"" + html_escape(title) +
+                         "\" src=\"/view/" + token + "/image\" width=\"" +
+                         std::to_string((*sketch)["width"].get<std::int64_t>()) + "\">");
 }
 
 }  // namespace quillmoth::backend

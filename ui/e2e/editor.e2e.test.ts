@@ -6,6 +6,7 @@ import { openChromium } from './harness';
 import { openSignedUp } from './support/account';
 import { serveApp } from './support/app';
 import { createCloudSketch } from './support/editor';
+import { decodePngInPage } from './support/png';
 import { openForSuite } from './support/suite';
 
 /** Grey levels (0 black .. 255 white) of the shown canvas at document points. */
@@ -48,6 +49,17 @@ async function canvasBox(page: Page) {
   };
 }
 
+/** A pen stroke from one document point to another with real pointer events. */
+async function drawLine(page: Page, from: [number, number], to: [number, number], steps: number) {
+  const view = await canvasBox(page);
+  const start = view.client(...from);
+  const end = view.client(...to);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps });
+  await page.mouse.up();
+}
+
 describe('the editor screen against the real backend', () => {
   const app = openForSuite(() => serveApp({ webApiOnBackend: true }));
   const chromium = openForSuite(openChromium);
@@ -58,13 +70,7 @@ describe('the editor screen against the real backend', () => {
     const view = await canvasBox(page);
     expect(view.zoom).toBe(1);
 
-    // A pen stroke drawn with real pointer events.
-    const from = view.client(100, 100);
-    const to = view.client(300, 100);
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    await page.mouse.move(to.x, to.y, { steps: 12 });
-    await page.mouse.up();
+    await drawLine(page, [100, 100], [300, 100], 12);
     const probe: [number, number][] = [
       [200, 100],
       [200, 200],
@@ -92,6 +98,74 @@ describe('the editor screen against the real backend', () => {
       expect(Math.abs(after.x - before.x)).toBeLessThan(1);
       expect(Math.abs(after.y - before.y)).toBeLessThan(1);
     }
+    await page.close();
+  });
+
+  it('shares a cloud sketch through a public link that shows its export, until the link is reset', async () => {
+    const page = await openSignedUp(chromium.browser, app.url, 'sharer@example.com');
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], {
+      origin: app.url,
+    });
+    await createCloudSketch(page, 120, 80);
+    await drawLine(page, [20, 40], [100, 40], 8);
+
+    const openShare = async () => {
+      await page.getByRole('button', { name: 'More' }).click();
+      await page.getByRole('menuitem', { name: 'Share' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Share sketch' });
+      await dialog.getByTestId('share-url').waitFor();
+      return dialog;
+    };
+    const dialog = await openShare();
+    expect(await dialog.textContent()).toContain(
+      'Share “Untitled sketch” with a public view-only link.',
+    );
+    const url = (await dialog.getByTestId('share-url').textContent()) ?? '';
+    expect(url).toMatch(new RegExp(`^${app.backend.url}/view/[0-9a-f]{32}$`));
+    await dialog.getByRole('button', { name: 'Copy link' }).click();
+    await dialog.getByRole('button', { name: 'Copied!' }).waitFor();
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(url);
+    expect(
+      await dialog
+        .getByRole('button', { name: /^Share on / })
+        .evaluateAll((nodes) => nodes.map((node) => node.getAttribute('aria-label'))),
+    ).toEqual([
+      'Share on X',
+      'Share on Facebook',
+      'Share on LinkedIn',
+      'Share on Reddit',
+      'Share on WhatsApp',
+      'Share on Email',
+    ]);
+
+    // Anyone with the link sees what the editor exports.
+    const visitor = await chromium.browser.newPage();
+    expect((await visitor.goto(url))?.status()).toBe(200);
+    const shown = await visitor.request.get(`${url}/image`);
+    const picture = await decodePngInPage(page, await shown.body());
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await page.getByRole('button', { name: 'More' }).click();
+    const download = page.waitForEvent('download');
+    await page.getByRole('menuitem', { name: /^png/ }).click();
+    const exported = await (await download).createReadStream();
+    const chunks: Buffer[] = [];
+    for await (const chunk of exported) chunks.push(chunk as Buffer);
+    expect(picture).toEqual(await decodePngInPage(page, Buffer.concat(chunks)));
+
+    // Opening again keeps the link and counts the visit; a reset replaces it.
+    const again = await openShare();
+    expect(await again.getByTestId('share-url').textContent()).toBe(url);
+    expect(await again.getByTestId('share-views').textContent()).toBe('Viewed 1 time');
+    await again.getByRole('button', { name: 'Reset link' }).click();
+    await again.getByRole('button', { name: 'Reset', exact: true }).click();
+    await page.waitForFunction(
+      (old) => document.querySelector('[data-testid=share-url]')?.textContent !== old,
+      url,
+    );
+    expect((await visitor.goto(url))?.status()).toBe(404);
+    const fresh = (await again.getByTestId('share-url').textContent()) ?? '';
+    expect((await visitor.goto(fresh))?.status()).toBe(200);
+    await visitor.close();
     await page.close();
   });
 });

@@ -35,6 +35,11 @@ describe('public view pages', () => {
     const page = await fetch(`${backend.url}/view/${token}`);
     expect(page.status).toBe(200);
     expect(await page.text()).toContain('Tiny &lt;b&gt;');
+    expect(page.headers.get('content-type')).toBe('text/html; charset=utf-8');
+    expect(page.headers.get('x-content-type-options')).toBe('nosniff');
+    const policy = page.headers.get('content-security-policy') ?? '';
+    expect(policy).toMatch(/^default-src 'none'; img-src 'self'; style-src 'sha256-[\w+/=]+'/);
+    expect(policy).not.toContain('script');
     const image = await fetch(`${backend.url}/view/${token}/image`);
     expect(image.headers.get('content-type')).toBe('image/png');
     const png = Buffer.from(await image.arrayBuffer());
@@ -55,7 +60,9 @@ describe('public view pages', () => {
       '/view/not-a-token',
       `/view/${'0'.repeat(32)}`,
     ]) {
-      expect((await fetch(`${backend.url}${target}`)).status, target).toBe(404);
+      const missing = await fetch(`${backend.url}${target}`);
+      expect(missing.status, target).toBe(404);
+      expect(missing.headers.get('content-security-policy'), target).toContain("'none'");
     }
   });
 

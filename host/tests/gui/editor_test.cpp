@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -176,10 +178,12 @@ class EditorRoundTrip : public ::testing::Test {
         desktop_.emplace(1440, 900, home_.path());
     }
 
-    std::unique_ptr<RunningApp> start(const std::string& log_name) {
-        auto app =
-            std::make_unique<RunningApp>(*desktop_, home_.path(), log_name, RunningApp::binary(),
-                                         backend_->program_environment());
+    std::unique_ptr<RunningApp> start(const std::string& log_name,
+                                      const std::map<std::string, std::string>& extra_env = {}) {
+        auto env = backend_->program_environment();
+        for (const auto& [name, value] : extra_env) env[name] = value;
+        auto app = std::make_unique<RunningApp>(*desktop_, home_.path(), log_name,
+                                                RunningApp::binary(), env);
         const X11Inspector screen(desktop_->display());
         window_ = None;
         EXPECT_TRUE(poll_until([&] {
@@ -194,6 +198,30 @@ class EditorRoundTrip : public ::testing::Test {
     std::pair<int, int> on_screen(int page_x, int page_y) const {
         const auto at = X11Inspector(desktop_->display()).geometry(window_);
         return {at.x + page_x, at.y + page_y};
+    }
+
+    // A new account, then a new local sketch of the test's size open in the editor.
+    static void sign_up_and_open_new_local_sketch(Screen& screen, const std::string& email) {
+        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=sign-in-screen]"); }));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Sign up"); }));
+        screen.fill("Email", email);
+        screen.fill("Password", "secret-password");
+        ASSERT_TRUE(screen.click_button("Create account"));
+        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=library-screen]"); }));
+
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Start sketching"); }, kLongWait));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Custom"); }));
+        screen.fill("Width (px)", std::to_string(kCanvasWidth));
+        screen.fill("Height (px)", std::to_string(kCanvasHeight));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Continue"); }));
+        ASSERT_TRUE(poll_until([&] { return screen.click_button("Local"); }));
+        ASSERT_TRUE(poll_until(
+            [&] {
+                return screen.has("[data-testid=editor-screen][data-ready=true]") &&
+                       !screen.shows_text("Opening sketch…");
+            },
+            kLongWait))
+            << "the editor did not open";
     }
 
     // More → png, then the native save dialog: the path is typed into its name field.
@@ -241,26 +269,7 @@ TEST_F(EditorRoundTrip, ALocalSketchDrawnWithTheMouseIsSavedAndReopensWithTheSam
     {
         auto app = start("quillmoth-editor-1.log");
         Screen screen(*app);
-        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=sign-in-screen]"); }));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Sign up"); }));
-        screen.fill("Email", "painter@example.com");
-        screen.fill("Password", "secret-password");
-        ASSERT_TRUE(screen.click_button("Create account"));
-        ASSERT_TRUE(poll_until([&] { return screen.has("[data-testid=library-screen]"); }));
-
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Start sketching"); }, kLongWait));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Custom"); }));
-        screen.fill("Width (px)", std::to_string(kCanvasWidth));
-        screen.fill("Height (px)", std::to_string(kCanvasHeight));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Continue"); }));
-        ASSERT_TRUE(poll_until([&] { return screen.click_button("Local"); }));
-        ASSERT_TRUE(poll_until(
-            [&] {
-                return screen.has("[data-testid=editor-screen][data-ready=true]") &&
-                       !screen.shows_text("Opening sketch…");
-            },
-            kLongWait))
-            << "the editor did not open";
+        ASSERT_NO_FATAL_FAILURE(sign_up_and_open_new_local_sketch(screen, "painter@example.com"));
 
         // Two strokes with the default pen, drawn with the real mouse.
         const auto [left, top] = screen.canvas_origin();
@@ -340,6 +349,74 @@ TEST_F(EditorRoundTrip, ALocalSketchDrawnWithTheMouseIsSavedAndReopensWithTheSam
     EXPECT_EQ(read_text(exports / "reopened.png"), read_text(exports / "drawn.png"));
     const Picture reopened = read_png(exports / "reopened.png");
     EXPECT_EQ(reopened.marked, drawn.marked);
+
+    app->close_window();
+    EXPECT_EQ(app->process().wait_for_exit(), 0);
+}
+
+// The status of a public view on the backend, and its picture saved to `file` when it shows one.
+int view_status(const RunningBackend& backend, const std::string& token,
+                const std::filesystem::path& file = {}) {
+    const HttpAnswer page = http_request(backend.port(), "GET", "/view/" + token);
+    if (page.status == 200 && !file.empty()) {
+        std::ofstream(file, std::ios::binary)
+            << http_request(backend.port(), "GET", "/view/" + token + "/image").body;
+    }
+    return page.status;
+}
+
+TEST_F(EditorRoundTrip, ALocalSketchIsSharedByTheProgramItselfWhenTheWebApiIsUnreachable) {
+    const auto exports = home_.path() / "exports";
+    std::filesystem::create_directories(exports);
+    // Nothing answers at the web base, so the page hands the publication to the program, which
+    // reads the backend's settings file.
+    const std::string web_base = "http://127.0.0.1:" + std::to_string(free_port());
+    auto app = start(
+        "quillmoth-share.log",
+        {{"QUILLMOTH_WEB_BASE_URL", web_base},
+         {"QUILLMOTH_PUBLISHING_ENV", (home_.path() / "backend" / "publishing.env").string()}});
+    Screen screen(*app);
+    ASSERT_NO_FATAL_FAILURE(sign_up_and_open_new_local_sketch(screen, "sharer@example.com"));
+    const auto [left, top] = screen.canvas_origin();
+    const auto [x0, y0] = on_screen(left + 40, top + 50);
+    const auto [x1, y1] = on_screen(left + 360, top + 250);
+    Input(desktop_->display()).drag(x0, y0, x1, y1);
+    ASSERT_TRUE(poll_until(
+        [&] {
+            return screen.attribute("[data-testid=save-button]", "data-unsaved") == "false" &&
+                   sketch_files(home_.path()).size() == 1;
+        },
+        kLongWait));
+    export_png(screen, exports / "drawn.png");
+
+    const auto shown_url = [&] {
+        const Json url = app->page().execute(
+            "return document.querySelector('[data-testid=share-url]')?.textContent ?? null;");
+        return url.is_string() ? url.get<std::string>() : std::string();
+    };
+    ASSERT_TRUE(poll_until([&] { return screen.click_button("More"); }));
+    ASSERT_TRUE(poll_until([&] { return screen.click_button("Share"); }));
+    ASSERT_TRUE(poll_until([&] { return !shown_url().empty(); }, kLongWait))
+        << app->page().execute("return document.querySelector('[role=dialog]')?.textContent;");
+    const std::string url = shown_url();
+    const std::string prefix = web_base + "/view/";
+    ASSERT_EQ(url.rfind(prefix, 0), 0U) << url;
+    const std::string token = url.substr(prefix.size());
+    ASSERT_EQ(token.size(), 32U);
+
+    // The still shows what the editor exports (as a JPEG, so only nearly the same pixels).
+    ASSERT_EQ(view_status(*backend_, token, exports / "still.jpg"), 200);
+    const Picture drawn = read_png(exports / "drawn.png");
+    const Picture still = read_png(exports / "still.jpg");
+    EXPECT_EQ(still.width, kCanvasWidth);
+    EXPECT_EQ(still.height, kCanvasHeight);
+    EXPECT_NEAR(still.marked, drawn.marked, drawn.marked / 10);
+
+    ASSERT_TRUE(screen.click_button("Reset link"));
+    ASSERT_TRUE(poll_until([&] { return screen.click_button("Reset"); }));
+    ASSERT_TRUE(poll_until([&] { return !shown_url().empty() && shown_url() != url; }, kLongWait));
+    EXPECT_EQ(view_status(*backend_, token), 404);
+    EXPECT_EQ(view_status(*backend_, shown_url().substr(prefix.size())), 200);
 
     app->close_window();
     EXPECT_EQ(app->process().wait_for_exit(), 0);

@@ -15,6 +15,7 @@ import { EditorHeader, useGridSetting, useStabilizeSetting } from './header';
 import { LayerPanel } from './layers';
 import { EditorOverlays, type TextEditTarget } from './overlays';
 import { useSaveController } from './save';
+import { useShareEntry } from './share';
 import { runShortcut, useShortcuts, type ShortcutState } from './shortcuts';
 import { ToolColumn, useToolState } from './tools';
 import { CanvasView, canvasCursor, useCanvasPointer, useCanvasView } from './view';
@@ -49,6 +50,12 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const save = useSaveController({ launch, engine, loaded, dirtyStamp: view.dirtyStamp });
   const [stabilize, setStabilize] = useStabilizeSetting(engine);
   const grid = useGridSetting();
+  const share = useShareEntry({
+    title: save.title,
+    storage: launch.storage,
+    engine,
+    ensureSketchId: save.ensureSketchId,
+  });
   const windowHeight = useWindowHeight();
   const [zoomPopoverOpen, setZoomPopoverOpen] = useState(false);
   const [textEdit, setTextEdit] = useState<TextEditTarget | null>(null);
@@ -154,6 +161,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
         onZoomChange={canvasView.setZoom}
         onZoomLockedChange={canvasView.setZoomLocked}
         onZoomPopoverChange={setZoomPopoverOpen}
+        onShare={share.onShare}
       />
       <div className="flex min-h-0 flex-1">
         <div data-editor-chrome="" className="flex shrink-0">
@@ -216,6 +224,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
           <LayerPanel engine={engine} view={view} />
         </div>
       </div>
+      {share.dialog}
     </div>
   );
 }

@@ -11,6 +11,7 @@
 #include "quillmoth/backend/secrets.hpp"
 #include "quillmoth/backend/throttle.hpp"
 #include "quillmoth/backend/view_cache.hpp"
+#include "quillmoth/build_config.hpp"
 
 namespace quillmoth::backend {
 
@@ -31,7 +32,7 @@ struct ServiceSettings {
     bool confirm_email = false;
     std::vector<std::string> redirect_origins;
     std::string public_url;  // no trailing slash
-    std::string service_account_email = "local-share-stills@quillmoth.invalid";
+    std::string service_account_email{build_config::kStillOwnerEmail};
     std::filesystem::path data_dir;  // releases of the update feed live in its `releases` folder
     bool open_mailbox = false;       // the mailbox page answers without the service credential
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "quillmoth/desktop/json.hpp"
@@ -20,8 +21,22 @@ struct PublishLocalStill {
     std::string updated_at;
 };
 
-// Publishes the still and answers the public link record. Not available in this build yet: it
-// fails with a fixed text so that callers fall back to their own error handling.
+// Where the fallback finds the backend and whom the published stills belong to.
+struct PublishingSetup {
+    std::filesystem::path settings_file;  // dotenv text with the backend URL and service credential
+    std::string still_owner_email;        // the reserved address of the internal account
+    std::string web_base_url;             // public links are this + "/view/" + token
+};
+
+// The setup of this program: the settings file the local backend writes (see settings_file.hpp),
+// the reserved address of the build and the web base URL the program runs with.
+[[nodiscard]] PublishingSetup default_publishing_setup();
+
+// Publishes the still as a row owned by the internal account, with a public link to it, and
+// answers {enabled, token, url, viewCount}. Throws CommandError with the text the page shows.
+// Blocks on network requests: it must not run on the window's thread.
+[[nodiscard]] Json publish_local_share_still(const PublishLocalStill& request,
+                                             const PublishingSetup& setup);
 [[nodiscard]] Json publish_local_share_still(const PublishLocalStill& request);
 
 }  // namespace quillmoth::share_still

@@ -1,0 +1,1 @@
+export { useShareEntry } from './useShareEntry';
