@@ -3,15 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { core } from './support/loadCore.mjs';
+import { quietEngine } from './support/quietEngine.mjs';
 
-function makeEngine(width, height) {
-  return new core.SketchEngine(width, height, {
-    canvas: null,
-    randomSeed: 5,
-    scheduler: { requestSoon() {}, requestFrame() {}, cancelFrame() {} },
-    imageDecoder: { decode() {} },
-  });
-}
+const makeEngine = (width, height) => quietEngine(width, height, 5);
 
 test('every operation the table gives the page is a method of the engine', () => {
   const table = core.engineOperations();
