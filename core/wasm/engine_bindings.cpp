@@ -345,22 +345,24 @@ class WasmSketchEngine {
     bool collabActive() const { return engine_->collabActive(); }
     double historyDepth() const { return static_cast<double>(engine_->history().depth()); }
 
-    std::string tool() const { return engine_->tool; }
-    void setTool(std::string value) { engine_->tool = std::move(value); }
+    std::string tool() const { return engine_->tool(); }
+    void setTool(std::string value) { engine_->setTool(std::move(value)); }
     val colorRgb() const {
         val rgb = val::array();
-        for (const int c : engine_->colorRgb) rgb.call<void>("push", c);
+        for (const int c : engine_->colorRgb()) rgb.call<void>("push", c);
         return rgb;
     }
     void setColorRgb(val rgb) {
-        for (std::size_t i = 0; i < 3; ++i) engine_->colorRgb[i] = rgb[i].as<int>();
+        std::array<int, 3> next{};
+        for (std::size_t i = 0; i < 3; ++i) next[i] = rgb[i].as<int>();
+        engine_->setColorRgb(next);
     }
-    double brushSize() const { return engine_->brushSize; }
-    void setBrushSize(double v) { engine_->brushSize = v; }
-    double opacity() const { return engine_->opacity; }
-    void setOpacity(double v) { engine_->opacity = v; }
-    double hardness() const { return engine_->hardness; }
-    void setHardness(double v) { engine_->hardness = v; }
+    double brushSize() const { return engine_->brushSize(); }
+    void setBrushSize(double v) { engine_->setBrushSize(v); }
+    double opacity() const { return engine_->opacity(); }
+    void setOpacity(double v) { engine_->setOpacity(v); }
+    double hardness() const { return engine_->hardness(); }
+    void setHardness(double v) { engine_->setHardness(v); }
     val brushId() const { return optionalString(engine_->brushId); }
     void setBrushId(val v) { engine_->brushId = stringOrNone(v); }
     val selectedTextLayerId() const { return optionalString(engine_->selectedTextLayerId); }

@@ -1,4 +1,5 @@
 // Layers, reference pictures, content, history, pictures and the tool's colour and size.
+#include <array>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -204,15 +205,17 @@ void addToolStateOperations(OperationList& ops) {
           optional("opacity", "number"), optional("hardness", "number")},
          "Sets the tool, its colour, size, opacity (0..1) and hardness; others keep.",
          act([](SketchEngine& e, const Json& a) {
-             if (a.contains("tool")) e.tool = str(a, "tool");
+             if (a.contains("tool")) e.setTool(str(a, "tool"));
              if (a.contains("colorRgb")) {
+                 std::array<int, 3> rgb{};
                  for (std::size_t i = 0; i < 3; ++i) {
-                     e.colorRgb[i] = static_cast<int>(a.at("colorRgb")[i].get<double>());
+                     rgb[i] = static_cast<int>(a.at("colorRgb")[i].get<double>());
                  }
+                 e.setColorRgb(rgb);
              }
-             if (a.contains("brushSize")) e.brushSize = num(a, "brushSize");
-             if (a.contains("opacity")) e.opacity = num(a, "opacity");
-             if (a.contains("hardness")) e.hardness = num(a, "hardness");
+             if (a.contains("brushSize")) e.setBrushSize(num(a, "brushSize"));
+             if (a.contains("opacity")) e.setOpacity(num(a, "opacity"));
+             if (a.contains("hardness")) e.setHardness(num(a, "hardness"));
          })});
 }
 
