@@ -18,6 +18,7 @@
 #include "brush_commands.hpp"
 #include "bundled_fonts.hpp"
 #include "quillmoth/engine/content_format.hpp"
+#include "quillmoth/engine/operations.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/engine/version.hpp"
 #include "quillmoth/raster/data_url.hpp"
@@ -32,7 +33,9 @@ std::string usage() {
            "       quillmoth-cli render CONTENT_FILE --width W --height H [-o OUT.png]\n"
            "                     [--thumbnail OUT.jpg] [--no-fonts]\n"
            "       quillmoth-cli replay SCRIPT --width W --height H [-o OUT.png]\n"
-           "                     [--content OUT.json] [--report] [--seed N] [--no-fonts]\n" +
+           "                     [--content OUT.json] [--report] [--seed N] [--no-fonts]\n"
+           "       quillmoth-cli replay --help\n"
+           "       quillmoth-cli operations --typescript\n" +
            quillmoth::cli::brushCommandsUsage() +
            "\n"
            "The Quillmoth drawing core on the command line.\n"
@@ -45,15 +48,25 @@ std::string usage() {
            "           --report, a JSON summary of the document on standard output. SCRIPT\n"
            "           may be - for standard input. --seed sets the seed of the layer ids\n"
            "           (default 1).\n"
+           "  replay --help  list the operations a script can name\n"
+           "  operations --typescript  print the page's declarations of the engine operations\n"
            "  --no-fonts  draw no text glyphs: text layers keep the fixed measures a page\n"
            "              without a drawing context uses (as the page's core replays do);\n"
            "              otherwise text draws with the fonts in the program's fonts folder\n"
            "              or in ../share/quillmoth/fonts\n"
            "  --version   print the version and exit\n"
-           "  --help      print this text and exit\n"
+           "  --help      print this text and exit\n";
+}
+
+std::string replayHelp() {
+    return "usage: quillmoth-cli replay SCRIPT --width W --height H [-o OUT.png]\n"
+           "                     [--content OUT.json] [--report] [--seed N] [--no-fonts]\n"
            "\n"
-           "Operations (arguments name:type, [optional]):\n" +
-           qe::replayOperationsHelp();
+           "Each line of SCRIPT is one JSON object: {\"op\": \"<operation>\", ...arguments by "
+           "name}.\n"
+           "\n"
+           "Operations (arguments name:type, [optional], =default):\n" +
+           qe::operationsHelp();
 }
 
 class UsageError : public std::runtime_error {
@@ -192,6 +205,14 @@ int run(std::span<const std::string_view> args) {
     }
     if (args[0] == "--version") {
         std::cout << quillmoth::engine::core_version() << '\n';
+        return 0;
+    }
+    if (args[0] == "replay" && args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::cout << replayHelp();
+        return 0;
+    }
+    if (args[0] == "operations" && args.size() == 2 && args[1] == "--typescript") {
+        std::cout << qe::operationsTypeScript();
         return 0;
     }
     if (quillmoth::cli::isBrushCommand(args[0])) {

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "operation_bindings.hpp"
 #include "quillmoth/brush/brush_images.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/brush/gpu_compositor.hpp"
@@ -344,22 +345,24 @@ class WasmSketchEngine {
     bool collabActive() const { return engine_->collabActive(); }
     double historyDepth() const { return static_cast<double>(engine_->history().depth()); }
 
-    std::string tool() const { return engine_->tool; }
-    void setTool(std::string value) { engine_->tool = std::move(value); }
+    std::string tool() const { return engine_->tool(); }
+    void setTool(std::string value) { engine_->setTool(std::move(value)); }
     val colorRgb() const {
         val rgb = val::array();
-        for (const int c : engine_->colorRgb) rgb.call<void>("push", c);
+        for (const int c : engine_->colorRgb()) rgb.call<void>("push", c);
         return rgb;
     }
     void setColorRgb(val rgb) {
-        for (std::size_t i = 0; i < 3; ++i) engine_->colorRgb[i] = rgb[i].as<int>();
+        std::array<int, 3> next{};
+        for (std::size_t i = 0; i < 3; ++i) next[i] = rgb[i].as<int>();
+        engine_->setColorRgb(next);
     }
-    double brushSize() const { return engine_->brushSize; }
-    void setBrushSize(double v) { engine_->brushSize = v; }
-    double opacity() const { return engine_->opacity; }
-    void setOpacity(double v) { engine_->opacity = v; }
-    double hardness() const { return engine_->hardness; }
-    void setHardness(double v) { engine_->hardness = v; }
+    double brushSize() const { return engine_->brushSize(); }
+    void setBrushSize(double v) { engine_->setBrushSize(v); }
+    double opacity() const { return engine_->opacity(); }
+    void setOpacity(double v) { engine_->setOpacity(v); }
+    double hardness() const { return engine_->hardness(); }
+    void setHardness(double v) { engine_->setHardness(v); }
     val brushId() const { return optionalString(engine_->brushId); }
     void setBrushId(val v) { engine_->brushId = stringOrNone(v); }
     val selectedTextLayerId() const { return optionalString(engine_->selectedTextLayerId); }
@@ -396,34 +399,19 @@ class WasmSketchEngine {
     void setOnDirty(val fn) { engine_->onDirty = jsCallback(callbacks_.dirty = fn); }
 
     // ---- operations ----
-    void addLayer() { engine_->addLayer(); }
-    void removeLayer(std::string id) { engine_->removeLayer(id); }
-    void toggleLayerVisibility(std::string id) { engine_->toggleLayerVisibility(id); }
-    void renameLayer(std::string id, std::string name) { engine_->renameLayer(id, name); }
-    void reorderLayer(std::string moved, std::string target) {
-        engine_->reorderLayer(moved, target);
-    }
-    void setLayerOpacity(std::string id, double value, val gesture) {
-        engine_->setLayerOpacity(id, value, gesture.isTrue());
-    }
-    void setActiveLayer(std::string id) { engine_->setActiveLayer(id); }
-    void clearAll() { engine_->clearAll(); }
     void addReference(val image, val done) {
         engine_->addReference(importedImage(image), completion(std::move(done)));
     }
-    void beginReferenceTransform(std::string id) { engine_->beginReferenceTransform(id); }
     void updateReferencePlacement(std::string id, val box) {
-        engine_->updateReferencePlacement(id, {box["x1"].as<double>(), box["y1"].as<double>(),
-                                               box["x2"].as<double>(), box["y2"].as<double>()});
+        nlohmann::json arguments = {{"layerId", id}};
+        for (const char* corner : {"x1", "y1", "x2", "y2"}) {
+            if (box[corner].isNumber()) arguments[corner] = box[corner].as<double>();
+        }
+        quillmoth::wasm::runTableOperation(*engine_, "updateReferencePlacement", arguments);
     }
-    void commitReferenceTransform() { engine_->commitReferenceTransform(); }
     void applyReference(val image, val done) {
         engine_->applyReference(importedImage(image), completion(std::move(done)));
     }
-    void rememberPreTextActiveLayer() { engine_->rememberPreTextActiveLayer(); }
-    void rememberPreShapeActiveLayer() { engine_->rememberPreShapeActiveLayer(); }
-    void restoreActiveLayerAfterText() { engine_->restoreActiveLayerAfterText(); }
-    void restoreActiveLayerAfterShape() { engine_->restoreActiveLayerAfterShape(); }
 
     std::string serializeDocument() const {
         try {
@@ -435,19 +423,11 @@ class WasmSketchEngine {
     void loadDocument(std::string content, val done) {
         engine_->loadDocument(content, completion(std::move(done)));
     }
-    void undo() { engine_->undo(); }
-    void redo() { engine_->redo(); }
-    void commitVectorTransform() { engine_->commitVectorTransform(); }
 
     // ---- fill and liquify ----
-    bool performFill(std::string id, double x, double y, bool isBackground) {
-        return engine_->performFill(id, x, y, isBackground);
-    }
     void applyCollabFill(val payload) {
         engine_->applyCollabFill(quillmoth::wasm::tool_ops::jsonFromJs(payload));
     }
-    void captureLiquifyBaseline() { engine_->captureLiquifyBaseline(); }
-    bool beginLiquifyStroke() { return engine_->beginLiquifyStroke(); }
     // Stamp parameters as a plain object; an unknown mode is ignored like any invalid request.
     void applyLiquify(double x, double y, val params) {
         if (!isObject(params) || params["mode"].typeOf().as<std::string>() != "string") return;
@@ -464,8 +444,6 @@ class WasmSketchEngine {
         stamp.dirY = numberOr(params["dirY"], stamp.dirY);
         engine_->applyLiquify(x, y, stamp);
     }
-    void endLiquifyStroke() { engine_->endLiquifyStroke(); }
-    void clearLiquifySession() { engine_->clearLiquifySession(); }
 
     val compositeCanvas() const {
         const auto composite = engine_->compositeCanvas();
@@ -496,7 +474,6 @@ class WasmSketchEngine {
         if (compositor == nullptr) return val::null();
         return bytesToJs(compositor->readDisplayPixels());
     }
-    void requestRender() { engine_->requestRender(); }
     void destroy() { engine_->destroy(); }
 
     // ---- the text port as text layers use it (for checks of the page's text drawing) ----
@@ -525,23 +502,16 @@ class WasmSketchEngine {
     }
 
     // ---- strokes and pointer input (point lists as Float64Array: x, y, pressure, time) ----
-    void beginStroke(double x, double y, double pressure, double time, std::string pointerType) {
-        engine_->beginStroke(strokePoint(x, y, pressure, time), pointerType);
-    }
     void addStrokePoints(val flat) {
         const std::vector<double> v = emscripten::convertJSArrayToNumberVector<double>(flat);
-        std::vector<quillmoth::brush::StrokePoint> points;
-        points.reserve(v.size() / 4);
+        nlohmann::json points = nlohmann::json::array();
         for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
-            points.push_back(strokePoint(v[i], v[i + 1], v[i + 2], v[i + 3]));
+            points.push_back(
+                {{"x", v[i]}, {"y", v[i + 1]}, {"pressure", v[i + 2]}, {"time", v[i + 3]}});
         }
-        engine_->addStrokePoints(points);
+        quillmoth::wasm::runTableOperation(*engine_, "addStrokePoints", {{"points", points}});
     }
-    void endStroke() { engine_->endStroke(); }
-    void cancelStroke() { engine_->cancelStroke(); }
     double lastPressure() const { return engine_->lastPressure(); }
-    void setStabilizeAmount(double value) { engine_->setStabilizeAmount(value); }
-    void setMirror(std::string mode, double x, double y) { engine_->setMirror(mode, x, y); }
     void setBrush(std::string definition, val stampImageDataUrl) {
         const auto record = quillmoth::brush::readJson<quillmoth::brush::OrderedJson>(definition);
         if (!record) throwJsError("setBrush: the definition is not JSON");
@@ -553,25 +523,28 @@ class WasmSketchEngine {
             throwJsError(error.what());
         }
     }
-    void clearBrush() { engine_->clearBrush(); }
     // A missing pressure is NaN.
-    void pointerDown(val e) { engine_->pointerDown(pointerInput(e)); }
     void pointerMove(val e, val coalesced) {
-        std::vector<quillmoth::engine::PointerSample> samples;
+        nlohmann::json arguments = nlohmann::json::object();
+        for (const char* field :
+             {"x", "y", "pointerType", "pressure", "button", "buttons", "time"}) {
+            const val value = e[field];
+            if (value.isNumber()) arguments[field] = value.as<double>();
+            if (value.isString()) arguments[field] = value.as<std::string>();
+        }
         if (!coalesced.isUndefined() && !coalesced.isNull()) {
             const std::vector<double> v =
                 emscripten::convertJSArrayToNumberVector<double>(coalesced);
-            samples.reserve(v.size() / 4);
+            nlohmann::json samples = nlohmann::json::array();
             for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
-                quillmoth::engine::PointerSample sample{v[i], v[i + 1], {}, v[i + 3], {}};
-                if (!std::isnan(v[i + 2])) sample.pressure = v[i + 2];
-                samples.push_back(sample);
+                nlohmann::json sample = {{"x", v[i]}, {"y", v[i + 1]}, {"time", v[i + 3]}};
+                if (!std::isnan(v[i + 2])) sample["pressure"] = v[i + 2];
+                samples.push_back(std::move(sample));
             }
+            arguments["coalesced"] = std::move(samples);
         }
-        engine_->pointerMove(pointerInput(e), samples);
+        quillmoth::wasm::runTableOperation(*engine_, "pointerMove", arguments);
     }
-    void pointerUp(val e) { engine_->pointerUp(pointerInput(e)); }
-    void pointerCancel(val e) { engine_->pointerCancel(pointerInput(e)); }
 
     // ---- modes, drags, clipboard and snapping of the select, shape, text and pen-path tools ----
     std::string selectionMode() const { return engine_->toolModes.selectionMode; }
@@ -586,8 +559,6 @@ class WasmSketchEngine {
     void setTextItalic(bool v) { engine_->toolModes.textItalic = v; }
     bool penPathMode() const { return engine_->penPathMode(); }
     void setPenPathMode(bool on) { engine_->setPenPathMode(on); }
-    void finishPenPath() { engine_->finishPenPath(); }
-    void penPathDoubleClick() { engine_->penPathDoubleClick(); }
     val pointerTools() const { return pointerToolsObject(engine_->pointerTools); }
     val textEditRequest() const {
         const auto& r = engine_->textEditRequest;
@@ -611,9 +582,6 @@ class WasmSketchEngine {
             return val(std::string("text"));
         return val(std::string("shape"));
     }
-    void copySelection() { engine_->copySelection(); }
-    void pasteSelection(double x, double y) { engine_->pasteSelection(x, y); }
-    void duplicateSelection() { engine_->duplicateSelection(); }
     // The moving layer's id, or null while the marquee moves.
     val snapTargets(val movingLayerId) {
         const std::optional<std::string> moving = stringOrNone(movingLayerId);
@@ -680,9 +648,6 @@ class WasmSketchEngine {
     void setBrushGrain(val grainImageDataUrl) {
         const std::optional<std::string> grain = stringOrNone(grainImageDataUrl);
         engine_->setBrushGrain(grain ? std::optional<std::string_view>(*grain) : std::nullopt);
-    }
-    void applyCollabStroke(std::string event, val payload) {
-        engine_->applyCollabStroke(event, quillmoth::wasm::tool_ops::jsonFromJs(payload));
     }
     // A brush of the live session by id (its record as JSON and its stamp picture, if any); a
     // null definition forgets it.
@@ -804,27 +769,6 @@ class WasmSketchEngine {
         }
     }
 
-    static quillmoth::brush::StrokePoint strokePoint(double x, double y, double pressure,
-                                                     double time) {
-        quillmoth::brush::StrokePoint p;
-        p.x = x;
-        p.y = y;
-        p.pressure = pressure;
-        p.time = time;
-        return p;
-    }
-    static quillmoth::engine::PointerInput pointerInput(const val& e) {
-        quillmoth::engine::PointerInput input;
-        input.x = numberOr(e["x"], 0);
-        input.y = numberOr(e["y"], 0);
-        if (e["pointerType"].isString()) input.pointerType = e["pointerType"].as<std::string>();
-        if (e["pressure"].isNumber()) input.pressure = e["pressure"].as<double>();
-        input.button = static_cast<int>(numberOr(e["button"], 0));
-        input.buttons = static_cast<int>(numberOr(e["buttons"], 0));
-        input.time = numberOr(e["time"], 0);
-        return input;
-    }
-
     static val layerObject(const quillmoth::engine::LayerRecord& layer) {
         auto json = quillmoth::engine::layerMetaJson(layer);
         json["thumbnailUrl"] = layer.thumbnailUrl;
@@ -892,28 +836,11 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .property("onSelectionChanged", &WasmSketchEngine::onSelectionChanged,
                   &WasmSketchEngine::setOnSelectionChanged)
         .property("onDirty", &WasmSketchEngine::onDirty, &WasmSketchEngine::setOnDirty)
-        .function("addLayer", &WasmSketchEngine::addLayer)
-        .function("removeLayer", &WasmSketchEngine::removeLayer)
-        .function("toggleLayerVisibility", &WasmSketchEngine::toggleLayerVisibility)
-        .function("renameLayer", &WasmSketchEngine::renameLayer)
-        .function("reorderLayer", &WasmSketchEngine::reorderLayer)
-        .function("setLayerOpacity", &WasmSketchEngine::setLayerOpacity)
-        .function("setActiveLayer", &WasmSketchEngine::setActiveLayer)
-        .function("clearAll", &WasmSketchEngine::clearAll)
         .function("addReference", &WasmSketchEngine::addReference)
-        .function("beginReferenceTransform", &WasmSketchEngine::beginReferenceTransform)
         .function("updateReferencePlacement", &WasmSketchEngine::updateReferencePlacement)
-        .function("commitReferenceTransform", &WasmSketchEngine::commitReferenceTransform)
         .function("applyReference", &WasmSketchEngine::applyReference)
-        .function("rememberPreTextActiveLayer", &WasmSketchEngine::rememberPreTextActiveLayer)
-        .function("rememberPreShapeActiveLayer", &WasmSketchEngine::rememberPreShapeActiveLayer)
-        .function("restoreActiveLayerAfterText", &WasmSketchEngine::restoreActiveLayerAfterText)
-        .function("restoreActiveLayerAfterShape", &WasmSketchEngine::restoreActiveLayerAfterShape)
         .function("serializeDocument", &WasmSketchEngine::serializeDocument)
         .function("loadDocument", &WasmSketchEngine::loadDocument)
-        .function("undo", &WasmSketchEngine::undo)
-        .function("redo", &WasmSketchEngine::redo)
-        .function("commitVectorTransform", &WasmSketchEngine::commitVectorTransform)
         .function("compositeCanvas", &WasmSketchEngine::compositeCanvas)
         .function("exportBlob", &WasmSketchEngine::exportBlob)
         .function("layerPixelsDataUrl", &WasmSketchEngine::layerPixelsDataUrl)
@@ -921,34 +848,19 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("sketchThumbnail", &WasmSketchEngine::sketchThumbnail)
         .property("decodedImageCount", &WasmSketchEngine::decodedImageCount)
         .function("readDisplayPixels", &WasmSketchEngine::readDisplayPixels)
-        .function("requestRender", &WasmSketchEngine::requestRender)
         .function("destroy", &WasmSketchEngine::destroy)
         .function("measureTextLine", &WasmSketchEngine::measureTextLine)
         .function("drawTextLine", &WasmSketchEngine::drawTextLine)
-        .function("beginStroke", &WasmSketchEngine::beginStroke)
         .function("addStrokePoints", &WasmSketchEngine::addStrokePoints)
-        .function("endStroke", &WasmSketchEngine::endStroke)
-        .function("cancelStroke", &WasmSketchEngine::cancelStroke)
         .function("lastPressure", &WasmSketchEngine::lastPressure)
-        .function("setStabilizeAmount", &WasmSketchEngine::setStabilizeAmount)
-        .function("setMirror", &WasmSketchEngine::setMirror)
         .function("setBrush", &WasmSketchEngine::setBrush)
-        .function("clearBrush", &WasmSketchEngine::clearBrush)
-        .function("pointerDown", &WasmSketchEngine::pointerDown)
         .function("pointerMove", &WasmSketchEngine::pointerMove)
-        .function("pointerUp", &WasmSketchEngine::pointerUp)
-        .function("pointerCancel", &WasmSketchEngine::pointerCancel)
         .function("runSoonTasks", &WasmSketchEngine::runSoonTasks)
         .function("runFrameTasks", &WasmSketchEngine::runFrameTasks)
         .function("imageDecoded", &WasmSketchEngine::imageDecoded)
         .function("imageDecodeFailed", &WasmSketchEngine::imageDecodeFailed)
-        .function("performFill", &WasmSketchEngine::performFill)
         .function("applyCollabFill", &WasmSketchEngine::applyCollabFill)
-        .function("captureLiquifyBaseline", &WasmSketchEngine::captureLiquifyBaseline)
-        .function("beginLiquifyStroke", &WasmSketchEngine::beginLiquifyStroke)
         .function("applyLiquify", &WasmSketchEngine::applyLiquify)
-        .function("endLiquifyStroke", &WasmSketchEngine::endLiquifyStroke)
-        .function("clearLiquifySession", &WasmSketchEngine::clearLiquifySession)
         .property("selectionMode", &WasmSketchEngine::selectionMode,
                   &WasmSketchEngine::setSelectionMode)
         .property("shapeType", &WasmSketchEngine::shapeType, &WasmSketchEngine::setShapeType)
@@ -963,20 +875,16 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
                   &WasmSketchEngine::setOnTextEditRequested)
         .property("clipboardKind", &WasmSketchEngine::clipboardKind)
         .function("clearTextEditRequest", &WasmSketchEngine::clearTextEditRequest)
-        .function("finishPenPath", &WasmSketchEngine::finishPenPath)
-        .function("penPathDoubleClick", &WasmSketchEngine::penPathDoubleClick)
-        .function("copySelection", &WasmSketchEngine::copySelection)
-        .function("pasteSelection", &WasmSketchEngine::pasteSelection)
-        .function("duplicateSelection", &WasmSketchEngine::duplicateSelection)
         .function("snapTargets", &WasmSketchEngine::snapTargets)
         .function("snapMove", &WasmSketchEngine::snapMove)
         .function("setLiquifyMode", &WasmSketchEngine::setLiquifyMode)
         .property("liquifyMode", &WasmSketchEngine::liquifyMode)
         .function("setLiquifySettings", &WasmSketchEngine::setLiquifySettings)
         .function("setBrushGrain", &WasmSketchEngine::setBrushGrain)
-        .function("applyCollabStroke", &WasmSketchEngine::applyCollabStroke)
         .function("setCollabBrush", &WasmSketchEngine::setCollabBrush);
     quillmoth::wasm::bindToolOperations(engineClass);
+    quillmoth::wasm::bindTableOperations(engineClass);
+    function("engineOperations", &quillmoth::wasm::operationTable);
     function("replayScript", &replayScript);
     // Limits the page checks before it allocates for a document or a decoded image.
     emscripten::constant("maxDocumentSide", quillmoth::engine::kMaxDocumentSide);

@@ -176,30 +176,6 @@ void updateMarquee(SketchEngine& engine, const val& partial) {
 void applyMarquee(SketchEngine& engine) {
     engine::applyMarquee(engine);
 }
-void commitMarqueeTransform(SketchEngine& engine) {
-    engine::commitMarqueeTransform(engine);
-}
-void commitMarquee(SketchEngine& engine) {
-    engine::commitMarquee(engine);
-}
-void deleteMarquee(SketchEngine& engine) {
-    engine::deleteMarquee(engine);
-}
-void mirrorSelection(SketchEngine& engine, const std::string& axis) {
-    engine::mirrorSelection(engine, axis);
-}
-void mirrorMarquee(SketchEngine& engine, const std::string& axis) {
-    engine::mirrorMarquee(engine, axis);
-}
-void activateDrawingSelection(SketchEngine& engine) {
-    engine::activateDrawingSelection(engine);
-}
-void clearDrawingSelection(SketchEngine& engine) {
-    engine::clearDrawingSelection(engine);
-}
-void clearSelectionState(SketchEngine& engine) {
-    engine::clearSelectionState(engine);
-}
 
 bool pointInSelection(const SketchEngine& engine, double x, double y, const val& selection) {
     if (isObject(selection)) return engine::pointInSelection(selectionFromJs(selection), x, y);
@@ -242,10 +218,6 @@ val shapeBounds(const SketchEngine& engine, const std::string& layerId) {
     return boxOrNull(engine.shapeBounds(layerId));
 }
 
-void commitShapeSelection(SketchEngine& engine) {
-    engine.commitShapeSelection();
-}
-
 val hitShape(const SketchEngine& engine, double x, double y) {
     const auto id = engine.hitShape(x, y);
     return id ? val(*id) : val::null();
@@ -253,22 +225,9 @@ val hitShape(const SketchEngine& engine, double x, double y) {
 
 // ---- text ----
 
-std::string createTextLayer(SketchEngine& engine, double x, double y, bool bold, bool italic) {
-    return engine.createTextLayer(x, y, bold, italic);
-}
-
 void updateText(SketchEngine& engine, const std::string& layerId, const val& partial,
                 bool recordNow) {
     engine.updateText(layerId, partialFromJs(partial, "updateText"), recordNow);
-}
-
-void commitTextEdit(SketchEngine& engine, const std::string& layerId, const std::string& content) {
-    engine.commitTextEdit(layerId, content);
-}
-
-void cancelTextEdit(SketchEngine& engine, const std::string& layerId,
-                    const std::string& previousContent) {
-    engine.cancelTextEdit(layerId, previousContent);
 }
 
 void selectText(SketchEngine& engine, const val& layerId) {
@@ -290,14 +249,6 @@ val measureTextLayer(SketchEngine& engine, const std::string& layerId) {
     out.set("baselineFromTop", m.baselineFromTop);
     out.set("baselineToBottom", m.baselineToBottom);
     return out;
-}
-
-void commitTextSelection(SketchEngine& engine) {
-    engine.commitTextSelection();
-}
-
-void rerasterizeCustomFontText(SketchEngine& engine) {
-    engine.rerasterizeCustomFontText();
 }
 
 void resizeTextLayerFromCorner(SketchEngine& engine, const std::string& layerId,

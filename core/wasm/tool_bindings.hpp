@@ -32,14 +32,6 @@ val drawingSelection(const SketchEngine& engine);
 val createMarquee(SketchEngine& engine, const val& box, const val& lassoPoints);
 void updateMarquee(SketchEngine& engine, const val& partial);
 void applyMarquee(SketchEngine& engine);
-void commitMarqueeTransform(SketchEngine& engine);
-void commitMarquee(SketchEngine& engine);
-void deleteMarquee(SketchEngine& engine);
-void mirrorSelection(SketchEngine& engine, const std::string& axis);
-void mirrorMarquee(SketchEngine& engine, const std::string& axis);
-void activateDrawingSelection(SketchEngine& engine);
-void clearDrawingSelection(SketchEngine& engine);
-void clearSelectionState(SketchEngine& engine);
 bool pointInSelection(const SketchEngine& engine, double x, double y, const val& selection);
 
 // ---- shapes ----
@@ -49,21 +41,14 @@ void updateShape(SketchEngine& engine, const std::string& layerId, const val& pa
                  bool recordNow);
 void selectShape(SketchEngine& engine, const val& layerId);
 val shapeBounds(const SketchEngine& engine, const std::string& layerId);
-void commitShapeSelection(SketchEngine& engine);
 val hitShape(const SketchEngine& engine, double x, double y);
 
 // ---- text ----
-std::string createTextLayer(SketchEngine& engine, double x, double y, bool bold, bool italic);
 void updateText(SketchEngine& engine, const std::string& layerId, const val& partial,
                 bool recordNow);
-void commitTextEdit(SketchEngine& engine, const std::string& layerId, const std::string& content);
-void cancelTextEdit(SketchEngine& engine, const std::string& layerId,
-                    const std::string& previousContent);
 void selectText(SketchEngine& engine, const val& layerId);
 val textBounds(SketchEngine& engine, const std::string& layerId);
 val measureTextLayer(SketchEngine& engine, const std::string& layerId);
-void commitTextSelection(SketchEngine& engine);
-void rerasterizeCustomFontText(SketchEngine& engine);
 void resizeTextLayerFromCorner(SketchEngine& engine, const std::string& layerId,
                                double startFontSize, const val& startBounds, double newBoxHeight,
                                const std::string& handle);
@@ -91,27 +76,6 @@ void bindToolOperations(const emscripten::class_<Engine>& engineClass) {
                   }))
         .function("applyMarquee",
                   optional_override([](Engine& self) { ops::applyMarquee(self.engine()); }))
-        .function("commitMarqueeTransform", optional_override([](Engine& self) {
-                      ops::commitMarqueeTransform(self.engine());
-                  }))
-        .function("commitMarquee",
-                  optional_override([](Engine& self) { ops::commitMarquee(self.engine()); }))
-        .function("deleteMarquee",
-                  optional_override([](Engine& self) { ops::deleteMarquee(self.engine()); }))
-        .function("mirrorSelection", optional_override([](Engine& self, std::string axis) {
-                      ops::mirrorSelection(self.engine(), axis);
-                  }))
-        .function("mirrorMarquee", optional_override([](Engine& self, std::string axis) {
-                      ops::mirrorMarquee(self.engine(), axis);
-                  }))
-        .function("activateDrawingSelection", optional_override([](Engine& self) {
-                      ops::activateDrawingSelection(self.engine());
-                  }))
-        .function("clearDrawingSelection", optional_override([](Engine& self) {
-                      ops::clearDrawingSelection(self.engine());
-                  }))
-        .function("clearSelectionState",
-                  optional_override([](Engine& self) { ops::clearSelectionState(self.engine()); }))
         .function("pointInSelection",
                   optional_override([](Engine& self, double x, double y, val selection) {
                       return ops::pointInSelection(self.engine(), x, y, selection);
@@ -135,26 +99,12 @@ void bindToolOperations(const emscripten::class_<Engine>& engineClass) {
         .function("shapeBounds", optional_override([](Engine& self, std::string id) {
                       return ops::shapeBounds(self.engine(), id);
                   }))
-        .function("commitShapeSelection",
-                  optional_override([](Engine& self) { ops::commitShapeSelection(self.engine()); }))
         .function("hitShape", optional_override([](Engine& self, double x, double y) {
                       return ops::hitShape(self.engine(), x, y);
-                  }))
-        .function("createTextLayer",
-                  optional_override([](Engine& self, double x, double y, bool bold, bool italic) {
-                      return ops::createTextLayer(self.engine(), x, y, bold, italic);
                   }))
         .function("updateText",
                   optional_override([](Engine& self, std::string id, val partial, bool recordNow) {
                       ops::updateText(self.engine(), id, partial, recordNow);
-                  }))
-        .function("commitTextEdit",
-                  optional_override([](Engine& self, std::string id, std::string content) {
-                      ops::commitTextEdit(self.engine(), id, content);
-                  }))
-        .function("cancelTextEdit",
-                  optional_override([](Engine& self, std::string id, std::string previous) {
-                      ops::cancelTextEdit(self.engine(), id, previous);
                   }))
         .function("selectText", optional_override([](Engine& self, val id) {
                       ops::selectText(self.engine(), id);
@@ -164,11 +114,6 @@ void bindToolOperations(const emscripten::class_<Engine>& engineClass) {
                   }))
         .function("measureTextLayer", optional_override([](Engine& self, std::string id) {
                       return ops::measureTextLayer(self.engine(), id);
-                  }))
-        .function("commitTextSelection",
-                  optional_override([](Engine& self) { ops::commitTextSelection(self.engine()); }))
-        .function("rerasterizeCustomFontText", optional_override([](Engine& self) {
-                      ops::rerasterizeCustomFontText(self.engine());
                   }))
         .function("resizeTextLayerFromCorner",
                   optional_override([](Engine& self, std::string id, double startFontSize,

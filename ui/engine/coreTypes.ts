@@ -1,5 +1,10 @@
 // Types of the drawing core as its WebAssembly binding exposes it. Names are the engine's own, so
-// page code reads like the engine's documentation. Bulk pixels cross as typed arrays.
+// page code reads like the engine's documentation. Bulk pixels cross as typed arrays. The
+// operations the binding takes from the engine's operation table are declared in
+// engineOperations.ts, generated from that table.
+import type { EngineOperations, EnginePointerEvent } from './engineOperations';
+
+export type { EngineOperations, EnginePointerEvent } from './engineOperations';
 
 /** Options of the Emscripten loader of core.wasm. */
 export interface CoreModuleOptions {
@@ -405,7 +410,7 @@ export interface SketchEngineConstructor {
 }
 
 /** The engine exactly as the binding exposes it (an embind object: free it with `delete`). */
-export interface SketchEngineBinding {
+export interface SketchEngineBinding extends EngineOperations {
   readonly width: number;
   readonly height: number;
   /** A new array on every read, bottom first. */
@@ -435,47 +440,18 @@ export interface SketchEngineBinding {
   onSelectionChanged: ChangeCallback;
   onDirty: ChangeCallback;
 
-  addLayer(): void;
-  removeLayer(layerId: string): void;
-  toggleLayerVisibility(layerId: string): void;
-  renameLayer(layerId: string, name: string): void;
-  reorderLayer(movedLayerId: string, targetLayerId: string): void;
-  setLayerOpacity(layerId: string, value: number, gesture: boolean): void;
-  setActiveLayer(layerId: string): void;
-  clearAll(): void;
   addReference(image: ImportedImage, done: DoneCallback): void;
-  beginReferenceTransform(layerId: string): void;
   updateReferencePlacement(layerId: string, box: PlacementBox): void;
-  commitReferenceTransform(): void;
   applyReference(image: ImportedImage, done: DoneCallback): void;
-  rememberPreTextActiveLayer(): void;
-  rememberPreShapeActiveLayer(): void;
-  restoreActiveLayerAfterText(): void;
-  restoreActiveLayerAfterShape(): void;
 
   /** Throws `Error("toBlob failed")` when a layer cannot be encoded. */
   serializeDocument(): string;
   loadDocument(content: string, done: DoneCallback): void;
-  undo(): void;
-  redo(): void;
-  commitVectorTransform(): void;
 
-  /**
-   * Floods the layer at (floor(x), floor(y)) with the current colour: one undo step and a
-   * `fill:apply` event when pixels changed. False for a missing, text or shape layer.
-   */
-  performFill(layerId: string, x: number, y: number, isBackground: boolean): boolean;
   /** A `fill:apply` payload from another participant. */
   applyCollabFill(payload: FillApplyPayload): void;
-  /** Keeps the active layer's pixels for reconstruct, once per liquify session. */
-  captureLiquifyBaseline(): void;
-  /** False when the active layer cannot be liquified (text, shape, reference or none). */
-  beginLiquifyStroke(): boolean;
   /** One stamp at (x, y); an unknown mode is ignored. */
   applyLiquify(x: number, y: number, stamp: LiquifyStamp): void;
-  /** Records the stroke as one undo step (even when nothing changed). */
-  endLiquifyStroke(): void;
-  clearLiquifySession(): void;
 
   // ---- Selections (lifts from the active drawable layer) ----
   /** The floating marquee, a new object on every read; null without one. */
@@ -496,20 +472,6 @@ export interface SketchEngineBinding {
   updateMarquee(partial: Partial<TransformBox>): void;
   /** Redraws the marquee's layer: the layer without the lifted pixels, then them in the box. */
   applyMarquee(): void;
-  /** Records the marquee's changes since the last record as one step (none when unchanged). */
-  commitMarqueeTransform(): void;
-  /** Records, then drops the marquee; the pixels stay where they are. */
-  commitMarquee(): void;
-  /** Removes the lifted pixels for good (one step) and drops the marquee. */
-  deleteMarquee(): void;
-  /** Flips the marquee's pixels, or else the selected shape, as one step; text is not flipped. */
-  mirrorSelection(axis: MirrorAxis): void;
-  mirrorMarquee(axis: MirrorAxis): void;
-  /** The marquee becomes the drawing selection (the marquee is committed). */
-  activateDrawingSelection(): void;
-  clearDrawingSelection(): void;
-  /** Forgets the marquee (without recording) and the drawing selection. */
-  clearSelectionState(): void;
   /**
    * Whether a document point lies in the given selection, or without one in the drawing
    * selection (false when there is none).
@@ -531,28 +493,15 @@ export interface SketchEngineBinding {
   updateShape(layerId: string, partial: RecordPatch<ShapeRecord>, recordNow: boolean): void;
   selectShape(layerId: string | null): void;
   shapeBounds(layerId: string): TransformBox | null;
-  commitShapeSelection(): void;
   /** The topmost shape layer (hidden ones included) whose hit area holds the point. */
   hitShape(x: number, y: number): string | null;
 
   // ---- Text layers ----
-  /**
-   * A new empty "Text" layer at the rounded point in the current colour, active and selected;
-   * its creation and first edit become one step. Returns its id.
-   */
-  createTextLayer(x: number, y: number, bold: boolean, italic: boolean): string;
   updateText(layerId: string, partial: RecordPatch<TextRecord>, recordNow: boolean): void;
-  /** Trims the content ("Text" when empty), names the layer from it and records. */
-  commitTextEdit(layerId: string, content: string): void;
-  /** Puts the content back without recording; the layer stays selected. */
-  cancelTextEdit(layerId: string, previousContent: string): void;
   selectText(layerId: string | null): void;
   textBounds(layerId: string): TransformBox | null;
   /** The block's extent and baselines, as a corner drag starts from; null for a non-text layer. */
   measureTextLayer(layerId: string): TextMeasure | null;
-  commitTextSelection(): void;
-  /** Redraws every text layer that uses a user font (call when fonts have loaded). */
-  rerasterizeCustomFontText(): void;
   /**
    * A corner drag of the text's box: the font size from the box height (never below 8), the
    * opposite corner kept where it was at the start. Recorded by the selection's commit.
@@ -579,7 +528,6 @@ export interface SketchEngineBinding {
   layerPixels(layerId: string): Uint8Array<ArrayBuffer> | null;
   /** A copy of the last displayed frame: premultiplied RGBA, row 0 at the top. */
   readDisplayPixels(): Uint8Array<ArrayBuffer> | null;
-  requestRender(): void;
   destroy(): void;
 
   /** A line measured through the text port the engine draws text layers with. */
@@ -593,24 +541,13 @@ export interface SketchEngineBinding {
     color: [number, number, number, number],
   ): DrawnTextLine;
 
-  /** Starts a stroke at a point (pressure already normalised); refused silently when none can start. */
-  beginStroke(x: number, y: number, pressure: number, time: number, pointerType: string): void;
   /** Points as x, y, pressure, time quadruples. */
   addStrokePoints(points: Float64Array): void;
-  endStroke(): void;
-  cancelStroke(): void;
   lastPressure(): number;
-  setStabilizeAmount(value: number): void;
-  setMirror(mode: string, x: number, y: number): void;
   /** A brush record as JSON and its stamp picture as a PNG or JPEG data URL. */
   setBrush(definition: string, stampImageDataUrl: string | null): void;
-  /** Forgets the brush and its id: the brush tool starts no stroke until one is set again. */
-  clearBrush(): void;
-  pointerDown(event: EnginePointerEvent): void;
   /** Coalesced sub-events as x, y, raw pressure (NaN when missing), time quadruples. */
   pointerMove(event: EnginePointerEvent, coalesced: Float64Array | null): void;
-  pointerUp(event: EnginePointerEvent): void;
-  pointerCancel(event: EnginePointerEvent): void;
 
   /**
    * Liquify mode: while on, presses start liquify strokes whose stamps are laid on animation
@@ -623,8 +560,6 @@ export interface SketchEngineBinding {
   setLiquifySettings(settings: Partial<LiquifySettings>): void;
   /** The custom brush's grain picture as a data URL; null draws the procedural grain. */
   setBrushGrain(grainImageDataUrl: string | null): void;
-  /** A `stroke:begin`, `stroke:points`, `stroke:end` or `stroke:cancel` of another participant. */
-  applyCollabStroke(event: CollabStrokeEvent, payload: CollabStrokePayload): void;
   /** A live-session brush by id (record as JSON, stamp data URL); a null record forgets it. */
   setCollabBrush(
     brushId: string,
@@ -660,14 +595,6 @@ export interface SketchEngineBinding {
   onTextEditRequested: ChangeCallback;
   clearTextEditRequest(): void;
   readonly clipboardKind: ClipboardKind | null;
-  /** Adds the anchor being placed, then finishes the path open (Enter, Escape). */
-  finishPenPath(): void;
-  /** Drops an anchor the double-click's second click placed, then finishes the path open. */
-  penPathDoubleClick(): void;
-  copySelection(): void;
-  /** Pastes centred on a document point (a marquee is kept inside the document). */
-  pasteSelection(x: number, y: number): void;
-  duplicateSelection(): void;
   /** What a moved element snaps onto; null while the marquee moves. */
   snapTargets(movingLayerId: string | null): SnapTarget[];
   /** A box moved with the transform box, snapped (not with Shift held), and its guides. */
@@ -676,19 +603,6 @@ export interface SketchEngineBinding {
   /** Frees the embind object. */
   delete(): void;
   isDeleted(): boolean;
-}
-
-/** A pointer event in document pixels, as the engine dispatches it. */
-export interface EnginePointerEvent {
-  x: number;
-  y: number;
-  pointerType: string;
-  /** The raw pressure the platform reported, null when none. */
-  pressure: number | null;
-  /** The button that changed: 0 primary, 1 middle, 2 secondary, -1 none. */
-  button: number;
-  buttons: number;
-  time: number;
 }
 
 /** The liquify panel's settings: Size 8..240, Pressure, Distortion and Momentum 0..100. */

@@ -12,11 +12,17 @@ export { offscreenTextSurface, PageTextRasterizer } from './textRasterizer';
 export type { TextDrawingContext, TextDrawingSurface } from './textRasterizer';
 export {
   attachPointerInput,
+  capturePointer,
   coalescedSamples,
   documentPoint,
   enginePointerEvent,
   moveSamples,
 } from './pointerInput';
-export type { CanvasOrigin, PointerDispatchTarget, PointerLike } from './pointerInput';
+export type {
+  CanvasOrigin,
+  PointerDispatchTarget,
+  PointerInputHooks,
+  PointerLike,
+} from './pointerInput';
 export { listenAll } from './elementListeners';
 export type { ElementHandlers } from './elementListeners';

@@ -84,35 +84,74 @@ export function moveSamples(
   return coalescedSamples(subEvents, origin, zoom);
 }
 
+/** What the screen around the canvas adds to the pointer path. */
+export interface PointerInputHooks {
+  /**
+   * Takes an event the screen handles itself (a pan with the middle button or Space): true when
+   * it did, and the engine does not hear it.
+   */
+  takeOwn?(event: PointerEvent): boolean;
+  /** False while presses must not reach the engine (while the text editor is open). */
+  pressAllowed?(): boolean;
+  /** Every move over the canvas, in document pixels (for paste and the live cursor). */
+  onPosition?(x: number, y: number): void;
+}
+
+/** Keeps a pointer's events coming to the element; a pointer that is no longer active is left. */
+export function capturePointer(element: Element, pointerId: number): void {
+  try {
+    element.setPointerCapture(pointerId);
+  } catch {
+    // The pointer ended before its press was handled; there is nothing left to capture.
+  }
+}
+
+const PRIMARY_BUTTON = 0;
+
 /**
- * Sends the canvas's pointer events to the engine; a press captures the pointer so that moves and
- * the release keep arriving outside the canvas. Returns the function that detaches it.
+ * Sends the canvas's pointer events to the engine (or to none while `target` answers null); a
+ * primary press captures the pointer so that moves and the release keep arriving outside the
+ * canvas, and the engine hears a release only of a press it heard. The editor and the browser
+ * tests use this same path. Returns the function that detaches it.
  */
 export function attachPointerInput(
   canvas: HTMLElement,
-  target: PointerDispatchTarget,
+  target: PointerDispatchTarget | (() => PointerDispatchTarget | null),
   zoom: () => number,
+  hooks: PointerInputHooks = {},
 ): () => void {
-  const origin = (): CanvasOrigin => canvas.getBoundingClientRect();
+  const engine = typeof target === 'function' ? target : () => target;
+  // The engine only hears the rest of a press it heard the start of.
+  let pressed = false;
   const down = (event: PointerEvent): void => {
-    if (event.button === 0) canvas.setPointerCapture(event.pointerId);
-    target.pointerDown(enginePointerEvent(event, origin(), zoom()));
+    if (hooks.takeOwn?.(event)) return;
+    const current = engine();
+    if (!current || hooks.pressAllowed?.() === false) return;
+    if (event.button === PRIMARY_BUTTON) capturePointer(canvas, event.pointerId);
+    pressed = true;
+    current.pointerDown(enginePointerEvent(event, canvas.getBoundingClientRect(), zoom()));
   };
   const move = (event: PointerEvent): void => {
-    const box = origin();
+    if (hooks.takeOwn?.(event)) return;
+    const box = canvas.getBoundingClientRect();
     const scale = zoom();
-    target.pointerMove(enginePointerEvent(event, box, scale), moveSamples(event, box, scale));
+    const main = enginePointerEvent(event, box, scale);
+    hooks.onPosition?.(main.x, main.y);
+    engine()?.pointerMove(main, moveSamples(event, box, scale));
   };
-  const up = (event: PointerEvent): void => {
-    target.pointerUp(enginePointerEvent(event, origin(), zoom()));
-  };
-  const cancel = (event: PointerEvent): void => {
-    target.pointerCancel(enginePointerEvent(event, origin(), zoom()));
+  const release = (event: PointerEvent, cancelled: boolean): void => {
+    if (hooks.takeOwn?.(event)) return;
+    const current = engine();
+    if (!current || !pressed) return;
+    pressed = false;
+    const engineEvent = enginePointerEvent(event, canvas.getBoundingClientRect(), zoom());
+    if (cancelled) current.pointerCancel(engineEvent);
+    else current.pointerUp(engineEvent);
   };
   return listenAll(canvas, {
     pointerdown: down,
     pointermove: move,
-    pointerup: up,
-    pointercancel: cancel,
+    pointerup: (event) => release(event, false),
+    pointercancel: (event) => release(event, true),
   });
 }

@@ -94,7 +94,7 @@ struct Document {
 // their upload (undone between runs, outside the timing).
 void PerformFill(benchmark::State& state) {
     Document doc;
-    doc.engine->colorRgb = {200, 40, 40};
+    doc.engine->setColorRgb({200, 40, 40});
     for (auto _ : state) {
         doc.engine->performFill("layer-1", 1, 1, true);
         state.PauseTiming();

@@ -68,8 +68,8 @@ struct Sketch {
             qe::EnginePorts{std::make_unique<quillmoth::brush::CpuCompositor>(), scheduler, decoder,
                             random});
         engine->addLayer();
-        engine->brushSize = 60;
-        engine->colorRgb = {30, 40, 200};
+        engine->setBrushSize(60);
+        engine->setColorRgb({30, 40, 200});
     }
     qe::ManualFrameScheduler scheduler;
     qe::BundledImageDecoder decoder;
@@ -86,8 +86,8 @@ Sketch& sketch() {
 // `firstMeasured` on; the stroke is then cancelled, which leaves the layer as it was.
 double meanFrameSeconds(const Pen& pen, int firstMeasured, int lastFrame) {
     Sketch& s = sketch();
-    s.engine->tool = pen.tool;
-    s.engine->hardness = pen.hardness;
+    s.engine->setTool(pen.tool);
+    s.engine->setHardness(pen.hardness);
     const auto& points = strokePoints();
     s.engine->beginStroke(points[0], "mouse");
     double measured = 0;

@@ -152,7 +152,7 @@ void SketchEngine::setActiveLayer(std::string_view layerId) {
     } else {
         preTextActiveLayerId_.reset();
         preShapeActiveLayerId_.reset();
-        if (tool == "select") {
+        if (tool_ == "select") {
             selectedTextLayerId.reset();
             selectedShapeLayerId.reset();
         }

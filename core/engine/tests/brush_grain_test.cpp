@@ -26,8 +26,8 @@ std::string dotsPng() {
 
 raster::Surface drawWithGrain(std::optional<std::string> grain) {
     EngineHarness h(120, 80);
-    h.engine->tool = "brush";
-    h.engine->brushSize = 40;
+    h.engine->setTool("brush");
+    h.engine->setBrushSize(40);
     h.engine->setBrush(brush::OrderedJson::parse(kGrainBrush), std::nullopt,
                        grain ? std::optional<std::string_view>(*grain) : std::nullopt);
     brush::StrokePoint a;

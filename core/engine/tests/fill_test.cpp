@@ -162,7 +162,7 @@ TEST(PerformFill, RecordsOneUndoStepAndUndoRedoRestoreBytes) {
     LayerRecord* layer = h.engine->mutableLayer("layer-1");
     raster::SurfaceView(*layer->canvas).sub({0, 140, 300, 2}).fill(kBlack);
     const raster::Surface before = *layer->canvas;
-    h.engine->colorRgb = {220, 30, 40};
+    h.engine->setColorRgb({220, 30, 40});
     int layersChanged = 0;
     h.engine->onLayersChanged = [&layersChanged] { ++layersChanged; };
     EXPECT_TRUE(h.engine->performFill("layer-1", 10.9, 20.2, true));
@@ -185,8 +185,8 @@ TEST(PerformFill, APressWithTheFillToolFillsTheActiveLayerAtThePoint) {
     EngineHarness h(300, 280);
     LayerRecord* layer = h.engine->mutableLayer("layer-1");
     raster::SurfaceView(*layer->canvas).sub({0, 140, 300, 2}).fill(kBlack);
-    h.engine->colorRgb = {220, 30, 40};
-    h.engine->tool = "fill";
+    h.engine->setColorRgb({220, 30, 40});
+    h.engine->setTool("fill");
     h.engine->pointerDown({10.9, 200.2, "mouse", {}, 0, 1, 0});
     h.engine->pointerUp({10.9, 200.2, "mouse", {}, 0, 0, 0});
     EXPECT_FALSE(h.engine->isDrawing());
@@ -197,9 +197,9 @@ TEST(PerformFill, APressWithTheFillToolFillsTheActiveLayerAtThePoint) {
 
 TEST(PerformFill, FillsThatChangeNothingAddNoStep) {
     EngineHarness h(40, 30);
-    h.engine->colorRgb = {255, 255, 255};
+    h.engine->setColorRgb({255, 255, 255});
     EXPECT_TRUE(h.engine->performFill("layer-1", 5, 5, true));  // white on white
-    h.engine->colorRgb = {0, 0, 0};
+    h.engine->setColorRgb({0, 0, 0});
     for (const double x : {-0.5, 40.0, 1e300, std::nan("")}) {
         EXPECT_TRUE(h.engine->performFill("layer-1", x, 5, true)) << x;
     }
@@ -228,7 +228,7 @@ TEST(PerformFill, ADrawingSelectionLimitsTheFillToPixelCentresInsideIt) {
     selection.x2 = 20;
     selection.y2 = 15;
     h.engine->markDrawingSelectionActive(selection);
-    h.engine->colorRgb = {220, 30, 40};
+    h.engine->setColorRgb({220, 30, 40});
     EXPECT_TRUE(h.engine->performFill("layer-1", 12, 7, true));
     EXPECT_EQ(h.pixel("layer-1", 10, 5), kRed);
     EXPECT_EQ(h.pixel("layer-1", 19, 14), kRed);
@@ -245,7 +245,7 @@ TEST(PerformFill, LiveSessionsSendTheFillAndReceiversRunTheSameFill) {
         raster::SurfaceView(*layer->canvas).sub({30, 0, 2, 48}).fill(kBlack);
     }
     sender.startSession();
-    sender.engine->colorRgb = {220, 30, 40};
+    sender.engine->setColorRgb({220, 30, 40});
     sender.engine->performFill("layer-1", 3.75, 7.5, true);
     ASSERT_EQ(sender.events.size(), 1U);
     const auto& [event, payload] = sender.events[0];
@@ -265,7 +265,7 @@ TEST(PerformFill, LiveSessionsSendTheFillAndReceiversRunTheSameFill) {
     EXPECT_EQ(*receiver.engine->findLayer("layer-1")->canvas,
               *sender.engine->findLayer("layer-1")->canvas);
     EXPECT_EQ(receiver.engine->history().depth(), 0U);
-    EXPECT_EQ(receiver.engine->colorRgb, (std::array<int, 3>{17, 17, 17}));
+    EXPECT_EQ(receiver.engine->colorRgb(), (std::array<int, 3>{17, 17, 17}));
     EXPECT_EQ(dirty, 1);
     EXPECT_FALSE(receiver.engine->applyingRemote());
 

@@ -27,7 +27,7 @@ void paintStripes(EngineHarness& h) {
 struct LiquifyRig : EngineHarness {
     explicit LiquifyRig(LiquifyMode mode, double momentum = 0) : EngineHarness(120, 80) {
         paintStripes(*this);
-        engine->tool = "pen";
+        engine->setTool("pen");
         LiquifySettings settings;
         settings.mode = mode;
         settings.size = 40;

@@ -41,10 +41,10 @@ std::vector<StrokePoint> line(double x0, double y0, double x1, double y1, double
 void pencilStroke(EngineHarness& h, raster::Rgb8 colour, const std::vector<StrokePoint>& points,
                   std::string_view pointerType = "mouse") {
     h.engine->setActiveLayer("layer-1");
-    h.engine->tool = "pencil";
-    h.engine->colorRgb = {colour.r, colour.g, colour.b};
-    h.engine->brushSize = 12;
-    h.engine->hardness = 100;
+    h.engine->setTool("pencil");
+    h.engine->setColorRgb({colour.r, colour.g, colour.b});
+    h.engine->setBrushSize(12);
+    h.engine->setHardness(100);
     h.engine->beginStroke(points.front(), pointerType);
     h.engine->addStrokePoints(std::span(points).subspan(1));
     h.scheduler.runFrame();
@@ -157,13 +157,13 @@ TEST(Pencil, StrokesKeepTheirBytes) {
     };
     for (const Case& c : cases) {
         EngineHarness h(96, 64);
-        h.engine->hardness = c.hardness;
+        h.engine->setHardness(c.hardness);
         std::vector<StrokePoint> points = line(10, 10, 80, 50, 0.8);
         points.push_back(pt(20, 55, 0.3));
         h.engine->setActiveLayer("layer-1");
-        h.engine->tool = "pencil";
-        h.engine->colorRgb = {c.colour.r, c.colour.g, c.colour.b};
-        h.engine->brushSize = 14;
+        h.engine->setTool("pencil");
+        h.engine->setColorRgb({c.colour.r, c.colour.g, c.colour.b});
+        h.engine->setBrushSize(14);
         h.engine->beginStroke(points.front(), "pen");
         h.engine->addStrokePoints(std::span(points).subspan(1));
         h.engine->endStroke();

@@ -75,7 +75,7 @@ TEST(MarqueeDrag, TheReleaseLiftsTheDraggedRectangleFromFivePixelsUp) {
         SCOPED_TRACE(c.to.x);
         EngineHarness h(64, 48);
         rasterLayer(h);
-        h.engine->tool = "select";
+        h.engine->setTool("select");
         h.engine->pointerDown(at(c.from));
         h.engine->pointerMove(at(c.to));
         ASSERT_TRUE(h.engine->pointerTools.marqueeDrag.has_value());
@@ -92,7 +92,7 @@ TEST(MarqueeDrag, TheReleaseLiftsTheDraggedRectangleFromFivePixelsUp) {
 TEST(MarqueeDrag, ALassoNeedsThreePointsAndKeepsItsPolygon) {
     EngineHarness h(64, 48);
     rasterLayer(h);
-    h.engine->tool = "select";
+    h.engine->setTool("select");
     h.engine->toolModes.selectionMode = "lasso";
     // Two points (the second move is under a pixel away, so it adds none): nothing.
     drag(*h.engine, {{10, 10}, {30, 10}, {30.5, 10.4}});
@@ -115,7 +115,7 @@ TEST(MarqueeDrag, ADragOverTextSelectsTheTextInstead) {
         ASSERT_EQ(h.engine->activeLayerId(), paper);
         const auto bounds = h.engine->textBounds(text);
         ASSERT_TRUE(bounds.has_value());
-        h.engine->tool = "select";
+        h.engine->setTool("select");
         h.engine->toolModes.selectionMode = mode;
         // From the left, ending exactly on the text's left edge: touching counts.
         drag(*h.engine,
@@ -132,7 +132,7 @@ TEST(SelectPress, ADrawingSelectionSwallowsPressesInsideAndClearsOnOnesOutside) 
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 30, 30, 0}, std::nullopt));
     activateDrawingSelection(*h.engine);
     ASSERT_TRUE(h.engine->drawingSelection.has_value());
-    h.engine->tool = "select";
+    h.engine->setTool("select");
 
     drag(*h.engine, {{20, 20}, {50, 40}});
     EXPECT_TRUE(h.engine->drawingSelection.has_value());
@@ -151,7 +151,7 @@ TEST(SelectPress, APressCommitsAFloatingMarqueeFirst) {
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 20, 20, 0}, std::nullopt));
     updateMarquee(*h.engine, {30, 10, 40, 20, 0});
     const std::size_t depth = h.engine->history().depth();
-    h.engine->tool = "select";
+    h.engine->setTool("select");
     click(*h.engine, {5, 40});
     EXPECT_FALSE(h.engine->marquee.has_value());
     EXPECT_EQ(h.engine->history().depth(), depth + 1);
@@ -176,11 +176,11 @@ TEST(ShapeCreation, AClickMakesAHundredPixelShapeAndADragKeepsItsCorners) {
         SCOPED_TRACE(c.type);
         EngineHarness h(200, 160);
         const std::string paper = rasterLayer(h);
-        h.engine->tool = "shape";
+        h.engine->setTool("shape");
         h.engine->toolModes.shapeType = c.type;
         h.engine->toolModes.cornerRadius = 6;
-        h.engine->brushSize = 7;
-        h.engine->colorRgb = {10, 20, 30};
+        h.engine->setBrushSize(7);
+        h.engine->setColorRgb({10, 20, 30});
         const std::size_t depth = h.engine->history().depth();
         drag(*h.engine, {c.from, c.to});
         const LayerRecord* layer = h.engine->activeLayer();
@@ -192,7 +192,7 @@ TEST(ShapeCreation, AClickMakesAHundredPixelShapeAndADragKeepsItsCorners) {
         EXPECT_EQ(layer->shape->rotation, 0);
         EXPECT_FALSE(layer->shape->filled.has_value());
         EXPECT_EQ(h.engine->selectedShapeLayerId, layer->id);
-        EXPECT_EQ(h.engine->tool, "select");
+        EXPECT_EQ(h.engine->tool(), "select");
         EXPECT_EQ(h.engine->history().depth(), depth + 1);
         h.engine->undo();
         EXPECT_EQ(h.engine->layers().size(), 2U);
@@ -206,7 +206,7 @@ TEST(BodyDrag, OnlyAShapeSelectedBeforeThePressMovesAndTheDragIsOneStep) {
     const std::string shape = *h.engine->createShapeLayer(rectShape(20, 20, 60, 50));
     h.engine->commitShapeSelection();
     ASSERT_EQ(h.engine->activeLayerId(), paper);
-    h.engine->tool = "select";
+    h.engine->setTool("select");
     const std::size_t depth = h.engine->history().depth();
 
     // Not selected yet: the press selects it, the drag moves nothing.
@@ -232,7 +232,7 @@ TEST(BodyDrag, OnlyAShapeSelectedBeforeThePressMovesAndTheDragIsOneStep) {
 TEST(BodyDrag, APressOnTheSelectedTextWithoutADragAsksForItsEditor) {
     EngineHarness h(200, 100);
     rasterLayer(h);
-    h.engine->tool = "text";
+    h.engine->setTool("text");
     int requests = 0;
     h.engine->onTextEditRequested = [&requests] { ++requests; };
     click(*h.engine, {40.4, 60.6});
@@ -245,7 +245,7 @@ TEST(BodyDrag, APressOnTheSelectedTextWithoutADragAsksForItsEditor) {
     h.engine->commitTextEdit(text, "Hello");
     h.engine->textEditRequest.reset();
 
-    h.engine->tool = "select";
+    h.engine->setTool("select");
     const auto bounds = *h.engine->textBounds(text);
     const Point inside{(bounds.x1 + bounds.x2) / 2, (bounds.y1 + bounds.y2) / 2};
     click(*h.engine, inside);  // selects
@@ -265,8 +265,8 @@ class PenPath : public ::testing::Test {
   protected:
     PenPath() {
         paper = rasterLayer(h);
-        h.engine->tool = "pen";
-        h.engine->brushSize = 5;
+        h.engine->setTool("pen");
+        h.engine->setBrushSize(5);
         h.engine->setPenPathMode(true);
     }
     std::vector<const LayerRecord*> paths() const {

@@ -54,8 +54,8 @@ struct Pair {
     void useSessionBrush() {
         const auto definition = brush::OrderedJson::parse(R"({"name":"Round","spacing":10})");
         sender.engine->setActiveLayer("layer-1");
-        sender.engine->tool = "brush";
-        sender.engine->brushSize = 16;
+        sender.engine->setTool("brush");
+        sender.engine->setBrushSize(16);
         sender.engine->brushId = "b-1";
         sender.engine->setBrush(definition);
         receiver.engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
@@ -96,10 +96,10 @@ TEST(RemoteStrokes, AStrokeAppliedFromItsEventsGivesTheSendersPixels) {
         } else {
             pair.sender.engine->setActiveLayer("layer-1");
         }
-        pair.sender.engine->tool = c.tool;
-        pair.sender.engine->hardness = c.hardness;
-        pair.sender.engine->opacity = c.opacity;
-        pair.sender.engine->colorRgb = {30, 60, 200};
+        pair.sender.engine->setTool(c.tool);
+        pair.sender.engine->setHardness(c.hardness);
+        pair.sender.engine->setOpacity(c.opacity);
+        pair.sender.engine->setColorRgb({30, 60, 200});
         pair.drawOnSender({pt(12, 12), pt(30, 28), pt(50, 34), pt(80, 50)});
         const std::string id = c.onRasterLayer ? raster : "layer-1";
         const std::size_t depth = pair.receiver.engine->history().depth();
@@ -117,13 +117,13 @@ TEST(RemoteStrokes, AStrokeAppliedFromItsEventsGivesTheSendersPixels) {
 TEST(RemoteStrokes, ALocalStrokeInProgressIsLeftAlone) {
     Pair pair;
     const std::string raster = pair.receiver.engine->layers()[1].id;
-    pair.receiver.engine->tool = "pen";
+    pair.receiver.engine->setTool("pen");
     pair.receiver.engine->setActiveLayer(raster);
     const std::size_t depth = pair.receiver.engine->history().depth();
     pair.receiver.engine->beginStroke(pt(10, 50), "mouse");
     pair.receiver.scheduler.runFrame();
 
-    pair.sender.engine->tool = "pen";
+    pair.sender.engine->setTool("pen");
     pair.sender.engine->setActiveLayer("layer-1");
     pair.drawOnSender({pt(20, 10), pt(70, 20)});
     pair.forward();
@@ -145,7 +145,7 @@ TEST(RemoteStrokes, CancelRestoresTheLayerAndEndKeepsTheDiff) {
     Pair pair;
     const raster::Surface before = pair.layer(pair.receiver, "layer-1");
     const std::size_t depth = pair.receiver.engine->history().depth();
-    pair.sender.engine->tool = "pen";
+    pair.sender.engine->setTool("pen");
     pair.sender.engine->setActiveLayer("layer-1");
     pair.sender.engine->beginStroke(pt(10, 10), "mouse");
     const brush::StrokePoint next = pt(60, 40);

@@ -71,8 +71,8 @@ struct StrokeHarness {
         compositor = counting.get();
         engine = std::make_unique<SketchEngine>(
             width, height, EnginePorts{std::move(counting), scheduler, decoder, random});
-        engine->tool = "pen";
-        engine->colorRgb = {0, 0, 0};
+        engine->setTool("pen");
+        engine->setColorRgb({0, 0, 0});
     }
     // A transparent raster layer, made active.
     std::string addRasterLayer() {
@@ -209,7 +209,7 @@ TEST(Strokes, LineWidthFollowsPressure) {
     for (const auto& c : cases) {
         StrokeHarness h;
         const std::string id = h.addRasterLayer();
-        h.engine->brushSize = 12;
+        h.engine->setBrushSize(12);
         h.stroke({pt(10, 32, c.pressure), pt(50, 32, c.pressure), pt(86, 32, c.pressure)});
         EXPECT_NEAR(h.columnInk(id, 48), c.width, 0.12) << c.type << " " << c.pressure;
     }
@@ -221,7 +221,7 @@ TEST(Strokes, EraserPaintsPaperOnlyOnTheBackgroundWithoutReferences) {
         StrokeHarness h;
         const std::string id = h.addRasterLayer();
         h.stroke({pt(10, 10), pt(60, 10)});
-        h.engine->tool = "eraser";
+        h.engine->setTool("eraser");
         h.stroke({pt(30, 10)});
         EXPECT_EQ(h.surface(id).pixel(30, 10).a, 0);
         EXPECT_EQ(h.surface(id).pixel(55, 10).a, 255);
@@ -230,7 +230,7 @@ TEST(Strokes, EraserPaintsPaperOnlyOnTheBackgroundWithoutReferences) {
     {
         StrokeHarness h;
         h.stroke({pt(10, 10), pt(60, 10)});
-        h.engine->tool = "eraser";
+        h.engine->setTool("eraser");
         h.stroke({pt(30, 10)});
         EXPECT_EQ(h.surface("layer-1").pixel(30, 10), (raster::Rgba8{255, 255, 255, 255}));
     }
@@ -242,7 +242,7 @@ TEST(Strokes, EraserPaintsPaperOnlyOnTheBackgroundWithoutReferences) {
         ASSERT_TRUE(h.engine->hasReferenceLayer());
         h.engine->setActiveLayer("layer-1");
         h.stroke({pt(10, 10), pt(60, 10)});
-        h.engine->tool = "eraser";
+        h.engine->setTool("eraser");
         h.stroke({pt(30, 10)});
         EXPECT_EQ(h.surface("layer-1").pixel(30, 10).a, 0);
     }
@@ -251,15 +251,15 @@ TEST(Strokes, EraserPaintsPaperOnlyOnTheBackgroundWithoutReferences) {
 TEST(Strokes, AClickDrawsOneDiscAndTheEraserOneOfTheToolSize) {
     StrokeHarness h;
     const std::string id = h.addRasterLayer();
-    h.engine->brushSize = 20;
+    h.engine->setBrushSize(20);
     h.stroke({pt(48, 32, 0.05)}, "pen");
     const double radius = 20 * (0.05 + 0.95 * 0.05) / 2;
     EXPECT_NEAR(h.totalInk(id), M_PI * radius * radius, 0.1);
-    h.engine->brushSize = 16;
+    h.engine->setBrushSize(16);
     h.stroke({pt(20, 20, 1)}, "pen");
     const double drawn = h.totalInk(id);
-    h.engine->tool = "eraser";
-    h.engine->brushSize = 8;
+    h.engine->setTool("eraser");
+    h.engine->setBrushSize(8);
     h.stroke({pt(20, 20, 0.05)}, "pen");  // the eraser ignores pressure
     EXPECT_NEAR(drawn - h.totalInk(id), M_PI * 16, 0.5);
 }
@@ -289,7 +289,7 @@ TEST(Strokes, CancelRestoresTheLayerExactlyButRedoStaysGone) {
 TEST(Strokes, AStrokeThatChangesNothingStillAddsAnUndoStep) {
     StrokeHarness h;
     h.addRasterLayer();
-    h.engine->tool = "eraser";
+    h.engine->setTool("eraser");
     const std::size_t depth = h.engine->history().depth();
     h.stroke({pt(10, 10), pt(50, 50)});
     ASSERT_EQ(h.engine->history().depth(), depth + 1);
@@ -324,7 +324,7 @@ TEST(Strokes, RefusedBegins) {
             h.scheduler.drain();
             ASSERT_TRUE(h.engine->activeLayer()->isReference);
         }
-        h.engine->tool = c.tool;
+        h.engine->setTool(c.tool);
         const std::size_t depth = h.engine->history().depth();
         h.stroke({pt(10, 10), pt(50, 50)});
         EXPECT_FALSE(h.engine->isDrawing()) << c.tool;
@@ -344,7 +344,7 @@ TEST(Strokes, RefusedBegins) {
 TEST(Strokes, TheBrushToolDrawsOnlyWithABrush) {
     StrokeHarness h;
     const std::string id = h.addRasterLayer();
-    h.engine->tool = "brush";
+    h.engine->setTool("brush");
     h.engine->setBrush(brush::OrderedJson::parse(R"({"spacing":10})"));
     h.engine->brushId = "b-1";
     h.stroke({pt(10, 10), pt(50, 40)});
@@ -397,10 +397,10 @@ TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
 TEST(Strokes, SoftStrokeEqualsBlurringTheWholeSurface) {
     StrokeHarness h(160, 120);
     const std::string id = h.addRasterLayer();
-    h.engine->brushSize = 30;
-    h.engine->hardness = 20;
-    h.engine->opacity = 0.7;
-    h.engine->colorRgb = {200, 40, 10};
+    h.engine->setBrushSize(30);
+    h.engine->setHardness(20);
+    h.engine->setOpacity(0.7);
+    h.engine->setColorRgb({200, 40, 10});
     const std::vector<StrokePoint> points{pt(20, 30), pt(60, 90), pt(140, 40)};
     h.stroke(points);
 
@@ -517,11 +517,11 @@ TEST(Strokes, FramesDrawOnlyTheNewSegmentsWithTheBytesOfAWholeRedraw) {
                 EXPECT_TRUE(createMarquee(*h.engine, {30, 20, 150, 110, 25}, std::nullopt));
                 activateDrawingSelection(*h.engine);
             }
-            h.engine->tool = c.tool;
-            h.engine->brushSize = c.size;
-            h.engine->hardness = c.hardness;
-            h.engine->opacity = c.opacity;
-            h.engine->colorRgb = {200, 40, 120};
+            h.engine->setTool(c.tool);
+            h.engine->setBrushSize(c.size);
+            h.engine->setHardness(c.hardness);
+            h.engine->setOpacity(c.opacity);
+            h.engine->setColorRgb({200, 40, 120});
             h.engine->setStabilizeAmount(c.stabilize);
             return id;
         };
@@ -640,12 +640,12 @@ TEST(PointerDispatch, ButtonsToolsAndHooks) {
     EXPECT_FALSE(h.engine->isDrawing());
     int fills = 0;
     h.engine->pointerHooks.fillDown = [&](const PointerInput&) { return ++fills > 0; };
-    h.engine->tool = "fill";
+    h.engine->setTool("fill");
     h.engine->pointerDown({10, 10, "mouse", {}, 0, 1, 0});
     EXPECT_EQ(fills, 1);
     EXPECT_FALSE(h.engine->isDrawing());
     // A move without a button held adds nothing; a cancelled pointer keeps the stroke.
-    h.engine->tool = "pen";
+    h.engine->setTool("pen");
     h.engine->pointerDown({10, 10, "mouse", {}, 0, 1, 0});
     h.engine->pointerMove({60, 10, "mouse", {}, -1, 0, 0});
     EXPECT_DOUBLE_EQ(h.engine->lastPressure(), 1);

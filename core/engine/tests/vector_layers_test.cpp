@@ -101,7 +101,7 @@ TEST(ShapeLayers, HitTestPicksTheTopmostWithinEightPixels) {
 
 TEST(TextLayers, CommitTrimsNamesAndRecordsCreationAndEditAsOneStep) {
     EngineHarness h;
-    h.engine->colorRgb = {10, 20, 30};
+    h.engine->setColorRgb({10, 20, 30});
     const std::string id = h.engine->createTextLayer(5.4, 30.6, true, false);
     const LayerRecord* layer = h.engine->findLayer(id);
     EXPECT_EQ(layer->name, "Text");

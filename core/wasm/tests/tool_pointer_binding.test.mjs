@@ -4,16 +4,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { core, root } from './support/loadCore.mjs';
+import { root } from './support/loadCore.mjs';
+import { quietEngine } from './support/quietEngine.mjs';
 
-function makeEngine(width, height) {
-  return new core.SketchEngine(width, height, {
-    canvas: null,
-    randomSeed: 3,
-    scheduler: { requestSoon() {}, requestFrame() {}, cancelFrame() {} },
-    imageDecoder: { decode() {} },
-  });
-}
+const makeEngine = (width, height) => quietEngine(width, height, 3);
 
 const press = (x, y) => ({ x, y, pointerType: 'mouse', pressure: null, button: 0, buttons: 1, time: 0 });
 const release = (x, y) => ({ ...press(x, y), buttons: 0 });

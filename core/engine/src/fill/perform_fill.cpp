@@ -33,8 +33,8 @@ FillResult fillLayer(SketchEngine& engine, std::string_view layerId, double x, d
     if (layer == nullptr || isVector(*layer)) return FillResult::refused;
     TileSnapshot snapshot(layer->canvas);
     snapshot.ensureAll();
-    const raster::Rgb8 color{channel(engine.colorRgb[0]), channel(engine.colorRgb[1]),
-                             channel(engine.colorRgb[2])};
+    const raster::Rgb8 color{channel(engine.colorRgb()[0]), channel(engine.colorRgb()[1]),
+                             channel(engine.colorRgb()[2])};
     PixelCentreTest inside;
     if (engine.drawingSelection) {
         inside = [&selection = *engine.drawingSelection](double px, double py) {
@@ -98,14 +98,14 @@ void SketchEngine::applyCollabFill(const nlohmann::json& payload) {
     const auto background = payload.find("isBackground");
     const bool isBackground =
         background != payload.end() && background->is_boolean() && background->get<bool>();
-    const std::array<int, 3> ownColor = colorRgb;
-    colorRgb = remoteColor;
+    const std::array<int, 3> ownColor = colorRgb_;
+    colorRgb_ = remoteColor;
     const bool wasApplying = applyingRemote();
     setApplyingRemote(true);
     const FillResult result = fillLayer(*this, layerId->get<std::string>(), x->get<double>(),
                                         y->get<double>(), isBackground);
     setApplyingRemote(wasApplying);
-    colorRgb = ownColor;
+    colorRgb_ = ownColor;
     // A fill that changed pixels reported itself through the history push.
     if (result == FillResult::unchanged && onDirty) onDirty();
 }

@@ -22,16 +22,16 @@ void SketchEngine::pointerDown(const PointerInput& event) {
     if (pointerHooks.beforeDown) pointerHooks.beforeDown();
     if (take(pointerHooks.penPathDown, event) || liquifyPointer_->down(event)) return;
     const LayerRecord* layer = activeLayer();
-    if (layer != nullptr && isVector(*layer) && tool != "select") return;
-    if (tool == "select") {
+    if (layer != nullptr && isVector(*layer) && tool_ != "select") return;
+    if (tool_ == "select") {
         take(pointerHooks.selectDown, event);
-    } else if (tool == "text") {
+    } else if (tool_ == "text") {
         take(pointerHooks.textDown, event);
-    } else if (tool == "fill") {
+    } else if (tool_ == "fill") {
         if (!take(pointerHooks.fillDown, event) && layer != nullptr) {
             performFill(layer->id, event.x, event.y, layer->isBackground);
         }
-    } else if (tool == "shape") {
+    } else if (tool_ == "shape") {
         take(pointerHooks.shapeDown, event);
     } else {
         brush::StrokePoint point;

@@ -40,7 +40,7 @@ nlohmann::json pointsJson(std::span<const brush::StrokePoint> points) {
 
 raster::Rgb8 engineColor(const SketchEngine& e) {
     const auto channel = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-    return {channel(e.colorRgb[0]), channel(e.colorRgb[1]), channel(e.colorRgb[2])};
+    return {channel(e.colorRgb()[0]), channel(e.colorRgb()[1]), channel(e.colorRgb()[2])};
 }
 
 // Live events carry colours as three channel numbers.
@@ -100,15 +100,15 @@ bool StrokeController::canBegin() const {
     if (drawing_) return false;
     const LayerRecord* layer = engine_.activeLayer();
     if (layer == nullptr || !isDrawable(*layer)) return false;
-    if (!isStrokeTool(engine_.tool)) return false;
-    return engine_.tool != "brush" || engine_.brushDefinition.has_value();
+    if (!isStrokeTool(engine_.tool())) return false;
+    return engine_.tool() != "brush" || engine_.brushDefinition.has_value();
 }
 
 void StrokeController::begin(brush::StrokePoint first, std::string_view pointerType) {
     if (engine_.destroyed() || !sanitize(first) || !canBegin()) return;
     const LayerRecord& layer = *engine_.activeLayer();
     pointerType_ = std::string(pointerType);
-    tool_ = engine_.tool;
+    tool_ = engine_.tool();
     layerId_ = layer.id;
     drawing_ = true;
     stabilizer_.reset(first);
@@ -118,10 +118,10 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
     engine_.discardRedo();
     points_.clear();
     if (tool_ == "brush") {
-        settings_ =
-            brush::resolveStrokeSettings(*engine_.brushDefinition, engineColor(engine_),
-                                         engine_.opacity * 100, engine_.brushSize, engine_.hardness,
-                                         150, pointerType_ == "pen" ? "pressure" : "non-pressure");
+        settings_ = brush::resolveStrokeSettings(
+            *engine_.brushDefinition, engineColor(engine_), engine_.opacity() * 100,
+            engine_.brushSize(), engine_.hardness(), 150,
+            pointerType_ == "pen" ? "pressure" : "non-pressure");
         const raster::Surface* grain = engine_.brushGrain.get();
         brushState_ = brush::createBrushStrokeState(
             &*settings_, grain != nullptr ? std::optional(grain->bounds()) : std::nullopt,
@@ -141,9 +141,9 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
                                   {"layerId", layerId_},
                                   {"tool", tool_},
                                   {"color", colorJson(engineColor(engine_))},
-                                  {"brushSize", engine_.brushSize},
-                                  {"opacity", engine_.opacity},
-                                  {"hardness", engine_.hardness},
+                                  {"brushSize", engine_.brushSize()},
+                                  {"opacity", engine_.opacity()},
+                                  {"hardness", engine_.hardness()},
                                   {"pointerType", pointerType_},
                                   {"point", pointJson(first)}};
         if (tool_ == "brush" && engine_.brushId) payload["brushId"] = *engine_.brushId;
@@ -297,7 +297,7 @@ void StrokeController::renderCurrent(bool final) {
 void StrokeController::renderPointerTool(LayerRecord& layer) {
     std::vector<std::vector<brush::StrokePoint>> sets{points_};
     for (auto& copy : mirroredPointSets(mirror_, points_)) sets.push_back(std::move(copy));
-    const PointerToolGeometry geometry{engine_.brushSize, engine_.hardness};
+    const PointerToolGeometry geometry{engine_.brushSize(), engine_.hardness()};
     const int width = engine_.width();
     const int height = engine_.height();
     const raster::PixelRect region = workingRegion(pointBounds(sets), geometry, width, height);
@@ -314,7 +314,7 @@ void StrokeController::renderPointerTool(LayerRecord& layer) {
         offscreenUsed_ = {};
         inkStyle_.reset();
     }
-    const PointerToolStyle style{tool_, geometry, engineColor(engine_), engine_.opacity,
+    const PointerToolStyle style{tool_, geometry, engineColor(engine_), engine_.opacity(),
                                  layer.isBackground && !engine_.hasReferenceLayer()};
     // The ink is drawn in the working region's coordinates, and a line's edge pixels can round
     // differently at another origin: when the region grows left or up, the stroke is redrawn.

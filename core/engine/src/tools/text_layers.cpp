@@ -28,7 +28,8 @@ void publishText(SketchEngine& engine, LayerRecord& layer) {
 
 raster::Rgb8 toolColor(const SketchEngine& engine) {
     const auto channel = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-    return {channel(engine.colorRgb[0]), channel(engine.colorRgb[1]), channel(engine.colorRgb[2])};
+    return {channel(engine.colorRgb()[0]), channel(engine.colorRgb()[1]),
+            channel(engine.colorRgb()[2])};
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // with the coalesced sub-events of each move.
 import { useEffect, useRef } from 'react';
 import {
-  enginePointerEvent,
+  attachPointerInput,
+  capturePointer,
   listenAll,
-  moveSamples,
   type PointerDispatchTarget,
 } from '../../../engine';
 
@@ -26,16 +26,6 @@ export interface CanvasPointerOptions {
 }
 
 const MIDDLE_BUTTON = 1;
-const PRIMARY_BUTTON = 0;
-
-/** Keeps a pointer's events coming to the element; a pointer that is no longer active is left. */
-function capture(element: Element, pointerId: number): void {
-  try {
-    element.setPointerCapture(pointerId);
-  } catch {
-    // The pointer ended before its press was handled; there is nothing left to capture.
-  }
-}
 
 export function useCanvasPointer(options: CanvasPointerOptions): void {
   const latest = useRef(options);
@@ -47,69 +37,53 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
   useEffect(() => {
     if (!canvas || !area) return undefined;
     let pan: { pointerId: number; x: number; y: number } | null = null;
-    // The engine only hears the rest of a press it heard the start of.
-    let pressed = false;
 
-    const down = (event: PointerEvent) => {
-      const o = latest.current;
-      if (event.button === MIDDLE_BUTTON || o.panArmed()) {
+    // The pan's own events; the rest go the engine's way.
+    const takePan = (event: PointerEvent): boolean => {
+      if (event.type === 'pointerdown') {
+        if (event.button !== MIDDLE_BUTTON && !latest.current.panArmed()) return false;
         event.preventDefault();
-        capture(canvas, event.pointerId);
+        capturePointer(canvas, event.pointerId);
         pan = { pointerId: event.pointerId, x: event.clientX, y: event.clientY };
-        return;
+        return true;
       }
-      if (!o.target || o.textEditorOpen()) return;
-      if (event.button === PRIMARY_BUTTON) capture(canvas, event.pointerId);
-      pressed = true;
-      o.target.pointerDown(enginePointerEvent(event, canvas.getBoundingClientRect(), o.zoomNow()));
-    };
-
-    const move = (event: PointerEvent) => {
-      if (pan && event.pointerId === pan.pointerId) {
+      if (!pan || event.pointerId !== pan.pointerId) return false;
+      if (event.type === 'pointermove') {
         area.scrollLeft -= event.clientX - pan.x;
         area.scrollTop -= event.clientY - pan.y;
         pan.x = event.clientX;
         pan.y = event.clientY;
-        return;
+      } else {
+        pan = null;
       }
-      const o = latest.current;
-      const box = canvas.getBoundingClientRect();
-      const scale = o.zoomNow();
-      const main = enginePointerEvent(event, box, scale);
-      o.onPointerPosition(main.x, main.y);
-      if (!o.target) return;
-      o.target.pointerMove(main, moveSamples(event, box, scale));
+      return true;
     };
 
-    const release = (event: PointerEvent, cancelled: boolean) => {
-      if (pan && event.pointerId === pan.pointerId) {
-        pan = null;
-        return;
-      }
-      const o = latest.current;
-      if (!o.target || !pressed) return;
-      pressed = false;
-      const engineEvent = enginePointerEvent(event, canvas.getBoundingClientRect(), o.zoomNow());
-      if (cancelled) o.target.pointerCancel(engineEvent);
-      else o.target.pointerUp(engineEvent);
-    };
-    const up = (event: PointerEvent) => release(event, false);
-    const cancel = (event: PointerEvent) => release(event, true);
+    const detachPointer = attachPointerInput(
+      canvas,
+      () => latest.current.target,
+      () => latest.current.zoomNow(),
+      {
+        takeOwn: takePan,
+        pressAllowed: () => !latest.current.textEditorOpen(),
+        onPosition: (x, y) => latest.current.onPointerPosition(x, y),
+      },
+    );
     const suppress = (event: Event) => event.preventDefault();
     const doubleClick = () => latest.current.onDoubleClick();
     const suppressMiddle = (event: MouseEvent) => {
       if (event.button === MIDDLE_BUTTON) event.preventDefault();
     };
 
-    return listenAll(canvas, {
-      pointerdown: down,
-      pointermove: move,
-      pointerup: up,
-      pointercancel: cancel,
+    const detachOthers = listenAll(canvas, {
       auxclick: suppressMiddle,
       mousedown: suppressMiddle,
       contextmenu: suppress,
       dblclick: doubleClick,
     });
+    return () => {
+      detachPointer();
+      detachOthers();
+    };
   }, [canvas, area]);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,25 +19,6 @@ class ReplayError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
-
-// One argument of a replayable operation.
-struct ReplayArgument {
-    std::string name;
-    std::string type;  // "string", "number", "boolean", "rgb"
-    bool required = true;
-};
-
-// An engine operation reachable from a script: `{"op": name, ...arguments by name}`.
-struct ReplayOperation {
-    std::string name;
-    std::vector<ReplayArgument> arguments;
-    std::function<void(SketchEngine&, const nlohmann::json& arguments)> run;
-};
-
-// Every operation scripts can name, in the order `--help` lists them.
-const std::vector<ReplayOperation>& replayOperations();
-// The list as help text: one operation per line with its arguments.
-std::string replayOperationsHelp();
 
 // An engine on the platform-free ports (CPU compositor, hand-driven scheduler, bundled decoder,
 // seeded ids) that runs scripts line by line. Text draws through `text` when given (it must

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quillmoth/brush/brush_definition.hpp"
@@ -116,12 +117,18 @@ class SketchEngine {
     // Measures and draws the lines of text layers.
     raster::TextRasterizer& textRasterizer() { return *textRasterizer_; }
 
-    // ---- Tool state (public fields set by the editor) ----
-    std::string tool = "pencil";
-    std::array<int, 3> colorRgb{17, 17, 17};
-    double brushSize = 12;
-    double opacity = 1;
-    double hardness = 100;
+    // ---- Tool state (set by the editor) ----
+    const std::string& tool() const { return tool_; }
+    void setTool(std::string tool) { tool_ = std::move(tool); }
+    const std::array<int, 3>& colorRgb() const { return colorRgb_; }
+    void setColorRgb(const std::array<int, 3>& rgb) { colorRgb_ = rgb; }
+    double brushSize() const { return brushSize_; }
+    void setBrushSize(double size) { brushSize_ = size; }
+    // A fraction, 0..1.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity) { opacity_ = opacity; }
+    double hardness() const { return hardness_; }
+    void setHardness(double hardness) { hardness_ = hardness; }
     std::optional<std::string> brushId;
     // The custom brush the `brush` tool draws with and its decoded pictures (either may be
     // missing).
@@ -395,6 +402,11 @@ class SketchEngine {
 
     int width_;
     int height_;
+    std::string tool_ = "pencil";
+    std::array<int, 3> colorRgb_{17, 17, 17};
+    double brushSize_ = 12;
+    double opacity_ = 1;
+    double hardness_ = 100;
     std::unique_ptr<brush::LayerCompositor> compositor_;
     FrameScheduler& scheduler_;
     ImageDecoder& imageDecoder_;

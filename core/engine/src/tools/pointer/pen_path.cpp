@@ -27,7 +27,7 @@ std::optional<ShapeRecord> pathRecord(SketchEngine& engine,
     shape.x2 = path->x2;
     shape.y2 = path->y2;
     shape.color = toolRecordColor(engine);
-    shape.lineWidth = engine.brushSize;
+    shape.lineWidth = engine.brushSize();
     shape.closed = closed;
     shape.anchors = std::move(path->anchors);
     return shape;

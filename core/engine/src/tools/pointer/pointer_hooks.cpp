@@ -29,8 +29,8 @@ void installToolPointerHooks(SketchEngine& engine) {
 
 std::string toolRecordColor(const SketchEngine& engine) {
     const auto channel = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-    return tools::format_css_rgb(
-        {channel(engine.colorRgb[0]), channel(engine.colorRgb[1]), channel(engine.colorRgb[2])});
+    return tools::format_css_rgb({channel(engine.colorRgb()[0]), channel(engine.colorRgb()[1]),
+                                  channel(engine.colorRgb()[2])});
 }
 
 }  // namespace quillmoth::engine

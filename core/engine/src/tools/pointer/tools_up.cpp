@@ -47,9 +47,9 @@ void endShapeDrag(SketchEngine& engine, const ShapeCreationDrag& drag) {
         shape.y2 = drag.end.y;
     }
     shape.color = toolRecordColor(engine);
-    shape.lineWidth = engine.brushSize;
+    shape.lineWidth = engine.brushSize();
     shape.cornerRadius = engine.toolModes.cornerRadius;
-    if (engine.createShapeLayer(shape)) engine.tool = "select";
+    if (engine.createShapeLayer(shape)) engine.setTool("select");
 }
 
 bool overlaps(const tools::TransformBox& a, const tools::TransformBox& b) {
