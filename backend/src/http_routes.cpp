@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quillmoth/backend/auth.hpp"
+#include "quillmoth/backend/live_link_page.hpp"
 #include "quillmoth/backend/rest.hpp"
 #include "quillmoth/backend/update_feed.hpp"
 #include "quillmoth/backend/view_page.hpp"
@@ -44,6 +45,7 @@ Routed answer(const HttpRequest& request, Service& service) {
     if (auto rest = answer_rest(request, service)) return std::move(*rest);
     if (auto api = answer_web_api(request, service)) return std::move(*api);
     if (auto view = answer_view_page(request, service)) return std::move(*view);
+    if (auto live = answer_live_link_page(request, service)) return std::move(*live);
     if (auto feed = answer_update_feed(request, service.settings.data_dir)) return std::move(*feed);
     return json_response(request, http::status::not_found, {{"error", "Not found"}});
 }
