@@ -264,7 +264,8 @@ export class LiveSessionController {
         initials: profile.initials,
         color: profile.color,
       });
-      this.cursorsFromPresence();
+      // The presence state arrives after the subscription, so the host is not looked for yet.
+      this.cursorsFromPresence(false);
       void this.refreshParticipants();
     });
     const stopParticipants = transport.watchParticipants(session.sessionId, () => {
@@ -335,17 +336,17 @@ export class LiveSessionController {
       this.sessionOver();
       return;
     }
-    this.cursorsFromPresence();
+    this.cursorsFromPresence(kind === 'sync');
     void this.refreshParticipants();
   }
 
-  private cursorsFromPresence(): void {
+  private cursorsFromPresence(lookForHost: boolean): void {
     const channel = this.channel;
     const session = this.state.session;
     const profile = this.profile;
     if (!channel || !session || !profile) return;
     const presence = channel.presenceState();
-    if (!session.isHost && this.seenInList) {
+    if (lookForHost && !session.isHost && this.seenInList) {
       const hostThere = Object.entries(presence).some(
         ([key, entries]) =>
           key === session.hostUserId || entries.some((e) => e.userId === session.hostUserId),
