@@ -227,8 +227,12 @@ export class LiveSessionController {
     this.endSession(true);
   }
 
-  /** The editor closed: channels go, and a host's session ends for everyone. */
-  dispose(): void {
+  /**
+   * The editor closed: channels go, and a host's session ends for everyone unless a newer
+   * controller of the same editor carries it on (`endHosted` false).
+   */
+  dispose(endHosted = true): void {
+    if (endHosted) this.endSession(true);
     this.disconnect();
     this.throttle.stop();
     this.listeners.clear();
@@ -237,6 +241,7 @@ export class LiveSessionController {
   private enterSession(session: LiveSessionRecord): void {
     const changed = session.sessionId !== this.state.session?.sessionId;
     if (changed || this.ended) {
+      this.endSession(true);
       this.disconnect();
       this.seenInList = false;
       this.ended = false;
@@ -283,7 +288,6 @@ export class LiveSessionController {
       timers.push(setInterval(() => void this.readStatus(session.sessionId), STATUS_READ_MS));
     }
     this.teardown = () => {
-      this.endSession(true);
       timers.forEach(clearInterval);
       stopParticipants();
       stopStatus();

@@ -13,6 +13,7 @@ import {
 } from './engine';
 import { EditorHeader, useGridSetting, useStabilizeSetting } from './header';
 import { LayerPanel } from './layers';
+import { useLiveSession } from './live/useLiveSession';
 import { EditorOverlays, type TextEditTarget } from './overlays';
 import { useSaveController } from './save';
 import { runShortcut, useShortcuts, type ShortcutState } from './shortcuts';
@@ -38,6 +39,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const { engine, view, error } = useEditorEngine(canvas, width, height);
   const operations = useMemo(() => (engine ? editorOperations(engine) : null), [engine]);
   const loaded = useSketchOpening(engine, launch);
+  useLiveSession({ launch, engine, loaded, onSessionOver: onBack });
   const brushes = useBrushList(guest, launch.hostBrushes);
   const fontList = useFontList(engine, guest, launch.hostFonts);
   const canvasView = useCanvasView(width, height);
