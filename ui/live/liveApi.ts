@@ -1,18 +1,11 @@
 import { isErrorPayload, webApi, type WebApi, type WebApiError } from '../cloud/webApi';
+import type { LaunchLiveSession } from '../screens/shell/launch';
 import type { ListedParticipant } from './participants';
 
 const PATH = '/api/desktop/live-session';
 
-/** A live session as the web API describes it. */
-export interface LiveSessionRecord {
-  sessionId: string;
-  sketchId: string;
-  token: string;
-  url: string;
-  isHost: boolean;
-  hostUserId: string;
-  status: string;
-}
+/** A live session as the web API describes it (the record an editor launch carries). */
+export type LiveSessionRecord = LaunchLiveSession;
 
 /** The live-session calls of the web API; an answer carrying `error` is handed back as it is. */
 export interface LiveSessionApi {
