@@ -13,6 +13,7 @@ import {
 } from './engine';
 import { EditorHeader, useGridSetting, useStabilizeSetting } from './header';
 import { LayerPanel } from './layers';
+import { LiveControls } from './live/LiveControls';
 import { useLiveSession } from './live/useLiveSession';
 import { EditorOverlays, type TextEditTarget } from './overlays';
 import { useSaveController } from './save';
@@ -39,7 +40,6 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const { engine, view, error } = useEditorEngine(canvas, width, height);
   const operations = useMemo(() => (engine ? editorOperations(engine) : null), [engine]);
   const loaded = useSketchOpening(engine, launch);
-  useLiveSession({ launch, engine, loaded, onSessionOver: onBack });
   const brushes = useBrushList(guest, launch.hostBrushes);
   const fontList = useFontList(engine, guest, launch.hostFonts);
   const canvasView = useCanvasView(width, height);
@@ -49,6 +49,13 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
     canvasHeight: height,
   });
   const save = useSaveController({ launch, engine, loaded, dirtyStamp: view.dirtyStamp });
+  const live = useLiveSession({
+    launch,
+    engine,
+    loaded,
+    onSessionOver: onBack,
+    ensureSketchId: save.ensureSketchId,
+  });
   const [stabilize, setStabilize] = useStabilizeSetting(engine);
   const grid = useGridSetting();
   const windowHeight = useWindowHeight();
@@ -137,6 +144,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
         onBack={onBack}
         save={save}
         storage={launch.storage}
+        liveControls={live && <LiveControls controller={live} guest={guest} />}
         guest={guest}
         canUndo={view.canUndo}
         canRedo={view.canRedo}

@@ -10,6 +10,8 @@ interface LiveSessionWiring {
   loaded: boolean;
   /** The guest's session is over: the editor goes back to the library. */
   onSessionOver: () => void;
+  /** Saves a new sketch first; answers its id. */
+  ensureSketchId: () => Promise<string | null>;
 }
 
 /** The live session controller of a cloud sketch's editor (none for a sketch on this computer). */
@@ -18,13 +20,19 @@ export function useLiveSession({
   engine,
   loaded,
   onSessionOver,
+  ensureSketchId,
 }: LiveSessionWiring): LiveSessionController | null {
   const [controller, setController] = useState<LiveSessionController | null>(null);
   const generation = useRef(0);
+  const save = useRef(ensureSketchId);
+
+  useEffect(() => {
+    save.current = ensureSketchId;
+  }, [ensureSketchId]);
 
   useEffect(() => {
     if (launch.storage !== 'account') return undefined;
-    return openLiveSession(launch, async () => launch.sketchId ?? null, generation, setController);
+    return openLiveSession(launch, () => save.current(), generation, setController);
   }, [launch]);
 
   useEffect(() => {
