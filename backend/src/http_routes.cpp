@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quillmoth/backend/auth.hpp"
+#include "quillmoth/backend/live_link_page.hpp"
 #include "quillmoth/backend/rest.hpp"
 #include "quillmoth/backend/update_feed.hpp"
 #include "quillmoth/backend/view_page.hpp"
@@ -78,6 +79,7 @@ constexpr std::array kRoutes{
     Route{kWebApiPrefix, false, &answered<answer_web_api>, true, &refuse_web_api_head},
     Route{kFilesPrefix, false, &answered<answer_web_api>, false},
     Route{kViewPrefix, false, &answer_view_page, false},
+    Route{kLiveLinkPrefix, false, &answer_live_link_page, false},
     Route{kFeedPath, true, &answer_feed, false},
     Route{kReleasesPrefix, false, &answer_feed, false},
 };

@@ -11,6 +11,7 @@
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
 #include "quillmoth/backend/realtime/gateway.hpp"
+#include "quillmoth/backend/realtime/live_channels.hpp"
 #include "quillmoth/backend/realtime/service_checks.hpp"
 #include "quillmoth/backend/secrets.hpp"
 #include "quillmoth/backend/server.hpp"
@@ -39,6 +40,10 @@ int serve(const quillmoth::backend::Options& options) {
         return qb::crypto::equal_constant_time(key, service.settings.publishable_key) ||
                qb::crypto::equal_constant_time(key, service.secrets.service_key);
     });
+    realtime.set_channel_rule(qb::realtime::live_channel_rule(
+        [&database](const std::string& session_id, const std::string& user_id) {
+            return qb::realtime::takes_part_in_live_session(database, session_id, user_id);
+        }));
     service.on_change = [&realtime](const std::vector<qb::RowChange>& changes) {
         for (const qb::RowChange& change : changes) {
             realtime.publish(qb::realtime::change_event(change));

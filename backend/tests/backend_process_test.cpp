@@ -68,5 +68,35 @@ TEST(BackendProcess, ServesHealthAndTheRealtimeSocketOnItsAnnouncedPortAndStopsC
     EXPECT_EQ(backend.terminate_and_wait(), 0);
 }
 
+TEST(BackendProcess, AnswersASessionLinkWithAGuardedPageOnHowToJoin) {
+    const testing::RunningBackend backend;
+    const std::string token = "0123456789abcdef0123456789ABCDEF";
+    struct Case {
+        http::verb method;
+        std::string target;
+        http::status status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {http::verb::get, "/sketch/live/" + token, http::status::ok, "Join live sketch"},
+        {http::verb::get, "/sketch/live/<script>", http::status::not_found, "not a live sketch"},
+        {http::verb::get, "/sketch/live/", http::status::not_found, "not a live sketch"},
+        {http::verb::post, "/sketch/live/" + token, http::status::method_not_allowed, "allowed"},
+    };
+    for (const Case& c : cases) {
+        const auto answer = backend.send(c.method, c.target);
+        EXPECT_EQ(answer.result(), c.status) << c.target;
+        EXPECT_NE(answer.body().find(c.says), std::string::npos) << answer.body();
+        EXPECT_EQ(answer[http::field::content_type], "text/html; charset=utf-8");
+        EXPECT_NE(answer["Content-Security-Policy"].find("default-src 'none'"), std::string::npos);
+        EXPECT_EQ(answer["X-Content-Type-Options"], "nosniff");
+        EXPECT_EQ(answer["Referrer-Policy"], "no-referrer");
+        EXPECT_EQ(answer.body().find("<script"), std::string::npos);
+    }
+    const auto page = backend.send(http::verb::get, "/sketch/live/" + token);
+    EXPECT_NE(page.body().find("/sketch/live/" + token + "</code>"), std::string::npos);
+    EXPECT_NE(page.body().find("Open Quillmoth"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillmoth::backend

@@ -232,6 +232,12 @@ void Connection::end_sessions(std::vector<std::string> session_ids) {
     });
 }
 
+void Connection::revoked(const std::string& topic, const std::string& reason) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), topic, reason] {
+        if (!self->closed_ && self->protocol_) self->protocol_->revoke(topic, reason);
+    });
+}
+
 void Connection::schedule_tick() {
     timer_.expires_after(kTick);
     timer_.async_wait([self = shared_from_this()](auto ec) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "quillmoth/backend/realtime/live_channels.hpp"
+
 namespace quillmoth::backend::realtime {
 namespace {
 
@@ -58,7 +60,9 @@ void Hub::join(const std::string& topic, Membership member, const Frame& reply) 
     Topic& state = topics_[topic];
     member.peer->send(reply);
     nlohmann::json presence = nlohmann::json::object();
+    // A member that may only send hears nobody's presence.
     for (const PresenceEntry& entry : state.presence) {
+        if (!member.listens) break;
         auto& group = presence[entry.key];
         if (group.is_null()) group = {{"metas", nlohmann::json::array()}};
         group["metas"].push_back(entry.meta);
@@ -127,7 +131,13 @@ void Hub::broadcast(const std::string& topic, const Peer* sender, const UserBroa
     const std::lock_guard lock(mutex_);
     const auto found = topics_.find(topic);
     if (found == topics_.end()) return;
-    for (const Membership& member : found->second.members) {
+    const auto& members = found->second.members;
+    if (std::none_of(members.begin(), members.end(),
+                     [&](const Membership& m) { return m.peer.get() == sender; })) {
+        return;
+    }
+    for (const Membership& member : members) {
+        if (!member.listens) continue;
         if (member.peer.get() == sender && !member.receive_own_broadcasts) continue;
         if (auto frame = frames.get(member.peer->format())) member.peer->send(*frame);
     }
@@ -179,11 +189,48 @@ void Hub::send_presence_diff_locked(const std::string& topic, const Topic& state
         return encode_message(format, std::nullopt, std::nullopt, topic, "presence_diff", payload);
     });
     for (const Membership& member : state.members) {
+        if (!member.listens) continue;
         if (auto frame = frames.get(member.peer->format())) member.peer->send(*frame);
     }
 }
 
 void Hub::publish(const ChangeEvent& change) {
+    deliver_change(change);
+    if (auto live_session = session_left_by(change)) revoke_left(*live_session);
+}
+
+void Hub::revoke_left(const std::string& live_session) {
+    struct Held {
+        std::shared_ptr<Peer> peer;
+        std::string topic;
+        std::string user_id;
+    };
+    std::vector<Held> held;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [topic, state] : topics_) {
+            for (const Membership& member : state.members) {
+                if (member.live_session == live_session)
+                    held.push_back({member.peer, topic, member.user_id});
+            }
+        }
+    }
+    // The rule reads the database, so it runs outside the registry's lock.
+    for (const Held& member : held) {
+        const auto verdict =
+            rule_(std::string_view(member.topic).substr(kChannelTopicPrefix.size()), member.user_id,
+                  true);
+        const auto* refused = std::get_if<ChannelRefused>(&verdict);
+        if (refused == nullptr) continue;
+        {
+            const std::lock_guard lock(mutex_);
+            leave_locked(member.topic, member.peer.get());
+        }
+        member.peer->revoked(member.topic, refused->message);
+    }
+}
+
+void Hub::deliver_change(const ChangeEvent& change) {
     struct Candidate {
         std::shared_ptr<Peer> peer;
         std::string topic;
@@ -196,6 +243,7 @@ void Hub::publish(const ChangeEvent& change) {
         const std::lock_guard lock(mutex_);
         for (const auto& [topic, state] : topics_) {
             for (const Membership& member : state.members) {
+                if (!member.listens) continue;
                 nlohmann::json ids = nlohmann::json::array();
                 for (const ChangeBinding& binding : member.bindings) {
                     if (binding_matches(binding, change)) ids.push_back(binding.id);

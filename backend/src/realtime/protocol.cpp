@@ -1,11 +1,11 @@
 #include "quillmoth/backend/realtime/protocol.hpp"
 
+#include <algorithm>
 #include <random>
 
 namespace quillmoth::backend::realtime {
 namespace {
 
-constexpr std::string_view kTopicPrefix = "realtime:";
 constexpr std::size_t kMaxTopicBytes = 255;  // the binary broadcast form stores one length byte
 
 std::string random_key() {
@@ -72,6 +72,11 @@ nlohmann::json echo_binding(const nlohmann::json& entry, std::int64_t id) {
     return echo;
 }
 
+bool may_send(const ChannelGrant& grant, const std::string& event) {
+    return !grant.sendable || std::find(grant.sendable->begin(), grant.sendable->end(), event) !=
+                                  grant.sendable->end();
+}
+
 }  // namespace
 
 ChannelProtocol::ChannelProtocol(Hub& hub, TokenCheck check_token, const Limits& limits,
@@ -108,8 +113,14 @@ void ChannelProtocol::on_message(const InboundMessage& message, std::int64_t now
     if (message.event == "phx_leave") {
         leave(message);
     } else if (message.event == "broadcast" && message.broadcast) {
+        if (!may_send(channel->second.grant, message.broadcast->event)) {
+            reply(message, "error", {{"reason", "This event cannot be sent on this channel"}});
+            return;
+        }
         hub_.broadcast(message.topic, self_.lock().get(), *message.broadcast);
         if (channel->second.ack) reply(message, "ok", nlohmann::json::object());
+    } else if (message.event == "presence" && !channel->second.grant.may_track) {
+        reply(message, "error", {{"reason", "Presence is not available on this channel"}});
     } else if (message.event == "presence") {
         presence(message);
     } else if (message.event == "access_token") {
@@ -134,8 +145,8 @@ std::optional<std::variant<Identity, TokenRefused>> ChannelProtocol::identify(
 
 void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
     const std::string& topic = message.topic;
-    if (topic.size() > kMaxTopicBytes || topic.rfind(kTopicPrefix, 0) != 0 ||
-        topic.size() == kTopicPrefix.size()) {
+    if (topic.size() > kMaxTopicBytes || topic.rfind(kChannelTopicPrefix, 0) != 0 ||
+        topic.size() == kChannelTopicPrefix.size()) {
         reply(message, "error", {{"reason", "Invalid topic: " + topic.substr(0, kMaxTopicBytes)}});
         return;
     }
@@ -149,10 +160,6 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
         reply(message, "error", {{"reason", "config must be an object"}});
         return;
     }
-    if (flag(config, "private")) {
-        reply(message, "error", {{"reason", "Private channels are not available"}});
-        return;
-    }
     Identity identity;
     if (auto verdict = identify(message.payload.value("access_token", nlohmann::json()), now)) {
         if (const auto* refused = std::get_if<TokenRefused>(&*verdict)) {
@@ -161,6 +168,13 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
         }
         identity = std::get<Identity>(*verdict);
     }
+    const auto decision = hub_.decide(std::string_view(topic).substr(kChannelTopicPrefix.size()),
+                                      identity.user_id, flag(config, "private"));
+    if (const auto* refused = std::get_if<ChannelRefused>(&decision)) {
+        reply(message, "error", {{"reason", refused->message}});
+        return;
+    }
+    const ChannelGrant& grant = std::get<ChannelGrant>(decision);
     auto self = self_.lock();
     if (!self) return;
 
@@ -169,6 +183,8 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
     member.join_ref = message.join_ref ? message.join_ref : message.ref;
     member.user_id = identity.user_id;
     member.session_id = identity.session_id;
+    member.listens = grant.listens;
+    member.live_session = grant.live_session;
     const nlohmann::json broadcast = config.value("broadcast", nlohmann::json::object());
     member.receive_own_broadcasts = broadcast.is_object() && flag(broadcast, "self");
     const nlohmann::json presence = config.value("presence", nlohmann::json::object());
@@ -198,7 +214,8 @@ void ChannelProtocol::join(const InboundMessage& message, std::int64_t now) {
         ++id;
     }
 
-    Channel channel{member.join_ref, identity, broadcast.is_object() && flag(broadcast, "ack")};
+    Channel channel{member.join_ref, identity, broadcast.is_object() && flag(broadcast, "ack"),
+                    grant};
     const Frame answer = std::make_shared<const std::string>(
         encode_reply(self->format(), message, "ok", {{"postgres_changes", echoed}}));
     hub_.join(topic, std::move(member), answer);
@@ -250,7 +267,7 @@ void ChannelProtocol::close_channel(const std::string& topic, const std::string&
     hub_.leave(topic, self_.lock().get());
     channels_.erase(found);
     if (auto peer = self_.lock()) {
-        const std::string subtopic = topic.substr(kTopicPrefix.size());
+        const std::string subtopic = topic.substr(kChannelTopicPrefix.size());
         peer->send(std::make_shared<const std::string>(encode_message(peer->format(), join_ref,
                                                                       std::nullopt, topic, "system",
                                                                       {{"message", reason},
@@ -260,6 +277,10 @@ void ChannelProtocol::close_channel(const std::string& topic, const std::string&
         peer->send(std::make_shared<const std::string>(encode_message(
             peer->format(), join_ref, std::nullopt, topic, "phx_close", nlohmann::json::object())));
     }
+}
+
+void ChannelProtocol::revoke(const std::string& topic, const std::string& reason) {
+    close_channel(topic, reason);
 }
 
 void ChannelProtocol::expire(std::int64_t now) {

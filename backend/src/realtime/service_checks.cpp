@@ -65,6 +65,17 @@ ReadCheck service_read_check(Database& database) {
     };
 }
 
+bool takes_part_in_live_session(Database& database, const std::string& session_id,
+                                const std::string& user_id) {
+    return !database
+                .query(
+                    "SELECT 1 AS ok FROM sketch_live_participants p JOIN sketch_live_sessions s "
+                    "ON s.id = p.session_id WHERE p.session_id = :s AND p.user_id = :u AND "
+                    "s.status = 'active'",
+                    {{"s", session_id}, {"u", user_id}})
+                .empty();
+}
+
 ChangeEvent change_event(const RowChange& change) {
     return {change.table, change.type, change.record, change.old_record, now_iso()};
 }

@@ -63,3 +63,33 @@ export function subscribed(channel: RealtimeChannel): Promise<RealtimeChannel> {
     });
   });
 }
+
+export type Answer = Record<string, unknown> & { error?: string };
+
+/** Posts a JSON body to the web API with the user's access token. */
+export async function webApi(
+  backend: Backend,
+  token: string,
+  endpoint: string,
+  body: unknown,
+): Promise<Answer> {
+  const response = await fetch(`${backend.url}/api/desktop/${endpoint}`, {
+    method: "POST",
+    headers: {
+      Authorization: `Bearer ${token}`,
+      "Content-Type": "application/json",
+    },
+    body: JSON.stringify(body),
+  });
+  return (await response.json()) as Answer;
+}
+
+/** A new cloud sketch of the client's user; answers its id. */
+export async function cloudSketch(supabase: SupabaseClient): Promise<string> {
+  const { data } = await supabase
+    .from("sketches")
+    .insert({ title: "Harbour", width: 64, height: 48 })
+    .select("id")
+    .single();
+  return (data as { id: string }).id;
+}

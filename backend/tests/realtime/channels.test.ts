@@ -19,14 +19,14 @@ describe("broadcast", () => {
     const config = { config: { broadcast: { self: false } } };
     const aliceChannel = await subscribed(
       alice.supabase
-        .channel("live:session:b1", config)
+        .channel("room:b1", config)
         .on("broadcast", { event: "stroke:points" }, ({ payload }) =>
           atAlice.push(payload),
         ),
     );
     await subscribed(
       bob.supabase
-        .channel("live:session:b1", config)
+        .channel("room:b1", config)
         .on("broadcast", { event: "stroke:points" }, ({ payload }) =>
           atBob.push(payload),
         ),
@@ -51,17 +51,17 @@ describe("broadcast", () => {
     const echo = new Inbox<unknown>();
     const selfChannel = await subscribed(
       alice.supabase
-        .channel("user-inbox:b2", {
+        .channel("notes:b2", {
           config: { broadcast: { self: true, ack: true } },
         })
-        .on("broadcast", { event: "live-invite" }, ({ payload }) =>
+        .on("broadcast", { event: "note" }, ({ payload }) =>
           echo.push(payload),
         ),
     );
     expect(
       await selfChannel.send({
         type: "broadcast",
-        event: "live-invite",
+        event: "note",
         payload: {},
       }),
     ).toBe("ok");
@@ -77,7 +77,7 @@ describe("presence", () => {
     const leaves = new Inbox<string>();
     const joins = new Inbox<string>();
     const hostChannel = host.supabase
-      .channel("live:session:p1", {
+      .channel("room:p1", {
         config: { presence: { key: host.userId } },
       })
       .on("presence", { event: "join" }, ({ key }) => joins.push(key))
@@ -88,7 +88,7 @@ describe("presence", () => {
 
     const synced = new Inbox<number>();
     const guestChannel = guest.supabase
-      .channel("live:session:p1", {
+      .channel("room:p1", {
         config: { presence: { key: guest.userId } },
       })
       .on("presence", { event: "sync" }, () =>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "quillmoth/backend/realtime/live_channels.hpp"
 #include "quillmoth/backend/realtime/protocol.hpp"
 
 namespace quillmoth::backend::realtime {
@@ -36,7 +39,12 @@ class RecordingPeer : public Peer {
         return messages;
     }
 
+    void revoked(const std::string& topic, const std::string& reason) override {
+        revocations.emplace_back(topic, reason);
+    }
+
     std::vector<Frame> frames;
+    std::vector<std::pair<std::string, std::string>> revocations;
 };
 
 // Tokens in these tests read "user:<id>:<expiry>" (of the session "session-<id>"); "bad" is
@@ -58,8 +66,14 @@ struct Client {
         ASSERT_TRUE(std::holds_alternative<InboundMessage>(decoded)) << message.dump();
         protocol.on_message(std::get<InboundMessage>(decoded), now);
     }
+    // An empty token joins anonymously.
     void join(const std::string& topic, const nlohmann::json& config, const std::string& token) {
-        push({"1", "1", topic, "phx_join", {{"config", config}, {"access_token", token}}});
+        nlohmann::json payload = {{"config", config}};
+        if (!token.empty()) payload["access_token"] = token;
+        push({"1", "1", topic, "phx_join", payload});
+    }
+    void send(const std::string& topic, const std::string& event, int n) {
+        push({"1", "9", topic, "broadcast", {{"event", event}, {"payload", {{"n", n}}}}});
     }
 
     std::shared_ptr<RecordingPeer> peer;
@@ -233,6 +247,129 @@ TEST_F(ChannelTest, ChannelsOfAnEndedSessionStopReceivingAtOnceAndAreClosed) {
     EXPECT_EQ(closed[1][3], "phx_close");
     alice.protocol.end_sessions({"session-b"});
     EXPECT_EQ(hub.member_count("realtime:room"), 1u);
+}
+
+// Session "s1" has the participants h and g until a test removes them.
+class LiveChannelTest : public testing::Test {
+  protected:
+    Limits limits;
+    std::set<std::string> participants{"h", "g"};
+    Hub hub{[](const std::string&, const std::string&, const nlohmann::json&) { return true; },
+            live_channel_rule([this](const std::string& session, const std::string& user) {
+                return session == "s1" && participants.contains(user);
+            })};
+
+    static std::string reason_of(const std::vector<nlohmann::json>& answer) {
+        if (answer.empty() || answer[0][4]["status"] == "ok") return "";
+        return answer[0][4]["response"]["reason"];
+    }
+};
+
+TEST_F(LiveChannelTest, SessionAndInboxChannelsArePrivateAndHeldOnlyByThoseAllowed) {
+    struct Case {
+        std::string topic;
+        bool is_private;
+        std::string token;
+        std::string reason;  // empty: joined
+    };
+    const std::string outsider = "Only the participants of this live session may use this channel";
+    const std::string must_be_private = "This channel must be joined as a private channel";
+    const Case cases[] = {
+        {"realtime:live:session:s1", true, "user:h:0", ""},
+        {"realtime:live-participants:s1", true, "user:g:0", ""},
+        {"realtime:live-session-status:s1", true, "user:g:0", ""},
+        {"realtime:live:session:s1", false, "user:h:0", must_be_private},
+        {"realtime:live:session:s1", true, "user:x:0", outsider},
+        {"realtime:live:session:s1", true, "", outsider},
+        {"realtime:live:session:s2", true, "user:h:0", outsider},
+        {"realtime:live-session-status:s2", true, "user:h:0", outsider},
+        {"realtime:user-inbox:h", true, "user:g:0", ""},
+        {"realtime:user-inbox:h", false, "user:h:0", must_be_private},
+        {"realtime:user-inbox:h", true, "", "Sign in to use this channel"},
+        {"realtime:room", false, "", ""},
+        {"realtime:room", true, "user:h:0", "Private channels are not available"},
+    };
+    for (const Case& c : cases) {
+        Client client(hub, limits);
+        client.join(c.topic, {{"private", c.is_private}}, c.token);
+        EXPECT_EQ(reason_of(client.peer->take()), c.reason) << c.topic << " " << c.token;
+    }
+}
+
+TEST_F(LiveChannelTest, ARemovedParticipantNeitherHearsNorSendsAndIsClosedAsTheSessionEnds) {
+    const std::string topic = "realtime:live:session:s1";
+    const nlohmann::json config = {{"private", true}};
+    Client host(hub, limits), guest(hub, limits), watcher(hub, limits);
+    host.join(topic, config, "user:h:0");
+    guest.join(topic, config, "user:g:0");
+    watcher.join("realtime:room", {}, "user:g:0");
+    host.peer->take();
+    guest.peer->take();
+
+    participants.erase("g");
+    hub.publish({"sketch_live_participants",
+                 "DELETE",
+                 nullptr,
+                 {{"session_id", "s1"}, {"user_id", "g"}},
+                 "ts"});
+    ASSERT_EQ(guest.peer->revocations.size(), 1u);
+    EXPECT_EQ(guest.peer->revocations[0].first, topic);
+    EXPECT_TRUE(host.peer->revocations.empty());
+    // Before the guest's socket has closed the channel, its sends already reach nobody.
+    guest.send(topic, "stroke:begin", 1);
+    host.send(topic, "stroke:begin", 2);
+    EXPECT_TRUE(host.peer->take().empty());
+    EXPECT_TRUE(guest.peer->take().empty());
+    guest.protocol.revoke(topic, guest.peer->revocations[0].second);
+    const auto closed = guest.peer->take();
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[0][4]["message"], guest.peer->revocations[0].second);
+    EXPECT_EQ(closed[1][3], "phx_close");
+
+    // Ending the session takes out everyone, the host too; other changes take out nobody.
+    hub.publish({"sketch_live_sessions",
+                 "UPDATE",
+                 {{"id", "s1"}, {"status", "active"}},
+                 {{"id", "s1"}, {"status", "active"}},
+                 "ts"});
+    EXPECT_TRUE(host.peer->revocations.empty());
+    participants.clear();
+    hub.publish({"sketch_live_sessions",
+                 "UPDATE",
+                 {{"id", "s1"}, {"status", "ended"}},
+                 {{"id", "s1"}, {"status", "active"}},
+                 "ts"});
+    EXPECT_EQ(host.peer->revocations.size(), 1u);
+    EXPECT_EQ(hub.member_count(topic), 0u);
+    EXPECT_EQ(hub.member_count("realtime:room"), 1u);
+}
+
+TEST_F(LiveChannelTest, OnlyTheOwnerHearsAnInboxAndSendersOnlySendNotices) {
+    const std::string topic = "realtime:user-inbox:h";
+    const nlohmann::json config = {{"private", true}, {"presence", {{"key", "k"}}}};
+    Client owner(hub, limits), sender(hub, limits);
+    owner.join(topic, config, "user:h:0");
+    sender.join(topic, config, "user:g:0");
+    owner.peer->take();
+    const auto joined = sender.peer->take();
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(joined[1][4], nlohmann::json::object());  // no presence state
+
+    sender.send(topic, "live-invite", 1);
+    sender.send(topic, "stroke:begin", 2);
+    const auto refused = sender.peer->take();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0][4]["response"]["reason"], "This event cannot be sent on this channel");
+    const auto heard = owner.peer->take();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0][4]["event"], "live-invite");
+
+    owner.push({"1", "3", topic, "presence", {{"event", "track"}, {"payload", {{"n", 1}}}}});
+    owner.send(topic, "sketch-share", 3);
+    sender.push({"1", "4", topic, "presence", {{"event", "track"}, {"payload", {{"n", 2}}}}});
+    const auto to_sender = sender.peer->take();
+    ASSERT_EQ(to_sender.size(), 1u);  // only the refusal of its own presence
+    EXPECT_EQ(to_sender[0][4]["response"]["reason"], "Presence is not available on this channel");
 }
 
 }  // namespace

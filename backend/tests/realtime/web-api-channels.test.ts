@@ -4,32 +4,18 @@ import { describe, expect, it } from "vitest";
 import { uniqueEmail } from "../client/backend";
 import {
   channelBackendForFile,
+  cloudSketch,
   Inbox,
   subscribed,
+  webApi,
+  type Answer,
   type SignedInUser,
 } from "./channelSupport";
 
 const channels = channelBackendForFile();
 
-type Answer = Record<string, unknown> & { error?: string };
-async function post(
-  token: string,
-  endpoint: string,
-  body: unknown,
-): Promise<Answer> {
-  const response = await fetch(
-    `${channels.backend.url}/api/desktop/${endpoint}`,
-    {
-      method: "POST",
-      headers: {
-        Authorization: `Bearer ${token}`,
-        "Content-Type": "application/json",
-      },
-      body: JSON.stringify(body),
-    },
-  );
-  return (await response.json()) as Answer;
-}
+const post = (token: string, endpoint: string, body: unknown) =>
+  webApi(channels.backend, token, endpoint, body);
 
 interface Change {
   eventType: string;
@@ -51,7 +37,10 @@ function changesChannel(
   name: string,
   ...watched: Watched[]
 ) {
-  const channel = supabase.channel(name);
+  // A live session's channels are private; the inbox's change channel is not.
+  const channel = supabase.channel(name, {
+    config: { private: name.startsWith("live-") },
+  });
   for (const changes of watched) {
     channel.on("postgres_changes", { schema: "public", ...changes }, (change) =>
       inbox.push(change as unknown as Change),
@@ -83,15 +72,6 @@ const sessionStatusChannel = (
     filter: `id=eq.${sessionId}`,
   });
 
-async function cloudSketch(supabase: SupabaseClient) {
-  const { data } = await supabase
-    .from("sketches")
-    .insert({ title: "Harbour", width: 64, height: 48 })
-    .select("id")
-    .single();
-  return (data as { id: string }).id;
-}
-
 describe("the inbox channels", () => {
   it("tell the recipient, and nobody else, of invites and shares", async () => {
     const guestEmail = uniqueEmail("guest");
@@ -105,7 +85,7 @@ describe("the inbox channels", () => {
     const notified = new Inbox<string>();
     await subscribed(
       guest.supabase
-        .channel(`user-inbox:${guest.userId}`)
+        .channel(`user-inbox:${guest.userId}`, { config: { private: true } })
         .on("broadcast", { event: "live-invite" }, () =>
           notified.push("live-invite"),
         ),
@@ -123,7 +103,9 @@ describe("the inbox channels", () => {
     });
     expect(invite.error).toBeUndefined();
     const notify = await subscribed(
-      host.supabase.channel(`user-inbox:${guest.userId}`),
+      host.supabase.channel(`user-inbox:${guest.userId}`, {
+        config: { private: true },
+      }),
     );
     await notify.send({ type: "broadcast", event: "live-invite", payload: {} });
     await notified.until((events) => events.length === 1);

@@ -13,6 +13,8 @@ import {
 } from './engine';
 import { EditorHeader, useGridSetting, useStabilizeSetting } from './header';
 import { LayerPanel } from './layers';
+import { LiveControls } from './live/LiveControls';
+import { useLiveSession } from './live/useLiveSession';
 import { EditorOverlays, type TextEditTarget } from './overlays';
 import { useSaveController } from './save';
 import { useShareEntry } from './share';
@@ -48,6 +50,13 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
     canvasHeight: height,
   });
   const save = useSaveController({ launch, engine, loaded, dirtyStamp: view.dirtyStamp });
+  const live = useLiveSession({
+    launch,
+    engine,
+    loaded,
+    onSessionOver: onBack,
+    ensureSketchId: save.ensureSketchId,
+  });
   const [stabilize, setStabilize] = useStabilizeSetting(engine);
   const grid = useGridSetting();
   const share = useShareEntry({
@@ -142,6 +151,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
         onBack={onBack}
         save={save}
         storage={launch.storage}
+        liveControls={live && <LiveControls controller={live} guest={guest} />}
         guest={guest}
         canUndo={view.canUndo}
         canRedo={view.canRedo}

@@ -31,6 +31,7 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     WireFormat format() const override { return format_; }
     // Sends a close frame after what is queued, then closes (from any thread).
     void close_gracefully(std::uint16_t code, std::string reason);
+    void revoked(const std::string& topic, const std::string& reason) override;
     // Closes the channels opened with a token of these sessions (from any thread).
     void end_sessions(std::vector<std::string> session_ids);
 

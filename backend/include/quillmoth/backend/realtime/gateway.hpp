@@ -47,6 +47,9 @@ class Gateway {
         accept_key_ = std::move(accepted);
     }
 
+    // Who may join which channel (every channel public when unset); set before serving.
+    void set_channel_rule(ChannelRule rule) { hub_.set_rule(std::move(rule)); }
+
     // Closes every socket with "going away" and refuses new ones.
     void shutdown();
 

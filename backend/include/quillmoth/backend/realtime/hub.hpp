@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillmoth/backend/realtime/access.hpp"
@@ -24,6 +25,8 @@ class Peer {
     virtual ~Peer() = default;
     virtual void send(Frame frame) = 0;
     virtual WireFormat format() const = 0;
+    // The hub took the peer out of `topic`; the peer tells its client the channel closed.
+    virtual void revoked(const std::string& /*topic*/, const std::string& /*reason*/) {}
 };
 
 // A database-change subscription of one channel: schema public, one table, one event kind and
@@ -42,6 +45,8 @@ struct Membership {
     std::string user_id;     // empty: anonymous
     std::string session_id;  // the sign-in session whose token opened the channel
     bool receive_own_broadcasts = false;
+    bool listens = true;       // receives broadcasts, presence and row changes
+    std::string live_session;  // held only while the user takes part in this live session
     std::string presence_key;
     std::vector<ChangeBinding> bindings;
 };
@@ -60,7 +65,16 @@ struct ChangeEvent {
 // queued in the order the hub produced them, so each sender's messages arrive in order.
 class Hub {
   public:
-    explicit Hub(ReadCheck can_read) : can_read_(std::move(can_read)) {}
+    explicit Hub(ReadCheck can_read, ChannelRule rule = open_channel)
+        : can_read_(std::move(can_read)), rule_(std::move(rule)) {}
+
+    // Replaces the channel rule; call before any socket is served.
+    void set_rule(ChannelRule rule) { rule_ = std::move(rule); }
+    // What `user_id` may do on `subtopic` (the topic without its "realtime:" prefix).
+    ChannelVerdict decide(std::string_view subtopic, const std::string& user_id,
+                          bool private_join) const {
+        return rule_(subtopic, user_id, private_join);
+    }
 
     // Adds (or replaces) the peer's membership of `topic`, queues `reply` to it and then the
     // topic's presence state.
@@ -73,12 +87,16 @@ class Hub {
     // reaches them; their sockets close the channels themselves.
     void end_sessions(const std::vector<std::string>& session_ids);
 
+    // Fans a member's broadcast out to the topic's listeners; a sender that is not (or no longer)
+    // a member reaches nobody.
     void broadcast(const std::string& topic, const Peer* sender, const UserBroadcast& message);
 
     // Sets (or replaces) the peer's presence state on the topic; every member gets the difference.
     void track(const std::string& topic, const Peer* peer, const nlohmann::json& state);
     void untrack(const std::string& topic, const Peer* peer);
 
+    // Delivers a row change, then takes out of the live session's channels every member the
+    // change left without a place in it.
     void publish(const ChangeEvent& change);
 
     std::size_t member_count(const std::string& topic) const;
@@ -96,11 +114,14 @@ class Hub {
     };
 
     void leave_locked(const std::string& topic, const Peer* peer);
+    void deliver_change(const ChangeEvent& change);
+    void revoke_left(const std::string& live_session);
     void send_presence_diff_locked(const std::string& topic, const Topic& state,
                                    const nlohmann::json& joins, const nlohmann::json& leaves);
     std::optional<PresenceEntry> remove_presence_locked(Topic& state, const Peer* peer);
 
     ReadCheck can_read_;
+    ChannelRule rule_;
     mutable std::mutex mutex_;
     std::map<std::string, Topic> topics_;
     std::uint64_t next_presence_ref_ = 1;

@@ -22,6 +22,8 @@ class ChannelProtocol {
     void on_message(const InboundMessage& message, std::int64_t now);
     // Closes every channel whose access token expired before `now`.
     void expire(std::int64_t now);
+    // Closes the channel the hub took this socket out of, telling the client why.
+    void revoke(const std::string& topic, const std::string& reason);
     // Closes every channel opened with a token of these (signed-out) sessions.
     void end_sessions(const std::vector<std::string>& session_ids);
     // The socket is gone: leave every channel (presence leaves reach the other members).
@@ -32,6 +34,7 @@ class ChannelProtocol {
         std::optional<std::string> join_ref;
         Identity identity;
         bool ack = false;
+        ChannelGrant grant;
     };
 
     void join(const InboundMessage& message, std::int64_t now);

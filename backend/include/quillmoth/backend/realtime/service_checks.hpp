@@ -16,6 +16,10 @@ TokenCheck service_token_check(const Service& service);
 // written (or, for a delete, as it was before), evaluated for the subscriber's user.
 ReadCheck service_read_check(Database& database);
 
+// Whether a user is among the participant rows of a live session that is still active.
+bool takes_part_in_live_session(Database& database, const std::string& session_id,
+                                const std::string& user_id);
+
 ChangeEvent change_event(const RowChange& change);
 
 }  // namespace quillmoth::backend::realtime
