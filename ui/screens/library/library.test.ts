@@ -7,7 +7,7 @@ import {
   REFERENCE_NOT_IMAGE,
   REFERENCE_TOO_LARGE,
 } from './newSketch';
-import { liveLinkIn } from './useLiveLinks';
+import { launchLiveLinkToOffer, liveLinkIn } from './useLiveLinks';
 
 const TOKEN = '0123456789abcdef0123456789ABCDEF';
 
@@ -67,5 +67,19 @@ describe('library helpers', () => {
     [null, null],
   ])('finds the live link among the deep links %j', (urls, expected) => {
     expect(liveLinkIn(urls)).toBe(expected);
+  });
+
+  it('offers the live link the program was started with once per run', () => {
+    const values = new Map<string, string>();
+    const store = {
+      getItem: (key: string) => values.get(key) ?? null,
+      setItem: (key: string, value: string) => void values.set(key, value),
+    } as Storage;
+    const launch = [`quillmoth://sketch/live/${TOKEN}`];
+    expect(launchLiveLinkToOffer(launch, store)).toBe(launch[0]);
+    expect(launchLiveLinkToOffer(launch, store)).toBeNull();
+    expect(launchLiveLinkToOffer(['quillmoth://callback?code=1'], store)).toBeNull();
+    const other = `quillmoth://sketch/live/${TOKEN.toLowerCase()}`;
+    expect(launchLiveLinkToOffer([other], store)).toBe(other);
   });
 });
