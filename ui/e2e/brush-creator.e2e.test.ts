@@ -77,6 +77,19 @@ function inkedPixels(page: Page): Promise<number> {
   });
 }
 
+/** How many pixels of the test canvas are inked in red: green drawn down, red kept up. */
+function redPixels(page: Page): Promise<number> {
+  return page.getByTestId('test-canvas').evaluate((element) => {
+    const canvas = element as HTMLCanvasElement;
+    const data = canvas.getContext('2d')?.getImageData(0, 0, canvas.width, canvas.height).data;
+    let count = 0;
+    for (let i = 0; data && i < data.length; i += 4) {
+      if ((data[i] ?? 0) > 200 && (data[i + 1] ?? 255) < 150) count += 1;
+    }
+    return count;
+  });
+}
+
 const file = (name: string, bytes: Buffer | number[], mimeType = 'application/octet-stream') => ({
   name,
   mimeType,
@@ -141,6 +154,14 @@ describe('the brush creator against the real backend', () => {
     await page.mouse.move(box.x + box.width - 40, box.y + 150, { steps: 15 });
     await page.mouse.up();
     await expect.poll(() => inkedPixels(page)).toBeGreaterThan(50);
+    expect(await redPixels(page)).toBe(0);
+
+    // A new stroke colour draws the strokes already on the canvas again in it.
+    await page.getByRole('button', { name: 'Stroke color' }).click();
+    await page.getByLabel('Hex colour').fill('#FF0000');
+    await expect.poll(() => redPixels(page)).toBeGreaterThan(50);
+    await page.mouse.click(5, 5);
+    await page.getByRole('dialog', { name: 'Colour picker' }).waitFor({ state: 'detached' });
 
     // Saving: the name is required; then the editor's list shows it without a reload.
     await page.getByRole('button', { name: 'About this brush' }).click();

@@ -12,6 +12,12 @@ import { TestCanvasDrawing, type PointerSample } from './testCanvasDrawing';
 import type { Creator } from './useCreator';
 
 const PICKER_WIDTH = 208;
+
+/** The grain fields of a definition as one comparable text. */
+function grainSettingsKey(definition: Readonly<Record<string, unknown>>): string {
+  return JSON.stringify(Object.entries(definition).filter(([key]) => key.startsWith('grain')));
+}
+
 const PICKER_HEIGHT = 260;
 const PICKER_MARGIN = 12;
 
@@ -98,6 +104,21 @@ export function TestArea({
   useEffect(() => {
     if (creator.clearSignal > 0) drawing.current?.clear();
   }, [creator.clearSignal]);
+
+  // The strokes on the canvas are drawn again when the colour or the grain changes.
+  const definitionNow = useRef(creator.definition);
+  useEffect(() => {
+    definitionNow.current = creator.definition;
+  }, [creator.definition]);
+  const grainKey = grainSettingsKey(creator.definition);
+  const grainImage = creator.grain?.decoded ?? null;
+  useEffect(() => {
+    drawing.current?.redraw({
+      definition: definitionNow.current,
+      color: tool.color,
+      grain: grainImage,
+    });
+  }, [tool.color, grainKey, grainImage]);
 
   const finish = () => drawing.current?.end();
 

@@ -52,12 +52,34 @@ function rescaled(patch: CanvasPatch, width: number, height: number): BrushImage
   return { width, height, pixels: new Uint8Array(data.buffer, data.byteOffset, data.byteLength) };
 }
 
+/** What a redraw of the finished strokes takes afresh: the brush, its colour and its grain. */
+export type RedrawInputs = Pick<StrokeInputs, 'definition' | 'color' | 'grain'>;
+
+interface StrokePoint {
+  x: number;
+  y: number;
+  pressure: number;
+  time: number;
+  tilt: number;
+}
+
+// A finished stroke as drawn, kept so the canvas can be drawn again when the colour or the grain
+// changes: its own tool values, pointer kind and seed, and its points in picture pixels.
+interface KeptStroke {
+  inputs: StrokeInputs;
+  pen: boolean;
+  seed: number;
+  points: StrokePoint[];
+}
+
 export class TestCanvasDrawing {
   private picture: CreatorCanvas | null = null;
   private readonly pacer: FramePacer<null>;
   private drawing = false;
   private pressure: number | null = null;
   private usesPressure = false;
+  private strokes: KeptStroke[] = [];
+  private current: KeptStroke | null = null;
 
   constructor(
     private readonly core: BrushCoreModule & CreatorCoreModule,
@@ -77,7 +99,10 @@ export class TestCanvasDrawing {
     const old = this.picture?.pixels() ?? null;
     this.picture?.delete();
     this.picture = new this.core.CreatorCanvas(width, height);
-    if (old && old.width > 0) this.picture.setPixels(rescaled(old, width, height));
+    if (old && old.width > 0) {
+      this.picture.setPixels(rescaled(old, width, height));
+      this.scaleStrokes(width / old.width, height / old.height);
+    }
     this.view.width = width;
     this.view.height = height;
     put(this.view, this.picture.pixels());
@@ -85,13 +110,35 @@ export class TestCanvasDrawing {
 
   clear(): void {
     this.end();
+    this.strokes = [];
     this.picture?.clear();
     if (this.picture) put(this.view, this.picture.pixels());
   }
 
   begin(inputs: StrokeInputs, sample: PointerSample, ratio: number): void {
     if (!this.picture) return;
-    const pen = sample.pointerType === 'pen';
+    this.current = { inputs, pen: sample.pointerType === 'pen', seed: randomSeed(), points: [] };
+    this.startStroke(this.picture, this.current);
+    this.drawing = true;
+    this.add([sample], ratio);
+  }
+
+  /** Draws every finished stroke again with the brush's current colour, grain and definition. */
+  redraw(inputs: RedrawInputs): void {
+    if (!this.picture || this.drawing || this.strokes.length === 0) return;
+    const picture = this.picture;
+    picture.clear();
+    this.strokes = this.strokes.map((kept) => ({ ...kept, inputs: { ...kept.inputs, ...inputs } }));
+    for (const kept of this.strokes) {
+      this.startStroke(picture, kept);
+      for (const p of kept.points) picture.addPoint(p.x, p.y, p.pressure, p.time, p.tilt);
+      picture.finishStroke();
+    }
+    put(this.view, picture.pixels());
+  }
+
+  private startStroke(picture: CreatorCanvas, kept: KeptStroke): void {
+    const { inputs } = kept;
     const d = inputs.definition;
     const overlay = inputs.opacity < 100;
     const settings = resolveStrokeSettings(
@@ -102,19 +149,23 @@ export class TestCanvasDrawing {
       inputs.size,
       inputs.hardness,
       80,
-      pen ? 'pressure' : 'non-pressure',
+      kept.pen ? 'pressure' : 'non-pressure',
     );
-    this.picture.beginStroke(
+    picture.beginStroke(
       JSON.stringify(settings),
-      randomSeed(),
+      kept.seed,
       overlay ? inputs.opacity / 100 : 1,
       d.tipShape === 'image' ? inputs.stamp : null,
       inputs.grain,
     );
     this.usesPressure = d.pressureSensitivity || d.pressureOpacitySensitivity;
     this.pressure = null;
-    this.drawing = true;
-    this.add([sample], ratio);
+  }
+
+  private scaleStrokes(sx: number, sy: number): void {
+    for (const kept of this.strokes) {
+      kept.points = kept.points.map((p) => ({ ...p, x: p.x * sx, y: p.y * sy }));
+    }
   }
 
   add(samples: readonly PointerSample[], ratio: number): void {
@@ -123,13 +174,15 @@ export class TestCanvasDrawing {
     for (const s of samples) {
       const pressure = testPressure(s.pointerType, s.pressure, this.pressure, this.usesPressure);
       this.pressure = pressure;
-      this.picture.addPoint(
-        (s.clientX - box.left) * ratio,
-        (s.clientY - box.top) * ratio,
+      const point = {
+        x: (s.clientX - box.left) * ratio,
+        y: (s.clientY - box.top) * ratio,
         pressure,
-        s.timeStamp,
-        tiltMagnitude(s.tiltX, s.tiltY),
-      );
+        time: s.timeStamp,
+        tilt: tiltMagnitude(s.tiltX, s.tiltY),
+      };
+      this.current?.points.push(point);
+      this.picture.addPoint(point.x, point.y, point.pressure, point.time, point.tilt);
     }
     this.pacer.request(null);
   }
@@ -139,6 +192,8 @@ export class TestCanvasDrawing {
     this.pacer.stop();
     if (!this.picture || !this.drawing) return;
     this.drawing = false;
+    if (this.current && this.current.points.length > 0) this.strokes.push(this.current);
+    this.current = null;
     put(this.view, this.picture.finishStroke());
   }
 
