@@ -1,0 +1,69 @@
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "quillmoth/backend/postgres/pg_connection.hpp"
+
+namespace quillmoth::backend::postgres::testing {
+
+// The throw-away cluster scripts/with-postgres.sh started for this test binary.
+inline std::string cluster_url() {
+    const char* url = std::getenv("QM_TEST_DATABASE_URL");
+    if (!url) throw std::runtime_error("run under scripts/with-postgres.sh");
+    return url;
+}
+
+// The address of another database of the same cluster.
+inline std::string database_url(const std::string& database) {
+    const std::string url = cluster_url();
+    return url.substr(0, url.rfind('/') + 1) + database;
+}
+
+// A new, empty database named `database` (a fixed identifier of the test).
+inline std::string fresh_database(const std::string& database) {
+    PgConnection admin(cluster_url());
+    admin.execute("SET client_min_messages = warning");
+    admin.execute("DROP DATABASE IF EXISTS " + database);
+    admin.execute("CREATE DATABASE " + database);
+    return database_url(database);
+}
+
+// Runs a program of the cluster's installation without a shell and answers what it printed.
+inline std::string run_pg_program(const std::string& program, std::vector<std::string> args) {
+    const char* bin = std::getenv("QM_TEST_PG_BIN");
+    if (!bin) throw std::runtime_error("run under scripts/with-postgres.sh");
+    const std::string path = std::string(bin) + "/" + program;
+    args.insert(args.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program + " failed");
+    return out;
+}
+
+}  // namespace quillmoth::backend::postgres::testing
