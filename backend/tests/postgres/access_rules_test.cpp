@@ -56,14 +56,6 @@ constexpr const char* kSeed =
 
 enum class Who { A, B, C, D, Anon, Service };
 
-std::string claims(Who who) {
-    const char* ids = "abcd";
-    return json{
-        {"sub", "00000000-0000-4000-8000-00000000000" + std::string(1, ids[static_cast<int>(who)])},
-        {"role", "authenticated"}}
-        .dump();
-}
-
 class PostgresRules : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -75,24 +67,17 @@ class PostgresRules : public ::testing::Test {
 
     // Runs `sql` as `who` and answers the number of rows it answered, or the SQLSTATE refusing it.
     static std::string run_as(Who who, const std::string& sql) {
-        PgConnection& db = *connection_;
-        db.execute("BEGIN");
-        std::string outcome;
-        try {
-            if (who == Who::Service) {
-                db.execute("SET LOCAL ROLE service_role");
-            } else if (who == Who::Anon) {
-                db.execute("SET LOCAL ROLE anon");
-            } else {
-                db.execute("SET LOCAL ROLE authenticated");
-                db.query("SELECT set_config('request.jwt.claims', $1, true)", {claims(who)});
-            }
-            outcome = std::to_string(db.query(sql).size());
-        } catch (const PgError& error) {
-            outcome = error.sqlstate();
-        }
-        db.execute("ROLLBACK");
-        return outcome;
+        using testing::Role;
+        const char* ids = "abcd";
+        const auto index = static_cast<std::size_t>(who);
+        const std::string uid =
+            index < 4 ? "00000000-0000-4000-8000-00000000000" + std::string(1, ids[index]) : "";
+        const auto outcome = testing::run_as(*connection_,
+                                             who == Who::Service ? Role::Service
+                                             : who == Who::Anon  ? Role::Anon
+                                                                 : Role::Authenticated,
+                                             uid, sql);
+        return outcome.ok() ? std::to_string(outcome.rows.size()) : outcome.sqlstate;
     }
 
     static std::string as_owner(const std::string& sql) {

@@ -66,4 +66,37 @@ inline std::string run_pg_program(const std::string& program, std::vector<std::s
     return out;
 }
 
+// How a statement run as a caller ended: its rows, or the SQLSTATE that refused it.
+struct Outcome {
+    std::vector<PgRow> rows;
+    std::string sqlstate;
+    bool ok() const { return sqlstate.empty(); }
+};
+
+enum class Role { Anon, Authenticated, Service };
+
+// Runs `sql` in a transaction as a request of `role` (for a signed-in user, `uid` in the claims);
+// the transaction commits when `commit` and the statement succeeded, else it is rolled back.
+inline Outcome run_as(PgConnection& db, Role role, const std::string& uid, const std::string& sql,
+                      const std::vector<PgParam>& params = {}, bool commit = false) {
+    db.execute("BEGIN");
+    Outcome outcome;
+    try {
+        db.execute(role == Role::Service ? "SET LOCAL ROLE service_role"
+                   : role == Role::Anon  ? "SET LOCAL ROLE anon"
+                                         : "SET LOCAL ROLE authenticated");
+        if (role == Role::Authenticated) {
+            db.query(
+                "SELECT set_config('request.jwt.claims', json_build_object('sub', $1::text, "
+                "'role', 'authenticated')::text, true)",
+                {uid});
+        }
+        outcome.rows = db.query(sql, params);
+    } catch (const PgError& error) {
+        outcome.sqlstate = error.sqlstate();
+    }
+    db.execute(commit && outcome.ok() ? "COMMIT" : "ROLLBACK");
+    return outcome;
+}
+
 }  // namespace quillmoth::backend::postgres::testing
