@@ -38,6 +38,10 @@ PgConnection::PgConnection(const std::string& conninfo)
     }
 }
 
+bool PgConnection::healthy() const {
+    return PQstatus(connection_.get()) == CONNECTION_OK;
+}
+
 PgConnection::Result PgConnection::checked(pg_result* raw) const {
     Result result(raw);
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;

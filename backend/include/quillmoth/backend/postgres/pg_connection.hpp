@@ -46,6 +46,9 @@ class PgConnection {
     // password file or the environment, never in code.
     explicit PgConnection(const std::string& conninfo);
 
+    // False once the connection to the server is lost.
+    bool healthy() const;
+
     // Runs statements that take no parameters (schema changes, transaction control).
     void execute(const std::string& sql);
     // Runs one statement with $1, $2, ... parameters and answers its rows.
