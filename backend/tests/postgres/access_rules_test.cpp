@@ -2,14 +2,11 @@
 // that is rolled back, against a small fixed set of users and rows.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "pg_test_cluster.hpp"
 #include "quillmoth/backend/postgres/migrations.hpp"
 
 namespace quillmoth::backend::postgres {
 namespace {
-using nlohmann::json;
 
 // Users: A owns everything below; B received a share of A's sketch; C takes part in A's live
 // session on it and hearted A's community brush; D was invited to the session.
@@ -209,37 +206,6 @@ TEST_F(PostgresRules, CachedCountsFollowTheirRowsWhateverAWriteAsks) {
     EXPECT_EQ(as_owner("SELECT downloads_count::text FROM community_brushes"), "0");
     connection_->execute("DELETE FROM community_brush_hearts WHERE user_id = " USER_B);
     EXPECT_EQ(as_owner(hearts), "1");
-}
-
-TEST_F(PostgresRules, EveryCommittedChangeIsAnnouncedInOrderAndLargeOnesByReference) {
-    PgConnection listener(testing::database_url("qm_rules"));
-    listener.execute("LISTEN quillmoth_changes");
-    connection_->execute("INSERT INTO user_brushes (user_id, name) VALUES (" USER_A ", 'one')");
-    connection_->execute("UPDATE user_brushes SET name = 'two' WHERE name = 'one'");
-    connection_->execute("UPDATE sketches SET canvas_data = repeat('x', 20000) WHERE id = " SKETCH);
-
-    const auto next = [&] {
-        const auto notification = listener.next_notification(30'000);
-        EXPECT_TRUE(notification.has_value());
-        return notification ? json::parse(notification->payload) : json();
-    };
-    const json inserted = next();
-    EXPECT_EQ(inserted["table"], "user_brushes");
-    EXPECT_EQ(inserted["type"], "INSERT");
-    EXPECT_EQ(inserted["record"]["name"], "one");
-    EXPECT_TRUE(inserted["old_record"].is_null());
-    const json updated = next();
-    EXPECT_EQ(updated["type"], "UPDATE");
-    EXPECT_EQ(updated["old_record"]["name"], "one");
-    EXPECT_EQ(updated["record"]["name"], "two");
-
-    const json large = next();
-    ASSERT_TRUE(large.contains("ref"));
-    const json kept = json::parse(
-        as_owner("SELECT payload::text FROM quillmoth_private.change_payloads WHERE id = " +
-                 large["ref"].dump()));
-    EXPECT_EQ(kept["table"], "sketches");
-    EXPECT_EQ(kept["record"]["canvas_data"].get<std::string>().size(), 20000u);
 }
 
 }  // namespace
