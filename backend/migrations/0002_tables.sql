@@ -132,26 +132,6 @@ CREATE TABLE IF NOT EXISTS public.community_brushes (
 );
 CREATE INDEX IF NOT EXISTS community_brushes_user_id_idx ON public.community_brushes (user_id);
 
-CREATE TABLE IF NOT EXISTS public.community_brush_hearts (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  brush_id uuid NOT NULL REFERENCES public.community_brushes (id) ON DELETE CASCADE,
-  user_id uuid NOT NULL DEFAULT auth.uid() REFERENCES auth.users (id) ON DELETE CASCADE,
-  created_at timestamptz NOT NULL DEFAULT now(),
-  CONSTRAINT community_brush_hearts_brush_id_user_id_key UNIQUE (brush_id, user_id)
-);
-CREATE INDEX IF NOT EXISTS community_brush_hearts_user_id_idx
-  ON public.community_brush_hearts (user_id);
-
-CREATE TABLE IF NOT EXISTS public.community_brush_downloads (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  brush_id uuid NOT NULL REFERENCES public.community_brushes (id) ON DELETE CASCADE,
-  user_id uuid NOT NULL DEFAULT auth.uid() REFERENCES auth.users (id) ON DELETE CASCADE,
-  created_at timestamptz NOT NULL DEFAULT now(),
-  CONSTRAINT community_brush_downloads_brush_id_user_id_key UNIQUE (brush_id, user_id)
-);
-CREATE INDEX IF NOT EXISTS community_brush_downloads_user_id_idx
-  ON public.community_brush_downloads (user_id);
-
 CREATE TABLE IF NOT EXISTS public.user_fonts (
   id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
   user_id uuid NOT NULL DEFAULT auth.uid() REFERENCES auth.users (id) ON DELETE CASCADE,
@@ -192,25 +172,31 @@ CREATE TABLE IF NOT EXISTS public.community_fonts (
 );
 CREATE INDEX IF NOT EXISTS community_fonts_user_id_idx ON public.community_fonts (user_id);
 
-CREATE TABLE IF NOT EXISTS public.community_font_hearts (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  font_id uuid NOT NULL REFERENCES public.community_fonts (id) ON DELETE CASCADE,
-  user_id uuid NOT NULL DEFAULT auth.uid() REFERENCES auth.users (id) ON DELETE CASCADE,
-  created_at timestamptz NOT NULL DEFAULT now(),
-  CONSTRAINT community_font_hearts_font_id_user_id_key UNIQUE (font_id, user_id)
-);
-CREATE INDEX IF NOT EXISTS community_font_hearts_user_id_idx
-  ON public.community_font_hearts (user_id);
-
-CREATE TABLE IF NOT EXISTS public.community_font_downloads (
-  id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
-  font_id uuid NOT NULL REFERENCES public.community_fonts (id) ON DELETE CASCADE,
-  user_id uuid NOT NULL DEFAULT auth.uid() REFERENCES auth.users (id) ON DELETE CASCADE,
-  created_at timestamptz NOT NULL DEFAULT now(),
-  CONSTRAINT community_font_downloads_font_id_user_id_key UNIQUE (font_id, user_id)
-);
-CREATE INDEX IF NOT EXISTS community_font_downloads_user_id_idx
-  ON public.community_font_downloads (user_id);
+-- Hearts and downloads: one row per user and community item.
+DO $$
+DECLARE
+  item text[];
+  counted text;
+  counting text;
+BEGIN
+  FOREACH item SLICE 1 IN ARRAY ARRAY[['brush_id', 'community_brushes', 'community_brush'],
+                                      ['font_id', 'community_fonts', 'community_font']] LOOP
+    FOREACH counted IN ARRAY ARRAY['hearts', 'downloads'] LOOP
+      counting := item[3] || '_' || counted;
+      EXECUTE format('CREATE TABLE IF NOT EXISTS public.%1$I ('
+                     'id uuid PRIMARY KEY DEFAULT gen_random_uuid(), '
+                     '%2$I uuid NOT NULL REFERENCES public.%3$I (id) ON DELETE CASCADE, '
+                     'user_id uuid NOT NULL DEFAULT auth.uid() '
+                     'REFERENCES auth.users (id) ON DELETE CASCADE, '
+                     'created_at timestamptz NOT NULL DEFAULT now(), '
+                     'CONSTRAINT %4$I UNIQUE (%2$I, user_id))',
+                     counting, item[1], item[2], counting || '_' || item[1] || '_user_id_key');
+      EXECUTE format('CREATE INDEX IF NOT EXISTS %I ON public.%I (user_id)',
+                     counting || '_user_id_idx', counting);
+    END LOOP;
+  END LOOP;
+END
+$$;
 
 -- Every account has its profile row from the start.
 CREATE OR REPLACE FUNCTION quillmoth_private.add_profile() RETURNS trigger

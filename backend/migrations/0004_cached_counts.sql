@@ -74,24 +74,23 @@ $$;
 REVOKE ALL ON FUNCTION quillmoth_private.recount_item(), quillmoth_private.touch_counted_item()
   FROM PUBLIC;
 
-DROP TRIGGER IF EXISTS quillmoth_recount ON public.community_brushes;
-CREATE TRIGGER quillmoth_recount BEFORE INSERT OR UPDATE ON public.community_brushes
-  FOR EACH ROW EXECUTE FUNCTION quillmoth_private.recount_item(
-    'community_brush_hearts', 'community_brush_downloads', 'brush_id');
-DROP TRIGGER IF EXISTS quillmoth_recount ON public.community_fonts;
-CREATE TRIGGER quillmoth_recount BEFORE INSERT OR UPDATE ON public.community_fonts
-  FOR EACH ROW EXECUTE FUNCTION quillmoth_private.recount_item(
-    'community_font_hearts', 'community_font_downloads', 'font_id');
-
-DROP TRIGGER IF EXISTS quillmoth_count ON public.community_brush_hearts;
-CREATE TRIGGER quillmoth_count AFTER INSERT OR DELETE ON public.community_brush_hearts
-  FOR EACH ROW EXECUTE FUNCTION quillmoth_private.touch_counted_item('community_brushes', 'brush_id');
-DROP TRIGGER IF EXISTS quillmoth_count ON public.community_brush_downloads;
-CREATE TRIGGER quillmoth_count AFTER INSERT OR DELETE ON public.community_brush_downloads
-  FOR EACH ROW EXECUTE FUNCTION quillmoth_private.touch_counted_item('community_brushes', 'brush_id');
-DROP TRIGGER IF EXISTS quillmoth_count ON public.community_font_hearts;
-CREATE TRIGGER quillmoth_count AFTER INSERT OR DELETE ON public.community_font_hearts
-  FOR EACH ROW EXECUTE FUNCTION quillmoth_private.touch_counted_item('community_fonts', 'font_id');
-DROP TRIGGER IF EXISTS quillmoth_count ON public.community_font_downloads;
-CREATE TRIGGER quillmoth_count AFTER INSERT OR DELETE ON public.community_font_downloads
-  FOR EACH ROW EXECUTE FUNCTION quillmoth_private.touch_counted_item('community_fonts', 'font_id');
+DO $$
+DECLARE
+  item text[];
+  counted text;
+BEGIN
+  FOREACH item SLICE 1 IN ARRAY ARRAY[['community_brushes', 'community_brush', 'brush_id'],
+                                      ['community_fonts', 'community_font', 'font_id']] LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS quillmoth_recount ON public.%I', item[1]);
+    EXECUTE format('CREATE TRIGGER quillmoth_recount BEFORE INSERT OR UPDATE ON public.%I '
+                   'FOR EACH ROW EXECUTE FUNCTION quillmoth_private.recount_item(%L, %L, %L)',
+                   item[1], item[2] || '_hearts', item[2] || '_downloads', item[3]);
+    FOREACH counted IN ARRAY ARRAY['_hearts', '_downloads'] LOOP
+      EXECUTE format('DROP TRIGGER IF EXISTS quillmoth_count ON public.%I', item[2] || counted);
+      EXECUTE format('CREATE TRIGGER quillmoth_count AFTER INSERT OR DELETE ON public.%I '
+                     'FOR EACH ROW EXECUTE FUNCTION quillmoth_private.touch_counted_item(%L, %L)',
+                     item[2] || counted, item[1], item[3]);
+    END LOOP;
+  END LOOP;
+END
+$$;

@@ -21,10 +21,13 @@ nlohmann::json ChangeFeed::resolved(const std::string& payload) {
 
 std::vector<nlohmann::json> ChangeFeed::next_changes(int timeout_ms) {
     std::vector<nlohmann::json> changes;
-    for (auto notification = connection_.next_notification(timeout_ms); notification;
-         notification = connection_.next_notification(0)) {
+    // Notifications that are not changes do not end the wait for the first change.
+    int wait_ms = timeout_ms;
+    while (auto notification = connection_.next_notification(wait_ms)) {
         nlohmann::json change = resolved(notification->payload);
-        if (change.is_object()) changes.push_back(std::move(change));
+        if (!change.is_object()) continue;
+        changes.push_back(std::move(change));
+        wait_ms = 0;
     }
     return changes;
 }

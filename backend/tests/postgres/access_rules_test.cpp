@@ -56,8 +56,7 @@ enum class Who { A, B, C, D, Anon, Service };
 class PostgresRules : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        connection_ = std::make_unique<PgConnection>(testing::fresh_database("qm_rules"));
-        apply_postgres_migrations(*connection_);
+        connection_ = testing::migrated_database("qm_rules");
         connection_->execute(kSeed);
     }
     static void TearDownTestSuite() { connection_.reset(); }

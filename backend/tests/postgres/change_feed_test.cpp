@@ -16,10 +16,9 @@ constexpr const char* kUser = "00000000-0000-4000-8000-0000000000c1";
 class PostgresChangeFeed : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        PgConnection admin(testing::fresh_database("qm_feed"));
-        apply_postgres_migrations(admin);
-        admin.query("INSERT INTO auth.users (id, email) VALUES ($1, 'feed@example.com')",
-                    {std::string(kUser)});
+        testing::migrated_database("qm_feed")->query(
+            "INSERT INTO auth.users (id, email) VALUES ($1, 'feed@example.com')",
+            {std::string(kUser)});
     }
 
     // Waits for `count` changes (each wait bounded so that a fault fails instead of hanging).

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "quillmoth/backend/postgres/migrations.hpp"
 #include "quillmoth/backend/postgres/pg_connection.hpp"
 
 namespace quillmoth::backend::postgres::testing {
@@ -32,6 +34,13 @@ inline std::string fresh_database(const std::string& database) {
     admin.execute("DROP DATABASE IF EXISTS " + database);
     admin.execute("CREATE DATABASE " + database);
     return database_url(database);
+}
+
+// A new database with the schema, and a connection to it as its owner.
+inline std::unique_ptr<PgConnection> migrated_database(const std::string& database) {
+    auto connection = std::make_unique<PgConnection>(fresh_database(database));
+    apply_postgres_migrations(*connection);
+    return connection;
 }
 
 // Runs a program of the cluster's installation without a shell and answers what it printed.

@@ -18,12 +18,11 @@ constexpr const char* kOwner = "00000000-0000-4000-8000-0000000000a1";
 class PostgresPool : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        PgConnection admin(testing::fresh_database("qm_pool"));
-        apply_postgres_migrations(admin);
-        admin.query("INSERT INTO auth.users (id, email) VALUES ($1, 'pool@example.com')",
-                    {std::string(kOwner)});
-        admin.query("INSERT INTO user_brushes (user_id, name) VALUES ($1, 'kept')",
-                    {std::string(kOwner)});
+        const auto admin = testing::migrated_database("qm_pool");
+        admin->query("INSERT INTO auth.users (id, email) VALUES ($1, 'pool@example.com')",
+                     {std::string(kOwner)});
+        admin->query("INSERT INTO user_brushes (user_id, name) VALUES ($1, 'kept')",
+                     {std::string(kOwner)});
     }
 
     static RequestCaller owner() {

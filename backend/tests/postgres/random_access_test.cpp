@@ -368,11 +368,10 @@ class RandomAccess {
 };
 
 TEST(PostgresRandomAccess, EveryUserTouchesExactlyTheRowsTheRulesAllow) {
-    PgConnection db(testing::fresh_database("qm_random_access"));
-    apply_postgres_migrations(db);
+    const auto db = testing::migrated_database("qm_random_access");
     const char* seed = std::getenv("QM_ACCESS_SEED");
     RandomAccess run(
-        db, seed ? static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)) : 20261215u);
+        *db, seed ? static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)) : 20261215u);
     run.run(400);
     std::printf("randomized access on PostgreSQL: %d operations checked, %zu violations\n",
                 run.operations(), run.violations().size());

@@ -15,7 +15,8 @@ class ChangeFeed {
   public:
     explicit ChangeFeed(const std::string& conninfo);
 
-    // The changes announced so far, waiting up to `timeout_ms` for the first when none is there.
+    // The changes announced so far, waiting up to `timeout_ms` for the first when none is there
+    // (anew after each notification that is not a change).
     std::vector<nlohmann::json> next_changes(int timeout_ms);
 
     // Removes changes kept by reference once every listener has had time to read them.
