@@ -1,17 +1,17 @@
 -- The change feed: every committed row change of the REST tables is announced on the channel
 -- `quillmoth_changes` as {"table", "type", "record", "old_record"}, in commit order. A change too
--- large for one notification is kept in quillmoth_private.change_payloads and announced as
+-- large for one notification is kept in quillmoth_private.kept_messages and announced as
 -- {"ref": <id>}; listeners read it from there. Because the database announces the changes itself,
 -- no writer can forget one. A hosted project's realtime publication, where there is one, carries
 -- the same tables. Every statement may run again without effect.
 
-CREATE TABLE IF NOT EXISTS quillmoth_private.change_payloads (
+CREATE TABLE IF NOT EXISTS quillmoth_private.kept_messages (
   id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
   payload jsonb NOT NULL,
   created_at timestamptz NOT NULL DEFAULT now()
 );
-CREATE INDEX IF NOT EXISTS change_payloads_created_at_idx
-  ON quillmoth_private.change_payloads (created_at);
+CREATE INDEX IF NOT EXISTS kept_messages_created_at_idx
+  ON quillmoth_private.kept_messages (created_at);
 
 CREATE OR REPLACE FUNCTION quillmoth_private.announce_change() RETURNS trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = '' AS $$
@@ -26,7 +26,7 @@ DECLARE
 BEGIN
   -- A notification holds at most 8000 bytes.
   IF octet_length(text_form) > 7900 THEN
-    INSERT INTO quillmoth_private.change_payloads (payload) VALUES (change) RETURNING id INTO kept;
+    INSERT INTO quillmoth_private.kept_messages (payload) VALUES (change) RETURNING id INTO kept;
     text_form := jsonb_build_object('ref', kept)::text;
   END IF;
   PERFORM pg_notify('quillmoth_changes', text_form);

@@ -71,12 +71,12 @@ TEST_F(PostgresChangeFeed, ALargeChangeArrivesWholeAndIsRemovedOnceOld) {
     EXPECT_EQ(changes[0]["record"]["description"], large);
 
     const auto kept = [&] {
-        return writer_.query("SELECT id FROM quillmoth_private.change_payloads").size();
+        return writer_.query("SELECT id FROM quillmoth_private.kept_messages").size();
     };
     feed.remove_kept_changes_older_than(3600);
     EXPECT_EQ(kept(), 1u);
     writer_.execute(
-        "UPDATE quillmoth_private.change_payloads "
+        "UPDATE quillmoth_private.kept_messages "
         "SET created_at = created_at - interval '2 hours'");
     feed.remove_kept_changes_older_than(3600);
     EXPECT_EQ(kept(), 0u);

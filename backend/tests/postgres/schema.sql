@@ -64,7 +64,7 @@ DECLARE
 BEGIN
   -- A notification holds at most 8000 bytes.
   IF octet_length(text_form) > 7900 THEN
-    INSERT INTO quillmoth_private.change_payloads (payload) VALUES (change) RETURNING id INTO kept;
+    INSERT INTO quillmoth_private.kept_messages (payload) VALUES (change) RETURNING id INTO kept;
     text_form := jsonb_build_object('ref', kept)::text;
   END IF;
   PERFORM pg_notify('quillmoth_changes', text_form);
@@ -389,7 +389,24 @@ CREATE TABLE public.users (
 
 
 
-CREATE TABLE quillmoth_private.change_payloads (
+CREATE SEQUENCE quillmoth_private.backend_process_locks
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1;
+
+
+
+CREATE TABLE quillmoth_private.backend_processes (
+    id uuid DEFAULT gen_random_uuid() NOT NULL,
+    lock_key bigint DEFAULT nextval('quillmoth_private.backend_process_locks'::regclass) NOT NULL,
+    started_at timestamp with time zone DEFAULT now() NOT NULL
+);
+
+
+
+CREATE TABLE quillmoth_private.kept_messages (
     id bigint NOT NULL,
     payload jsonb NOT NULL,
     created_at timestamp with time zone DEFAULT now() NOT NULL
@@ -397,13 +414,23 @@ CREATE TABLE quillmoth_private.change_payloads (
 
 
 
-ALTER TABLE quillmoth_private.change_payloads ALTER COLUMN id ADD GENERATED ALWAYS AS IDENTITY (
-    SEQUENCE NAME quillmoth_private.change_payloads_id_seq
+ALTER TABLE quillmoth_private.kept_messages ALTER COLUMN id ADD GENERATED ALWAYS AS IDENTITY (
+    SEQUENCE NAME quillmoth_private.kept_messages_id_seq
     START WITH 1
     INCREMENT BY 1
     NO MINVALUE
     NO MAXVALUE
     CACHE 1
+);
+
+
+
+CREATE TABLE quillmoth_private.presence (
+    process_id uuid NOT NULL,
+    topic text NOT NULL,
+    key text NOT NULL,
+    meta jsonb DEFAULT '{}'::jsonb NOT NULL,
+    joined_at timestamp with time zone DEFAULT now() NOT NULL
 );
 
 
@@ -541,8 +568,23 @@ ALTER TABLE ONLY public.users
 
 
 
-ALTER TABLE ONLY quillmoth_private.change_payloads
-    ADD CONSTRAINT change_payloads_pkey PRIMARY KEY (id);
+ALTER TABLE ONLY quillmoth_private.backend_processes
+    ADD CONSTRAINT backend_processes_lock_key_key UNIQUE (lock_key);
+
+
+
+ALTER TABLE ONLY quillmoth_private.backend_processes
+    ADD CONSTRAINT backend_processes_pkey PRIMARY KEY (id);
+
+
+
+ALTER TABLE ONLY quillmoth_private.kept_messages
+    ADD CONSTRAINT kept_messages_pkey PRIMARY KEY (id);
+
+
+
+ALTER TABLE ONLY quillmoth_private.presence
+    ADD CONSTRAINT presence_pkey PRIMARY KEY (process_id, topic, key);
 
 
 
@@ -627,7 +669,11 @@ CREATE INDEX user_fonts_user_id_idx ON public.user_fonts USING btree (user_id);
 
 
 
-CREATE INDEX change_payloads_created_at_idx ON quillmoth_private.change_payloads USING btree (created_at);
+CREATE INDEX kept_messages_created_at_idx ON quillmoth_private.kept_messages USING btree (created_at);
+
+
+
+CREATE INDEX presence_topic_idx ON quillmoth_private.presence USING btree (topic);
 
 
 
@@ -854,6 +900,11 @@ ALTER TABLE ONLY public.user_fonts
 
 ALTER TABLE ONLY public.users
     ADD CONSTRAINT users_id_fkey FOREIGN KEY (id) REFERENCES auth.users(id) ON DELETE CASCADE;
+
+
+
+ALTER TABLE ONLY quillmoth_private.presence
+    ADD CONSTRAINT presence_process_id_fkey FOREIGN KEY (process_id) REFERENCES quillmoth_private.backend_processes(id) ON DELETE CASCADE;
 
 
 

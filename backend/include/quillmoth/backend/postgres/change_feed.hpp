@@ -23,8 +23,6 @@ class ChangeFeed {
     void remove_kept_changes_older_than(int seconds);
 
   private:
-    nlohmann::json resolved(const std::string& payload);
-
     PgConnection connection_;
 };
 
