@@ -21,17 +21,6 @@ class PostgresChangeFeed : public ::testing::Test {
             {std::string(kUser)});
     }
 
-    // Waits for `count` changes (each wait bounded so that a fault fails instead of hanging).
-    static std::vector<json> receive(ChangeFeed& feed, std::size_t count) {
-        std::vector<json> changes;
-        while (changes.size() < count) {
-            auto more = feed.next_changes(30'000);
-            if (more.empty()) break;
-            changes.insert(changes.end(), more.begin(), more.end());
-        }
-        return changes;
-    }
-
     PgConnection writer_{testing::database_url("qm_feed")};
 };
 
@@ -46,7 +35,7 @@ TEST_F(PostgresChangeFeed, EveryListenerReceivesEveryChangeInCommitOrder) {
     writer_.execute("DELETE FROM user_fonts");
 
     for (ChangeFeed* feed : {&first, &second}) {
-        const auto changes = receive(*feed, 4);
+        const auto changes = testing::receive(4, [&](int ms) { return feed->next_changes(ms); });
         ASSERT_EQ(changes.size(), 4u);
         const std::pair<const char*, const char*> expected[] = {
             {"INSERT", "a"}, {"UPDATE", "b"}, {"UPDATE", "c"}, {"DELETE", "c"}};
@@ -66,7 +55,7 @@ TEST_F(PostgresChangeFeed, ALargeChangeArrivesWholeAndIsRemovedOnceOld) {
     const std::string large(100'000, 'x');
     writer_.query("INSERT INTO user_fonts (user_id, name, description) VALUES ($1, 'big', $2)",
                   {std::string(kUser), large});
-    const auto changes = receive(feed, 1);
+    const auto changes = testing::receive(1, [&](int ms) { return feed.next_changes(ms); });
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0]["record"]["description"], large);
 
@@ -90,7 +79,7 @@ TEST_F(PostgresChangeFeed, NothingIsAnnouncedWhenNothingCommitted) {
     writer_.execute("NOTIFY quillmoth_changes, '{\"ref\": \"1; DROP TABLE users\"}'");
     writer_.query("INSERT INTO user_fonts (user_id, name) VALUES ($1, 'kept')",
                   {std::string(kUser)});
-    const auto changes = receive(feed, 1);
+    const auto changes = testing::receive(1, [&](int ms) { return feed.next_changes(ms); });
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0]["record"]["name"], "kept");
 }

@@ -20,17 +20,6 @@ class PostgresCluster : public ::testing::Test {
         return std::make_unique<ClusterMember>(testing::database_url("qm_cluster"));
     }
 
-    // Waits for `count` messages (each wait bounded so that a fault fails instead of hanging).
-    static std::vector<json> receive(ClusterMember& member, std::size_t count) {
-        std::vector<json> messages;
-        while (messages.size() < count) {
-            auto more = member.next_messages(30'000);
-            if (more.empty()) break;
-            messages.insert(messages.end(), more.begin(), more.end());
-        }
-        return messages;
-    }
-
     static std::vector<std::string> keys(ClusterMember& member, const std::string& topic) {
         std::vector<std::string> found;
         for (const PresenceEntry& entry : member.presence(topic)) found.push_back(entry.key);
@@ -49,7 +38,8 @@ TEST_F(PostgresCluster, BroadcastsReachTheOtherProcessesInTheSendersOrder) {
     }
     for (ClusterMember* receiver : {second.get(), third.get()}) {
         const bool hears_third = receiver != third.get();
-        const auto messages = receive(*receiver, hears_third ? 33 : 30);
+        const auto messages = testing::receive(hears_third ? 33 : 30,
+                                               [&](int ms) { return receiver->next_messages(ms); });
         ASSERT_EQ(messages.size(), hears_third ? 33u : 30u);
         int next_from_first = 0;
         for (const json& message : messages) {
@@ -76,7 +66,7 @@ TEST_F(PostgresCluster, PresenceIsSharedAndLeavesAreAnnounced) {
     EXPECT_EQ(keys(*second, "room"), (std::vector<std::string>{"ana", "ben"}));
 
     first->leave("room", "ana");
-    const auto messages = receive(*second, 2);
+    const auto messages = testing::receive(2, [&](int ms) { return second->next_messages(ms); });
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0]["kind"], "join");
     EXPECT_EQ(messages[0]["meta"]["name"], "Ana");
@@ -110,7 +100,8 @@ TEST_F(PostgresCluster, AProcessThatDiesLeavesNoPresenceBehind) {
     EXPECT_EQ(removed[0].key, "ana");
     EXPECT_EQ(keys(*bystander, "room"), (std::vector<std::string>{"ben", "cy"}));
     bool told = false;
-    for (const json& message : receive(*bystander, 3))
+    for (const json& message :
+         testing::receive(3, [&](int ms) { return bystander->next_messages(ms); }))
         told = told || (message["kind"] == "leave" && message["key"] == "ana");
     EXPECT_TRUE(told) << "the other processes hear that the entry left";
     EXPECT_TRUE(bystander->remove_ended_processes().empty());

@@ -43,6 +43,19 @@ inline std::unique_ptr<PgConnection> migrated_database(const std::string& databa
     return connection;
 }
 
+// Collects `count` messages from `next(timeout_ms)`, each wait bounded so that a fault fails the
+// test instead of hanging it.
+template <typename Next>
+auto receive(std::size_t count, Next&& next) {
+    decltype(next(0)) messages;
+    while (messages.size() < count) {
+        auto more = next(30'000);
+        if (more.empty()) break;
+        messages.insert(messages.end(), more.begin(), more.end());
+    }
+    return messages;
+}
+
 // Runs a program of the cluster's installation without a shell and answers what it printed.
 inline std::string run_pg_program(const std::string& program, std::vector<std::string> args) {
     const char* bin = std::getenv("QM_TEST_PG_BIN");
