@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_backend.hpp"
+#include "latency.hpp"
 
 namespace {
 using namespace quillmoth::backend::bench;
@@ -19,30 +20,6 @@ using nlohmann::json;
 
 constexpr int kRows = 10000;
 constexpr int kSamples = 20000;
-
-struct Stats {
-    double p50_us;
-    double p99_us;
-    double per_second;
-};
-
-template <typename Request>
-Stats measure(Request&& request) {
-    std::vector<double> samples;
-    samples.reserve(kSamples);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSamples; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        request(i);
-        samples.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                .count());
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[samples.size() * 99 / 100], kSamples / seconds};
-}
 
 }  // namespace
 
@@ -74,11 +51,11 @@ int main() {
             targets.push_back("/rest/v1/sketches?select=id,title,width,height,updated_at&id=eq." +
                               ids[random() % ids.size()]);
         }
-        const Stats floor = measure([&](int) {
+        const Stats floor = measure(kSamples, [&](int) {
             if (connection.send(http::verb::get, "/health", token).result() != http::status::ok)
                 throw std::runtime_error("health failed");
         });
-        const Stats select = measure([&](int i) {
+        const Stats select = measure(kSamples, [&](int i) {
             if (connection.send(http::verb::get, targets[i], token).body().size() < 10)
                 throw std::runtime_error("select failed");
         });

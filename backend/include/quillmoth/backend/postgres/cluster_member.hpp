@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "quillmoth/backend/postgres/pg_connection.hpp"
+
+namespace quillmoth::backend::postgres {
+
+// One presence entry of a realtime channel, on whichever process its socket is connected to.
+struct PresenceEntry {
+    std::string topic;
+    std::string key;
+    nlohmann::json meta;
+};
+
+// This backend process as one of several on one database: its broadcasts and presence changes
+// reach the other processes, and theirs reach it. Messages arrive as
+//   {"sender", "seq", "kind": "broadcast"|"join"|"leave", "topic", ...}
+// each sender's in the order it sent them (seq counts up from 1 per sender).
+class ClusterMember {
+  public:
+    explicit ClusterMember(const std::string& conninfo);
+    ~ClusterMember();
+    ClusterMember(const ClusterMember&) = delete;
+    ClusterMember& operator=(const ClusterMember&) = delete;
+
+    const std::string& id() const { return id_; }
+
+    void broadcast(const std::string& topic, const std::string& event,
+                   const nlohmann::json& payload);
+    void join(const std::string& topic, const std::string& key, const nlohmann::json& meta);
+    void leave(const std::string& topic, const std::string& key);
+    // Every process's entries of `topic`.
+    std::vector<PresenceEntry> presence(const std::string& topic);
+
+    // The other processes' messages so far, waiting up to `timeout_ms` for the first.
+    std::vector<nlohmann::json> next_messages(int timeout_ms);
+
+    // Removes the processes that ended without leaving, with their presence entries, and tells
+    // the others their entries left; answers those entries for this process's own sockets.
+    std::vector<PresenceEntry> remove_ended_processes();
+
+  private:
+    void send(nlohmann::json message);
+    void remove_process(const std::string& process, std::vector<PresenceEntry>& removed);
+
+    PgConnection connection_;
+    std::string id_;
+    std::int64_t sent_ = 0;
+};
+
+}  // namespace quillmoth::backend::postgres
