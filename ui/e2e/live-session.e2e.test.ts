@@ -25,6 +25,11 @@ describe('a live session in the editor', () => {
       // The new sketch is saved first, so it has a cloud id to host a session.
       await host.getByRole('button', { name: START }).click();
       await bar.waitFor();
+      // Starting opens the invite dialog.
+      await host
+        .getByRole('dialog', { name: 'Invite to live sketch' })
+        .getByRole('button', { name: 'Close' })
+        .click();
 
       const { supabase } = await signInThroughClientLibrary(app.backend.url, HOST);
       const { data } = await supabase
