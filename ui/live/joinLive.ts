@@ -17,18 +17,26 @@ export interface JoinAnswer extends LaunchLiveSession {
   hostBrushes?: readonly unknown[];
 }
 
+/** Asks to join a live session by token: the join answer or the server's refusal; may throw. */
+export async function requestJoin(
+  token: string,
+  api: WebApi = webApi(),
+): Promise<JoinAnswer | { error: string }> {
+  const answer = await api.postJson<unknown>('/api/desktop/live-session', {
+    action: 'join',
+    token,
+  });
+  if (isErrorPayload(answer)) return { error: answer.error };
+  return answer as JoinAnswer;
+}
+
 /** Joins a live session by token: the join answer, or the error text to show. */
 export async function joinLiveSession(
   token: string,
   api: WebApi = webApi(),
 ): Promise<JoinAnswer | { error: string }> {
   try {
-    const answer = await api.postJson<unknown>('/api/desktop/live-session', {
-      action: 'join',
-      token,
-    });
-    if (isErrorPayload(answer)) return { error: answer.error };
-    return answer as JoinAnswer;
+    return await requestJoin(token, api);
   } catch (failure) {
     return { error: failureText(failure, JOIN_FAILED) };
   }
