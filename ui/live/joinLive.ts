@@ -42,6 +42,19 @@ export async function joinLiveSession(
   }
 }
 
+/** The session record of a join answer. */
+export function sessionOfJoin(answer: JoinAnswer): LaunchLiveSession {
+  return {
+    sessionId: answer.sessionId,
+    sketchId: answer.sketchId,
+    token: answer.token,
+    url: answer.url,
+    isHost: answer.isHost,
+    hostUserId: answer.hostUserId,
+    status: answer.status,
+  };
+}
+
 /** The editor launch of a joined session. */
 export function launchFromJoin(answer: JoinAnswer): SketchLaunch {
   const { sketch } = answer;
@@ -56,15 +69,7 @@ export function launchFromJoin(answer: JoinAnswer): SketchLaunch {
     storage: 'account',
     isCollabGuest: !answer.isHost,
     liveToken: answer.token,
-    initialLiveSession: {
-      sessionId: answer.sessionId,
-      sketchId: answer.sketchId,
-      token: answer.token,
-      url: answer.url,
-      isHost: answer.isHost,
-      hostUserId: answer.hostUserId,
-      status: answer.status,
-    },
+    initialLiveSession: sessionOfJoin(answer),
     hostFonts: answer.hostFonts ?? [],
     hostBrushes: answer.hostBrushes ?? [],
   };

@@ -73,6 +73,28 @@ function SessionMenu({ controller }: { controller: LiveSessionController }) {
   );
 }
 
+/** A guest whose connection came back may lack what was drawn meanwhile: it can reload. */
+function CatchUpNotice({ controller }: { controller: LiveSessionController }) {
+  const { missedEvents } = useLiveState(controller);
+  const [busy, setBusy] = useState(false);
+  if (!missedEvents) return null;
+  return (
+    <button
+      type="button"
+      title="Reconnected: some changes may be missing"
+      className="inline-flex items-center gap-1 rounded-lg bg-amber-50 px-2 py-1 text-xs font-medium text-amber-800 ring-1 ring-amber-200 disabled:opacity-60"
+      disabled={busy}
+      onClick={() => {
+        setBusy(true);
+        void controller.catchUp().finally(() => setBusy(false));
+      }}
+    >
+      {busy ? <Spinner /> : <Icon name="fi-rr-refresh" />}
+      Reload sketch
+    </button>
+  );
+}
+
 /**
  * The header's live controls: the start button for the host of a cloud sketch; while a session
  * is active the session bar (pill, participants, invite); and the invite dialog while it is open.
@@ -99,6 +121,7 @@ export function LiveControls({
         >
           <SessionMenu controller={controller} />
           <ParticipantList controller={controller} />
+          {guest && <CatchUpNotice controller={controller} />}
           {!guest && (
             <button
               type="button"
