@@ -47,7 +47,7 @@ export function ParticipantList({ controller }: { controller: LiveSessionControl
             {participants.map((participant) => (
               <li key={participant.id} className="flex items-center gap-2 rounded-md px-1 py-1">
                 <ParticipantAvatar participant={participant} />
-                <span className="min-w-0 flex-1 truncate text-sm">
+                <span data-testid="participant-name" className="min-w-0 flex-1 truncate text-sm">
                   {participant.displayName}
                   {participant.isYou && <span className="ml-1 text-neutral-500">You</span>}
                 </span>
