@@ -74,7 +74,7 @@ export function InboxPopup({ request, running, error, onAccept, onDecline }: Inb
             <Icon name={live ? 'fi-rr-users' : 'fi-rr-check'} />
           )}
           {live ? 'Join live' : 'Accept'}
-          {live && <BetaBadge tone="onDark" placement="corner" />}
+          {live && <BetaBadge tone="emerald" placement="corner" />}
         </button>
       </div>
     </div>

@@ -39,7 +39,7 @@ function SessionMenu({ controller }: { controller: LiveSessionController }) {
         type="button"
         aria-label="Live session options"
         aria-expanded={open}
-        className="inline-flex items-center gap-1.5 rounded-full bg-emerald-50 px-2.5 py-1 text-xs font-semibold text-emerald-700 ring-1 ring-emerald-200"
+        className="inline-flex items-center gap-1.5 rounded-full bg-emerald-50 px-2.5 py-1 text-xs font-semibold whitespace-nowrap text-emerald-700 ring-1 ring-emerald-200"
         onClick={() => setOpen((shown) => !shown)}
       >
         <span className="h-2 w-2 animate-pulse rounded-full bg-emerald-500" />
@@ -126,7 +126,7 @@ export function LiveControls({
             <button
               type="button"
               aria-label="Invite to live session"
-              className="inline-flex items-center gap-1 rounded-lg px-2 py-1 text-sm hover:bg-neutral-100"
+              className="inline-flex items-center gap-1 rounded-lg px-2 py-1 text-sm whitespace-nowrap hover:bg-neutral-100"
               onClick={() => controller.openInvite()}
             >
               <Icon name="fi-rr-user-add" />
