@@ -1,9 +1,9 @@
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import type { LiveSessionController } from '../../../live/liveSessionController';
 import { BetaBadge } from '../../common/Badges';
 import { Icon } from '../../common/Icon';
-import { useDismiss } from '../../common/useDismiss';
 import { Spinner } from '../../library/Modal';
+import { useBarPopover } from './useBarPopover';
 import { InviteDialog } from './InviteDialog';
 import { ParticipantList } from './ParticipantList';
 import { useLiveState } from './useLiveState';
@@ -29,9 +29,7 @@ function StartButton({ controller }: { controller: LiveSessionController }) {
 /** The pulsing "Live together" pill; its menu ends the session (host) or leaves it (guest). */
 function SessionMenu({ controller }: { controller: LiveSessionController }) {
   const { isEndingSession } = useLiveState(controller);
-  const [open, setOpen] = useState(false);
-  const frame = useRef<HTMLDivElement>(null);
-  useDismiss(frame, open ? () => setOpen(false) : null);
+  const { open, frame, toggle, close } = useBarPopover();
   const host = controller.isHost;
   return (
     <div ref={frame} className="relative inline-flex">
@@ -40,7 +38,7 @@ function SessionMenu({ controller }: { controller: LiveSessionController }) {
         aria-label="Live session options"
         aria-expanded={open}
         className="inline-flex items-center gap-1.5 rounded-full bg-emerald-50 px-2.5 py-1 text-xs font-semibold whitespace-nowrap text-emerald-700 ring-1 ring-emerald-200"
-        onClick={() => setOpen((shown) => !shown)}
+        onClick={toggle}
       >
         <span className="h-2 w-2 animate-pulse rounded-full bg-emerald-500" />
         Live together
@@ -57,10 +55,10 @@ function SessionMenu({ controller }: { controller: LiveSessionController }) {
             disabled={isEndingSession}
             onClick={() => {
               if (host) {
-                setOpen(false);
+                close();
                 controller.endSession(false);
               } else {
-                void controller.leaveSession().finally(() => setOpen(false));
+                void controller.leaveSession().finally(() => close());
               }
             }}
           >

@@ -1,8 +1,7 @@
-import { useRef, useState } from 'react';
 import type { LiveSessionController } from '../../../live/liveSessionController';
 import { Spinner } from '../../library/Modal';
 import { Icon } from '../../common/Icon';
-import { useDismiss } from '../../common/useDismiss';
+import { useBarPopover } from './useBarPopover';
 import { ParticipantAvatar } from './ParticipantAvatar';
 import { useLiveState } from './useLiveState';
 
@@ -15,9 +14,7 @@ const SHOWN_AVATARS = 4;
  */
 export function ParticipantList({ controller }: { controller: LiveSessionController }) {
   const { participants, kickingParticipantId } = useLiveState(controller);
-  const [open, setOpen] = useState(false);
-  const frame = useRef<HTMLDivElement>(null);
-  useDismiss(frame, open ? () => setOpen(false) : null);
+  const { open, frame, toggle } = useBarPopover();
   const host = controller.isHost;
   const hidden = participants.length - SHOWN_AVATARS;
   return (
@@ -27,7 +24,7 @@ export function ParticipantList({ controller }: { controller: LiveSessionControl
         aria-label="Show everyone in this session"
         aria-expanded={open}
         className="inline-flex items-center rounded-full px-1 py-0.5 hover:bg-neutral-100"
-        onClick={() => setOpen((shown) => !shown)}
+        onClick={toggle}
       >
         <span className="flex -space-x-2">
           {participants.slice(0, SHOWN_AVATARS).map((participant) => (
