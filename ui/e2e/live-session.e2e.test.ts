@@ -3,6 +3,7 @@
 // accepting joins), a third joins by the session link; cursors appear and expire; the host removes
 // the third, who returns to the library; a shared sketch reaches that library through the inbox;
 // the host ends the session for everyone and can start again.
+import fs from 'node:fs';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { openChromium } from './harness';
@@ -25,6 +26,30 @@ async function participantNames(page: Page): Promise<string[]> {
   const names = await list.getByTestId('participant-name').allTextContents();
   await page.keyboard.press('Escape');
   return names;
+}
+
+/** A stroke through document points, drawn with the mouse at the page's zoom. */
+async function stroke(page: Page, points: readonly [number, number][]) {
+  const box = await page.getByTestId('canvas-holder').boundingBox();
+  const zoom = Number(await page.getByTestId('editor-screen').getAttribute('data-zoom'));
+  if (!box) throw new Error('no canvas');
+  const at = ([x, y]: readonly [number, number]) => [box.x + x * zoom, box.y + y * zoom] as const;
+  const [first, ...rest] = points.map(at);
+  if (!first) return;
+  await page.mouse.move(...first);
+  await page.mouse.down();
+  for (const point of rest) await page.mouse.move(...point, { steps: 4 });
+  await page.mouse.up();
+}
+
+/** The sketch exported as PNG through the editor's menu, as the user downloads it. */
+async function exportPng(page: Page): Promise<Buffer> {
+  await page.getByRole('button', { name: 'More' }).click();
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('menuitem', { name: /^png/i }).click(),
+  ]);
+  return fs.readFileSync(await download.path());
 }
 
 /** The web API as another client calls it, with the host's access token. */
@@ -52,7 +77,7 @@ describe('drawing together in the editor', () => {
   beforeAll(async () => {
     const open = (email: string) => openSignedUp(chromium.browser, app.url, email);
     [host, guest, third] = await Promise.all([open(HOST), open(GUEST), open(THIRD)]);
-    await createCloudSketch(host, 200, 150);
+    await createCloudSketch(host, 600, 300);
   }, 180_000);
 
   it('takes a guest in by an e-mail invite and a third by the session link', async () => {
@@ -93,6 +118,36 @@ describe('drawing together in the editor', () => {
     await expect
       .poll(() => participantNames(host))
       .toEqual(['live-guest', 'live-third', 'live-hostYou']);
+  });
+
+  it('draws the same picture on both canvases when both draw', async () => {
+    const tools = (page: Page) => page.getByRole('navigation', { name: 'Tools' });
+    // Remote events arrive a little later: the two exports agree once both have applied all.
+    const same = async () => {
+      const [mine, theirs] = [await exportPng(host), await exportPng(guest)];
+      if (process.env.QUILLMOTH_LIVE_PNGS) {
+        fs.writeFileSync(`${process.env.QUILLMOTH_LIVE_PNGS}/host.png`, mine);
+        fs.writeFileSync(`${process.env.QUILLMOTH_LIVE_PNGS}/guest.png`, theirs);
+      }
+      return mine.equals(theirs);
+    };
+    // At the same time, each in tiles of its own (the engine's tiles are 256 pixels wide).
+    await Promise.all([
+      stroke(host, [
+        [20, 20],
+        [120, 40],
+        [60, 160],
+      ]),
+      stroke(guest, [
+        [320, 90],
+        [420, 230],
+        [560, 100],
+      ]),
+    ]);
+    await expect.poll(same, { timeout: 20_000 }).toBe(true);
+    await tools(guest).getByRole('button', { name: 'Fill' }).click();
+    await stroke(guest, [[10, 280]]);
+    await expect.poll(same, { timeout: 20_000 }).toBe(true);
   });
 
   it('shows a guest’s cursor to the host at the document position, then lets it expire', async () => {
