@@ -5,7 +5,19 @@ import type { LiveEventGroup, LiveEventHandler } from './liveEvents';
 export interface CollabEngine {
   applyCollabStroke?(event: CollabStrokeEvent, payload: CollabStrokePayload): void;
   applyCollabFill?(payload: FillApplyPayload): void;
+  applyCollabText?(event: string, payload: Record<string, unknown>): void;
+  applyCollabShape?(event: string, payload: Record<string, unknown>): void;
+  applyCollabLayer?(event: string, payload: Record<string, unknown>): void;
+  applyCollabHistory?(event: string, payload: Record<string, unknown>): void;
 }
+
+/** The groups whose entry point takes the event name and its payload as they arrive. */
+const NAMED_ENTRY_POINTS = {
+  text: 'applyCollabText',
+  shape: 'applyCollabShape',
+  layer: 'applyCollabLayer',
+  history: 'applyCollabHistory',
+} as const satisfies Partial<Record<LiveEventGroup, keyof CollabEngine>>;
 
 export type EntryPoints = Partial<Record<LiveEventGroup, LiveEventHandler>>;
 
@@ -23,6 +35,10 @@ export function engineEntryPoints(engine: CollabEngine): EntryPoints {
   if (engine.applyCollabFill) {
     const apply = engine.applyCollabFill.bind(engine);
     points.fill = (_event, payload) => apply(payload as unknown as FillApplyPayload);
+  }
+  for (const [group, name] of Object.entries(NAMED_ENTRY_POINTS)) {
+    const method = engine[name];
+    if (method) points[group as LiveEventGroup] = method.bind(engine);
   }
   return points;
 }
