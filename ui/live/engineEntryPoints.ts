@@ -1,14 +1,26 @@
-import type { CollabStrokeEvent, CollabStrokePayload, FillApplyPayload } from '../engine/coreTypes';
+import type {
+  CollabHistoryEvent,
+  CollabHistoryPayload,
+  CollabLayerEvent,
+  CollabLayerPayload,
+  CollabShapeEvent,
+  CollabShapePayload,
+  CollabStrokeEvent,
+  CollabStrokePayload,
+  CollabTextEvent,
+  CollabTextPayload,
+  FillApplyPayload,
+} from '../engine/coreTypes';
 import type { LiveEventGroup, LiveEventHandler } from './liveEvents';
 
 /** The engine's ways of applying the others' events; an engine may lack some of them yet. */
 export interface CollabEngine {
   applyCollabStroke?(event: CollabStrokeEvent, payload: CollabStrokePayload): void;
   applyCollabFill?(payload: FillApplyPayload): void;
-  applyCollabText?(event: string, payload: Record<string, unknown>): void;
-  applyCollabShape?(event: string, payload: Record<string, unknown>): void;
-  applyCollabLayer?(event: string, payload: Record<string, unknown>): void;
-  applyCollabHistory?(event: string, payload: Record<string, unknown>): void;
+  applyCollabText?(event: CollabTextEvent, payload: CollabTextPayload): void;
+  applyCollabShape?(event: CollabShapeEvent, payload: CollabShapePayload): void;
+  applyCollabLayer?(event: CollabLayerEvent, payload: CollabLayerPayload): void;
+  applyCollabHistory?(event: CollabHistoryEvent, payload: CollabHistoryPayload): void;
 }
 
 /** The groups whose entry point takes the event name and its payload as they arrive. */
@@ -38,7 +50,9 @@ export function engineEntryPoints(engine: CollabEngine): EntryPoints {
   }
   for (const [group, name] of Object.entries(NAMED_ENTRY_POINTS)) {
     const method = engine[name];
-    if (method) points[group as LiveEventGroup] = method.bind(engine);
+    // The router hands over only this group's event names; the engine checks each payload.
+    if (method)
+      points[group as LiveEventGroup] = method.bind(engine) as unknown as LiveEventHandler;
   }
   return points;
 }
