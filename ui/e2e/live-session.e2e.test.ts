@@ -145,6 +145,36 @@ describe('drawing together in the editor', () => {
       ]),
     ]);
     await expect.poll(same, { timeout: 20_000 }).toBe(true);
+
+    // A new layer with a text and pencil strokes from the host, who undoes the last one.
+    await host
+      .getByRole('complementary', { name: 'Layers' })
+      .getByRole('button', { name: 'Add layer' })
+      .click();
+    await tools(host).getByRole('button', { name: 'Text' }).click();
+    await stroke(host, [[40, 220]]);
+    await host.getByRole('textbox', { name: 'Text' }).waitFor();
+    await host.keyboard.type('Hello');
+    await host.keyboard.press('Enter');
+    await host.getByRole('textbox', { name: 'Text' }).waitFor({ state: 'detached' });
+    await tools(host).getByRole('button', { name: 'Pen' }).click();
+    await tools(host).getByRole('button', { name: 'Pen' }).click();
+    await host.getByRole('menuitemradio', { name: 'Pencil' }).click();
+    await stroke(host, [
+      [150, 200],
+      [230, 280],
+    ]);
+    await stroke(host, [
+      [60, 120],
+      [200, 110],
+    ]);
+    await host.getByRole('button', { name: 'Undo' }).click();
+    await stroke(guest, [
+      [330, 250],
+      [520, 270],
+    ]);
+    await expect.poll(same, { timeout: 20_000 }).toBe(true);
+
     await tools(guest).getByRole('button', { name: 'Fill' }).click();
     await stroke(guest, [[10, 280]]);
     await expect.poll(same, { timeout: 20_000 }).toBe(true);
