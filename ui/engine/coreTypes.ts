@@ -616,6 +616,79 @@ export interface LiquifySettings {
 
 export type CollabStrokeEvent = 'stroke:begin' | 'stroke:points' | 'stroke:end' | 'stroke:cancel';
 
+export type CollabTextEvent = 'text:upsert' | 'text:delete';
+
+/** The payload of a live text event: the layer id, and for an upsert the whole record. */
+export interface CollabTextPayload {
+  layerId: string;
+  userId: string;
+  content?: string;
+  x?: number;
+  y?: number;
+  fontSize?: number;
+  color?: string;
+  userFontId?: string | null;
+  bold?: boolean;
+  italic?: boolean;
+  opacity?: number;
+  layerName?: string;
+}
+
+export type CollabShapeEvent = 'shape:upsert' | 'shape:delete';
+
+/** The payload of a live shape event: the layer id, and for an upsert the whole record. */
+export interface CollabShapePayload {
+  layerId: string;
+  userId: string;
+  shape?: Record<string, unknown>;
+  opacity?: number;
+  layerName?: string;
+}
+
+export type CollabLayerEvent =
+  | 'layer:add'
+  | 'layer:delete'
+  | 'layer:update'
+  | 'layer:reorder'
+  | 'layer:pixels'
+  | 'layer:restore';
+
+/** The payload of a live layer event (fields by event). */
+export interface CollabLayerPayload {
+  userId: string;
+  layerId?: string;
+  name?: string;
+  visible?: boolean;
+  opacity?: number;
+  index?: number;
+  order?: string[];
+  pixelsDataUrl?: string;
+  isBackground?: boolean;
+  isText?: boolean;
+  text?: Record<string, unknown>;
+  isShape?: boolean;
+  shape?: Record<string, unknown>;
+}
+
+export type CollabHistoryEvent =
+  | 'stroke:undo'
+  | 'stroke:redo'
+  | 'layer:undo'
+  | 'layer:redo'
+  | 'canvas:clear'
+  | 'canvas:undo-clear'
+  | 'layer:delete:undo'
+  | 'layer:delete:redo';
+
+/** The payload of a live history event (fields by event). */
+export interface CollabHistoryPayload {
+  userId: string;
+  strokeId?: string;
+  layerId?: string;
+  pixelsDataUrl?: string;
+  index?: number;
+}
+
 /** A point of a live stroke event. */
 export interface CollabStrokePoint {
   x: number;

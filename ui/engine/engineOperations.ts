@@ -1,6 +1,18 @@
 // Generated from the engine's operation table by `quillmoth-cli operations --typescript`; do not
 // edit: a test fails when this file and the table differ.
-import type { CollabStrokeEvent, CollabStrokePayload, MirrorAxis } from './coreTypes';
+import type {
+  CollabHistoryEvent,
+  CollabHistoryPayload,
+  CollabLayerEvent,
+  CollabLayerPayload,
+  CollabShapeEvent,
+  CollabShapePayload,
+  CollabStrokeEvent,
+  CollabStrokePayload,
+  CollabTextEvent,
+  CollabTextPayload,
+  MirrorAxis,
+} from './coreTypes';
 
 /** The object pointerDown and its kin take; fields left out take their defaults. */
 export interface EnginePointerEvent {
@@ -134,4 +146,12 @@ export interface EngineOperations {
   endLiquifyStroke(): void;
   /** Ends the liquify session. */
   clearLiquifySession(): void;
+  /** A text:upsert or text:delete of another participant. */
+  applyCollabText(event: CollabTextEvent, payload: CollabTextPayload): void;
+  /** A shape:upsert or shape:delete of another participant. */
+  applyCollabShape(event: CollabShapeEvent, payload: CollabShapePayload): void;
+  /** A layer:add, layer:delete, layer:update, layer:reorder, layer:pixels or layer:restore of another participant. */
+  applyCollabLayer(event: CollabLayerEvent, payload: CollabLayerPayload): void;
+  /** A stroke:undo, stroke:redo, layer:undo, layer:redo, canvas:clear, canvas:undo-clear, layer:delete:undo or layer:delete:redo of another participant. */
+  applyCollabHistory(event: CollabHistoryEvent, payload: CollabHistoryPayload): void;
 }

@@ -17,21 +17,42 @@ export interface JoinAnswer extends LaunchLiveSession {
   hostBrushes?: readonly unknown[];
 }
 
+/** Asks to join a live session by token: the join answer or the server's refusal; may throw. */
+export async function requestJoin(
+  token: string,
+  api: WebApi = webApi(),
+): Promise<JoinAnswer | { error: string }> {
+  const answer = await api.postJson<unknown>('/api/desktop/live-session', {
+    action: 'join',
+    token,
+  });
+  if (isErrorPayload(answer)) return { error: answer.error };
+  return answer as JoinAnswer;
+}
+
 /** Joins a live session by token: the join answer, or the error text to show. */
 export async function joinLiveSession(
   token: string,
   api: WebApi = webApi(),
 ): Promise<JoinAnswer | { error: string }> {
   try {
-    const answer = await api.postJson<unknown>('/api/desktop/live-session', {
-      action: 'join',
-      token,
-    });
-    if (isErrorPayload(answer)) return { error: answer.error };
-    return answer as JoinAnswer;
+    return await requestJoin(token, api);
   } catch (failure) {
     return { error: failureText(failure, JOIN_FAILED) };
   }
+}
+
+/** The session record of a join answer. */
+export function sessionOfJoin(answer: JoinAnswer): LaunchLiveSession {
+  return {
+    sessionId: answer.sessionId,
+    sketchId: answer.sketchId,
+    token: answer.token,
+    url: answer.url,
+    isHost: answer.isHost,
+    hostUserId: answer.hostUserId,
+    status: answer.status,
+  };
 }
 
 /** The editor launch of a joined session. */
@@ -48,15 +69,7 @@ export function launchFromJoin(answer: JoinAnswer): SketchLaunch {
     storage: 'account',
     isCollabGuest: !answer.isHost,
     liveToken: answer.token,
-    initialLiveSession: {
-      sessionId: answer.sessionId,
-      sketchId: answer.sketchId,
-      token: answer.token,
-      url: answer.url,
-      isHost: answer.isHost,
-      hostUserId: answer.hostUserId,
-      status: answer.status,
-    },
+    initialLiveSession: sessionOfJoin(answer),
     hostFonts: answer.hostFonts ?? [],
     hostBrushes: answer.hostBrushes ?? [],
   };

@@ -1,5 +1,6 @@
 import { isErrorPayload, webApi, type WebApi, type WebApiError } from '../cloud/webApi';
 import type { LaunchLiveSession } from '../screens/shell/launch';
+import { requestJoin, type JoinAnswer } from './joinLive';
 import type { ListedParticipant } from './participants';
 
 const PATH = '/api/desktop/live-session';
@@ -10,6 +11,7 @@ export type LiveSessionRecord = LaunchLiveSession;
 /** The live-session calls of the web API; an answer carrying `error` is handed back as it is. */
 export interface LiveSessionApi {
   createOrGet(sketchId: string): Promise<LiveSessionRecord | WebApiError>;
+  join(token: string): Promise<JoinAnswer | WebApiError>;
   leave(sessionId: string): Promise<unknown>;
   end(sessionId: string, keepAlive: boolean): Promise<void>;
   invite(sessionId: string, email: string): Promise<{ recipientId: string } | WebApiError>;
@@ -22,6 +24,7 @@ export function liveSessionApi(api: WebApi = webApi()): LiveSessionApi {
   const post = <T>(body: Record<string, unknown>) => api.postJson<T>(PATH, body);
   return {
     createOrGet: (sketchId) => post({ action: 'createOrGet', sketchId }),
+    join: (token) => requestJoin(token, api),
     leave: (sessionId) => post({ action: 'leave', sessionId }),
     async end(sessionId, keepAlive) {
       const body = { action: 'end', sessionId };

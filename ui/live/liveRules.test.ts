@@ -136,4 +136,26 @@ describe('live event routing', () => {
     expect(router.route('stroke:end', {})).toBe(false);
     expect(engineEntryPoints({})).toEqual({});
   });
+
+  it.each([
+    ['text:upsert', 'applyCollabText'],
+    ['shape:delete', 'applyCollabShape'],
+    ['layer:add', 'applyCollabLayer'],
+    ['canvas:undo-clear', 'applyCollabHistory'],
+  ] as const)('hands %s to the engine’s %s with its name and payload', (event, method) => {
+    const apply = vi.fn();
+    const others = vi.fn();
+    const engine = {
+      applyCollabText: others,
+      applyCollabShape: others,
+      applyCollabLayer: others,
+      applyCollabHistory: others,
+      [method]: apply,
+    };
+    const router = new LiveEventRouter();
+    registerEntryPoints((g, h) => router.register(g, h), engineEntryPoints(engine));
+    expect(router.route(event, { userId: 'u', layerId: 'l' })).toBe(true);
+    expect(apply).toHaveBeenCalledWith(event, { userId: 'u', layerId: 'l' });
+    expect(others).not.toHaveBeenCalled();
+  });
 });

@@ -66,13 +66,35 @@ const me: LocalProfile = {
 const listed = (...ids: string[]): ListedParticipant[] =>
   ids.map((id) => ({ userId: id, displayName: id, avatarUrl: null }));
 
-function setUp(session: LiveSessionRecord | null = guestSession, sketchId: string | null = 'k1') {
+function joinAnswer(content: string | null) {
+  return {
+    ...guestSession,
+    sketch: {
+      id: 'k1',
+      width: 8,
+      height: 8,
+      title: 'T',
+      canvasData: content,
+      canvasKey: null,
+      sizeBytes: 0,
+    },
+  };
+}
+
+function setUp(
+  session: LiveSessionRecord | null = guestSession,
+  sketchId: string | null = 'k1',
+  liveToken: string | null = null,
+) {
   const channel = new FakeChannel();
   let onStatus: (status: string) => void = () => {};
   let rowStatus = 'active';
   let members = listed('host', 'me');
   const api = {
     createOrGet: vi.fn(async () => ({ ...guestSession, isHost: true, hostUserId: 'me' })),
+    join: vi.fn(async (): Promise<ReturnType<typeof joinAnswer> | { error: string }> =>
+      joinAnswer('{"saved":1}'),
+    ),
     leave: vi.fn(async () => ({ ok: true })),
     end: vi.fn(async () => undefined),
     invite: vi.fn(async () => ({ recipientId: 'r' })),
@@ -93,6 +115,7 @@ function setUp(session: LiveSessionRecord | null = guestSession, sketchId: strin
   const controller = new LiveSessionController({
     sketchId,
     initialSession: session,
+    liveToken,
     saveSketch: async () => null,
     api,
     transport,
@@ -301,5 +324,72 @@ describe('remote cursors', () => {
     expect(t.controller.snapshot.remoteCursors).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(2_000);
     expect(t.controller.snapshot.remoteCursors).toEqual([]);
+  });
+});
+
+describe('catching up after the channel was lost', () => {
+  it.each([
+    ['a guest', guestSession, true],
+    ['the host', { ...guestSession, isHost: true, hostUserId: 'me' }, false],
+  ])(
+    '%s that joins the channel again is told it may have missed events: %s',
+    async (_n, session, missed) => {
+      const t = setUp(session);
+      t.controller.start(me);
+      t.channel.open();
+      await settle();
+      expect(t.controller.snapshot.missedEvents).toBe(false);
+      t.channel.open();
+      await settle();
+      expect(t.controller.snapshot.missedEvents).toBe(missed);
+    },
+  );
+
+  it('puts the saved sketch in place and clears the notice; a refused join keeps it', async () => {
+    const t = setUp();
+    const loaded: string[] = [];
+    t.controller.registerCatchUp(async (content) => {
+      loaded.push(content);
+    });
+    t.controller.start(me);
+    t.channel.open();
+    t.channel.open();
+    t.api.join.mockResolvedValueOnce({ error: 'This live session has ended.' });
+    await t.controller.catchUp();
+    expect(loaded).toEqual([]);
+    expect(t.controller.snapshot.missedEvents).toBe(true);
+    await t.controller.catchUp();
+    expect(t.api.join).toHaveBeenCalledWith(guestSession.token);
+    expect(loaded).toEqual(['{"saved":1}']);
+    expect(t.controller.snapshot.missedEvents).toBe(false);
+  });
+});
+
+describe('a launch that carries only a token', () => {
+  it('joins by it once the profile is known, opens the channel and loads the sketch', async () => {
+    const t = setUp(null, 'k1', guestSession.token);
+    const loaded: string[] = [];
+    expect(t.api.join).not.toHaveBeenCalled();
+    t.controller.start(me);
+    await settle();
+    expect(t.api.join).toHaveBeenCalledWith(guestSession.token);
+    expect(t.controller.isActive).toBe(true);
+    expect(t.controller.snapshot.session?.sessionId).toBe('s1');
+    // The editor's document comes after the join: the sketch is put in place once it can be.
+    t.controller.registerCatchUp(async (content) => {
+      loaded.push(content);
+    });
+    await settle();
+    expect(loaded).toEqual(['{"saved":1}']);
+    expect(t.controller.snapshot.missedEvents).toBe(false);
+  });
+
+  it('is over at once when the token is refused', async () => {
+    const t = setUp(null, 'k1', guestSession.token);
+    t.api.join.mockResolvedValueOnce({ error: 'This live session has ended.' });
+    t.controller.start(me);
+    await settle();
+    expect(t.controller.snapshot.removedFromSession).toBe(true);
+    expect(t.controller.isActive).toBe(false);
   });
 });

@@ -1,4 +1,5 @@
 import { isErrorPayload } from '../cloud/webApi';
+import { sessionOfJoin } from './joinLive';
 import type { LiveSessionApi, LiveSessionRecord } from './liveApi';
 import { LiveEventRouter, type LiveEventGroup, type LiveEventHandler } from './liveEvents';
 import type { LiveTransport, SessionChannel } from './liveTransport';
@@ -42,11 +43,15 @@ export interface LiveState {
   isEndingSession: boolean;
   kickingParticipantId: string | null;
   currentUserId: string | null;
+  /** This guest's channel was lost and joined again: events may have been missed meanwhile. */
+  missedEvents: boolean;
 }
 
 export interface LiveControllerOptions {
   sketchId: string | null;
   initialSession: LiveSessionRecord | null;
+  /** A launch's live token: without a session record the session is joined by it. */
+  liveToken?: string | null;
   /** Saves the sketch and answers its id (a new sketch gets its cloud id). */
   saveSketch: () => Promise<string | null>;
   api: LiveSessionApi;
@@ -67,6 +72,7 @@ const INITIAL: LiveState = {
   isEndingSession: false,
   kickingParticipantId: null,
   currentUserId: null,
+  missedEvents: false,
 };
 
 /**
@@ -85,6 +91,10 @@ export class LiveSessionController {
   private ended = false;
   private teardown: (() => void) | null = null;
   private channel: SessionChannel | null = null;
+  private catchUpHandler: ((content: string) => Promise<void>) | null = null;
+  private catchingUp = false;
+  /** A catch-up waits for the editor to say how to put the sketch in place. */
+  private catchUpPending = false;
 
   constructor(private readonly options: LiveControllerOptions) {
     this.cursors = new RemoteCursorTable(options.now);
@@ -124,11 +134,50 @@ export class LiveSessionController {
     return this.router.register(group, handler);
   }
 
-  /** The profile is known: the session channel opens when there is a session. */
+  /**
+   * The profile is known: the session channel opens when there is a session, or the session of
+   * a launch that carries only a token is joined first.
+   */
   start(profile: LocalProfile): void {
     this.profile = profile;
     this.update({ currentUserId: profile.userId });
-    this.connect();
+    const token = this.options.liveToken;
+    if (!this.state.session && token) void this.joinByToken(token);
+    else this.connect();
+  }
+
+  /** How the editor puts the saved sketch in place of what it shows (catching up). */
+  registerCatchUp(handler: (content: string) => Promise<void>): () => void {
+    this.catchUpHandler = handler;
+    if (this.catchUpPending) void this.catchUp();
+    return () => {
+      if (this.catchUpHandler === handler) this.catchUpHandler = null;
+    };
+  }
+
+  /**
+   * Replaces what this guest shows with the sketch as last saved, after its channel was lost:
+   * the host saves every change it applies, so the saved sketch holds what was missed.
+   */
+  async catchUp(): Promise<void> {
+    const token = this.state.session?.token;
+    if (!token || this.catchingUp) return;
+    if (!this.catchUpHandler) {
+      this.catchUpPending = true;
+      return;
+    }
+    this.catchingUp = true;
+    try {
+      const answer = await this.options.api.join(token).catch(() => null);
+      const content = answer && !isErrorPayload(answer) ? answer.sketch.canvasData : null;
+      if (content && this.catchUpHandler) {
+        await this.catchUpHandler(content);
+        this.catchUpPending = false;
+        this.update({ missedEvents: false });
+      }
+    } finally {
+      this.catchingUp = false;
+    }
   }
 
   openInvite(): void {
@@ -238,6 +287,19 @@ export class LiveSessionController {
     this.listeners.clear();
   }
 
+  private async joinByToken(token: string): Promise<void> {
+    const answer = await this.options.api.join(token).catch(() => null);
+    if (!answer || isErrorPayload(answer)) {
+      this.update({ removedFromSession: true });
+      return;
+    }
+    const session = sessionOfJoin(answer);
+    this.enterSession(session);
+    // The launch brought no content of its own: what the session holds is put in place.
+    this.update({ missedEvents: !session.isHost });
+    if (!session.isHost) void this.catchUp();
+  }
+
   private enterSession(session: LiveSessionRecord): void {
     const changed = session.sessionId !== this.state.session?.sessionId;
     if (changed || this.ended) {
@@ -261,7 +323,12 @@ export class LiveSessionController {
     this.channel = channel;
     channel.onBroadcast((event, payload) => this.onBroadcast(event, payload));
     channel.onPresence((kind, key) => this.onPresence(kind, key));
+    let subscriptions = 0;
     channel.subscribe(() => {
+      subscriptions += 1;
+      // A channel lost with its connection is joined again by the client library; what was
+      // broadcast meanwhile never reaches a guest, whose picture may then lack it.
+      if (subscriptions > 1 && !session.isHost) this.update({ missedEvents: true });
       channel.track({
         userId: profile.userId,
         displayName: profile.displayName,

@@ -14,6 +14,7 @@ import {
 import { EditorHeader, useGridSetting, useStabilizeSetting } from './header';
 import { LayerPanel } from './layers';
 import { LiveControls } from './live/LiveControls';
+import { RemoteCursors } from './live/RemoteCursors';
 import { useLiveSession } from './live/useLiveSession';
 import { EditorOverlays, type TextEditTarget } from './overlays';
 import { useSaveController } from './save';
@@ -80,6 +81,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
     textEditorOpen: () => textEdit !== null,
     onPointerPosition: (x, y) => {
       lastPointer.current = { x, y };
+      live?.trackCursor(x, y);
     },
     onDoubleClick: () => {
       if (tools.pathMode && engine && !engine.destroyed) engine.penPathDoubleClick();
@@ -151,7 +153,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
         onBack={onBack}
         save={save}
         storage={launch.storage}
-        liveControls={live && <LiveControls controller={live} guest={guest} />}
+        liveControls={live && <LiveControls controller={live} guest={guest} title={save.title} />}
         guest={guest}
         canUndo={view.canUndo}
         canRedo={view.canRedo}
@@ -203,29 +205,32 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
               scrollFrozen={zoomPopoverOpen}
               loaded={loaded && engine !== null}
               overlays={
-                <EditorOverlays
-                  engine={engine}
-                  view={view}
-                  zoom={canvasView.zoom}
-                  tool={tools.tool}
-                  shapeType={tools.shapeType}
-                  pathMode={tools.pathMode}
-                  color={tools.mainColour}
-                  toolSize={tools.size}
-                  cornerRadius={tools.cornerRadius}
-                  onCornerRadiusChange={tools.setCornerRadius}
-                  mirrorMode={tools.mirrorMode}
-                  mirrorOrigin={tools.mirrorOrigin}
-                  onMirrorOriginChange={tools.setMirrorOrigin}
-                  editingText={textEdit}
-                  onEditingTextChange={setTextEdit}
-                  fonts={fontList.fonts}
-                  fontsLoading={fontList.loading}
-                  loadFonts={() => loadFonts(fontList.fonts)}
-                  onTextStyleChange={(style) => {
-                    if (engine) applyTextStyle(engine, style);
-                  }}
-                />
+                <>
+                  <EditorOverlays
+                    engine={engine}
+                    view={view}
+                    zoom={canvasView.zoom}
+                    tool={tools.tool}
+                    shapeType={tools.shapeType}
+                    pathMode={tools.pathMode}
+                    color={tools.mainColour}
+                    toolSize={tools.size}
+                    cornerRadius={tools.cornerRadius}
+                    onCornerRadiusChange={tools.setCornerRadius}
+                    mirrorMode={tools.mirrorMode}
+                    mirrorOrigin={tools.mirrorOrigin}
+                    onMirrorOriginChange={tools.setMirrorOrigin}
+                    editingText={textEdit}
+                    onEditingTextChange={setTextEdit}
+                    fonts={fontList.fonts}
+                    fontsLoading={fontList.loading}
+                    loadFonts={() => loadFonts(fontList.fonts)}
+                    onTextStyleChange={(style) => {
+                      if (engine) applyTextStyle(engine, style);
+                    }}
+                  />
+                  {live && <RemoteCursors controller={live} zoom={canvasView.zoom} />}
+                </>
               }
             />
           )}

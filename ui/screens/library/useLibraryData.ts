@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { loadCommunityTotals, type CommunityTotals } from '../../cloud/brushes';
 import { loadProfile, type UserProfile } from '../../cloud/profile';
 import { sketchLibrary, type SketchSummary } from '../../cloud/sketchLibrary';
+import { LIBRARY_CHANGED_EVENT } from '../inbox/inboxEvents';
 import { libraryCache } from './libraryCache';
 
 export const LOAD_FAILED = 'Could not load your library.';
@@ -49,6 +50,13 @@ export function useLibraryData(userId: string) {
 
   useEffect(() => {
     void reload();
+  }, [reload]);
+
+  useEffect(() => {
+    // A sketch accepted from the inbox lands in the library on the server.
+    const changed = () => void reload();
+    window.addEventListener(LIBRARY_CHANGED_EVENT, changed);
+    return () => window.removeEventListener(LIBRARY_CHANGED_EVENT, changed);
   }, [reload]);
 
   useEffect(() => {

@@ -3,6 +3,7 @@ import { TitleBar } from '../chrome/TitleBar';
 import { EditorScreen } from '../editor/EditorScreen';
 import { BrushHub } from '../hubs/BrushHub';
 import { FontHub } from '../hubs/FontHub';
+import { InboxNotifierView } from '../inbox/InboxNotifierView';
 import { libraryCache } from '../library/libraryCache';
 import { LibraryScreen } from '../library/LibraryScreen';
 import { SignInScreen } from '../signin/SignInScreen';
@@ -35,17 +36,23 @@ export function ScreenSwitcher() {
 
   if (!loaded) return <LoadingScreen />;
   if (!session) return <SignInScreen />;
+  const inbox = (
+    <InboxNotifierView key={session.user.id} userId={session.user.id} onJoinLive={setLaunch} />
+  );
   if (launch) {
     return (
-      <EditorScreen
-        key={editorKey(launch)}
-        launch={launch}
-        onBack={() => setLaunch(null)}
-        onOpenBrushHub={() => {
-          setLaunch(null);
-          setView('brushes');
-        }}
-      />
+      <>
+        <EditorScreen
+          key={editorKey(launch)}
+          launch={launch}
+          onBack={() => setLaunch(null)}
+          onOpenBrushHub={() => {
+            setLaunch(null);
+            setView('brushes');
+          }}
+        />
+        {inbox}
+      </>
     );
   }
   const hub = view !== 'library';
@@ -63,6 +70,7 @@ export function ScreenSwitcher() {
       </div>
       {view === 'brushes' && <BrushHub session={session} onBack={back} />}
       {view === 'fonts' && <FontHub session={session} onBack={back} />}
+      {inbox}
     </div>
   );
 }

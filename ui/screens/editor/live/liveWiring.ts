@@ -35,6 +35,7 @@ export function openLiveSession(
   const controller = new LiveSessionController({
     sketchId: launch.sketchId ?? null,
     initialSession: launch.initialLiveSession ?? null,
+    liveToken: launch.liveToken ?? null,
     saveSketch,
     api: liveSessionApi(),
     transport: supabaseLiveTransport(),
@@ -69,6 +70,9 @@ export function wireEngine(
     (group, handler) => controller.register(group, handler),
     engineEntryPoints(engine),
   );
+  const removeCatchUp = controller.registerCatchUp(async (content) => {
+    if (!engine.destroyed) await engine.loadDocument(content);
+  });
   const wire = () => {
     if (engine.destroyed) return;
     const active = controller.isActive;
@@ -84,6 +88,7 @@ export function wireEngine(
   return () => {
     unsubscribe();
     removeEntryPoints();
+    removeCatchUp();
     if (!engine.destroyed) {
       engine.collabUserId = null;
       engine.collabBroadcast = null;

@@ -17,6 +17,7 @@
 #include "quillmoth/brush/brush_definition.hpp"
 #include "quillmoth/brush/brush_stroke.hpp"
 #include "quillmoth/brush/layer_compositor.hpp"
+#include "quillmoth/engine/collab/remote_document.hpp"
 #include "quillmoth/engine/document_size.hpp"
 #include "quillmoth/engine/edit_history.hpp"
 #include "quillmoth/engine/frame_scheduler.hpp"
@@ -159,6 +160,17 @@ class SketchEngine {
     void applyCollabStroke(std::string_view event, const nlohmann::json& payload);
     // A finished remote stroke's layer and tile diff (for its undo and redo), if still known.
     const CompletedCollabStroke* completedCollabStroke(const std::string& strokeId) const;
+    // ---- Other participants' text, shape, layer and history events ----
+    // Checked field by field and ignored when malformed; nothing goes on the local history. A
+    // layer picture decodes asynchronously: `done` runs once the event has been applied.
+    void applyCollabText(std::string_view event, const nlohmann::json& payload);
+    void applyCollabShape(std::string_view event, const nlohmann::json& payload);
+    void applyCollabLayer(std::string_view event, const nlohmann::json& payload,
+                          ChangeCallback done = {});
+    void applyCollabHistory(std::string_view event, const nlohmann::json& payload,
+                            ChangeCallback done = {});
+    // `remoteDeletedLayers` and `remoteClearCheckpoint`.
+    const RemoteDocumentState& remoteDocument() const { return remoteDocument_; }
 
     // ---- Change callbacks ----
     ChangeCallback onLayersChanged;
@@ -440,6 +452,9 @@ class SketchEngine {
     std::unique_ptr<StrokeController> strokes_;
     std::unique_ptr<LiquifyPointer> liquifyPointer_;
     std::unique_ptr<RemoteStrokes> remoteStrokes_;
+    // Applies the layer-level events of other participants on the stack itself.
+    friend class CollabApplier;
+    RemoteDocumentState remoteDocument_;
     std::uint64_t brushGrainRequest_ = 0;
     bool applyingRemote_ = false;
     bool renderScheduled_ = false;
