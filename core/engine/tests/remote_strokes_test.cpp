@@ -334,3 +334,49 @@ TEST(RemoteStrokes, HostileSizesAndPointsStayBounded) {
 
 }  // namespace
 }  // namespace quillmoth::engine::testing
+
+namespace quillmoth::engine::testing {
+namespace {
+
+// Two receivers with their own random sources draw a jitter brush's dabs alike only when the
+// sender's seed travels with the stroke.
+TEST(RemoteStrokes, AJitterBrushDrawsTheSameDabsOnEveryReceiverWithTheSendersSeed) {
+    for (const bool sentSeed : {true, false}) {
+        SCOPED_TRACE(sentSeed ? "with the seed" : "without it");
+        Pair pair;
+        const auto definition =
+            brush::OrderedJson::parse(R"({"name":"Jitter","spacing":10,"jitter":80})");
+        pair.sender.engine->setActiveLayer("layer-1");
+        pair.sender.engine->setTool("brush");
+        pair.sender.engine->setBrushSize(10);
+        pair.sender.engine->brushId = "b-1";
+        pair.sender.engine->setBrush(definition);
+        EngineHarness other(96, 64);
+        other.random = SeededRandomSource{7};
+        other.engine->collabUserId = "third";
+        for (EngineHarness* h : {&pair.receiver, &other}) {
+            h->engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
+        }
+        pair.drawOnSender({pt(10, 10), pt(40, 30), pt(80, 20)});
+        auto& begin = pair.sender.events.front().second;
+        ASSERT_TRUE(begin.contains("seed"));
+        if (!sentSeed) begin.erase("seed");
+        for (const auto& [event, payload] : pair.sender.events) {
+            other.engine->applyCollabStroke(event, payload);
+        }
+        pair.forward();
+        const raster::Surface& mine = pair.layer(pair.receiver, "layer-1");
+        const raster::Surface& theirs = *other.engine->findLayer("layer-1")->canvas;
+        // Compare the dabs alone: the receivers' backgrounds differ by the fixture's line.
+        bool same = true;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                if (y != 30 && mine.pixel(x, y) != theirs.pixel(x, y)) same = false;
+            }
+        }
+        EXPECT_EQ(same, sentSeed);
+    }
+}
+
+}  // namespace
+}  // namespace quillmoth::engine::testing

@@ -62,6 +62,26 @@ std::optional<raster::Rgb8> colorFrom(const nlohmann::json& payload) {
     return raster::Rgb8{c[0], c[1], c[2]};
 }
 
+// The sender's stroke seed, when it sent one: a whole number 0..2^32 - 1.
+std::optional<std::uint32_t> senderSeed(const nlohmann::json& payload) {
+    const auto seed = finiteNumber(payload, "seed");
+    if (!seed || *seed < 0 || *seed > 4294967295.0 || std::floor(*seed) != *seed) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*seed);
+}
+
+std::optional<raster::Point> grainOffsetFrom(const nlohmann::json& payload) {
+    const auto it = payload.find("grainOffset");
+    if (it == payload.end() || !it->is_object()) return std::nullopt;
+    const auto x = finiteNumber(*it, "x");
+    const auto y = finiteNumber(*it, "y");
+    if (!x || !y || std::fabs(*x) > kFarthestCoordinate || std::fabs(*y) > kFarthestCoordinate) {
+        return std::nullopt;
+    }
+    return raster::Point{*x, *y};
+}
+
 bool isStrokeTool(std::string_view tool) {
     return tool == "pen" || tool == "pencil" || tool == "eraser" || tool == "brush";
 }
@@ -174,7 +194,9 @@ void RemoteStrokes::begin(const nlohmann::json& payload) {
                                              stroke->size, stroke->hardness, 150);
             stroke->state = brush::createBrushStrokeState(
                 &*stroke->settings, std::nullopt,
-                static_cast<std::uint32_t>(engine_.random().next64() >> 32));
+                senderSeed(payload).value_or(
+                    static_cast<std::uint32_t>(engine_.random().next64() >> 32)));
+            if (const auto offset = grainOffsetFrom(payload)) stroke->state->grainOffset = offset;
             if (const auto image = engine_.collabBrushImages.find(*brushId);
                 image != engine_.collabBrushImages.end()) {
                 stroke->stamp = image->second;

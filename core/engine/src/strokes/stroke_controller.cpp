@@ -100,9 +100,10 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
             engine_.brushSize(), engine_.hardness(), 150,
             pointerType_ == "pen" ? "pressure" : "non-pressure");
         const raster::Surface* grain = engine_.brushGrain.get();
+        strokeSeed_ = static_cast<std::uint32_t>(engine_.random().next64() >> 32);
         brushState_ = brush::createBrushStrokeState(
             &*settings_, grain != nullptr ? std::optional(grain->bounds()) : std::nullopt,
-            static_cast<std::uint32_t>(engine_.random().next64() >> 32));
+            strokeSeed_);
         first.arcLength = 0;
         first.strokeProgress = 0;
         brush::appendBrushPoint(points_, first, settings_->definition());
@@ -123,7 +124,15 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
                                   {"hardness", engine_.hardness()},
                                   {"pointerType", pointerType_},
                                   {"point", pointJson(first)}};
-        if (tool_ == "brush" && engine_.brushId) payload["brushId"] = *engine_.brushId;
+        if (tool_ == "brush" && engine_.brushId) {
+            payload["brushId"] = *engine_.brushId;
+            // Receivers that read them draw the same random stamp features as this stroke.
+            payload["seed"] = strokeSeed_;
+            if (brushState_->grainOffset) {
+                payload["grainOffset"] = {{"x", brushState_->grainOffset->x},
+                                          {"y", brushState_->grainOffset->y}};
+            }
+        }
         engine_.broadcast("stroke:begin", std::move(payload));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,6 +68,8 @@ class StrokeController {
     std::string pointerType_ = "mouse";
     std::string tool_;
     std::string layerId_;
+    // The seed of the brush stroke under way, sent with its live begin.
+    std::uint32_t strokeSeed_ = 0;
     std::vector<brush::StrokePoint> points_;
     std::optional<brush::ResolvedBrushSettings> settings_;
     std::optional<brush::BrushStrokeState> brushState_;
