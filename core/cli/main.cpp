@@ -17,12 +17,14 @@
 
 #include "brush_commands.hpp"
 #include "bundled_fonts.hpp"
+#include "live_replay_command.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/operations.hpp"
 #include "quillmoth/engine/replay.hpp"
 #include "quillmoth/engine/version.hpp"
 #include "quillmoth/raster/data_url.hpp"
 #include "quillmoth/raster/native_text.hpp"
+#include "read_input.hpp"
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string usage() {
            "                     [--content OUT.json] [--report] [--seed N] [--no-fonts]\n"
            "       quillmoth-cli replay --help\n"
            "       quillmoth-cli operations --typescript\n" +
-           quillmoth::cli::brushCommandsUsage() +
+           quillmoth::cli::liveReplayUsage() + quillmoth::cli::brushCommandsUsage() +
            "\n"
            "The Quillmoth drawing core on the command line.\n"
            "\n"
@@ -49,6 +51,12 @@ std::string usage() {
            "           may be - for standard input. --seed sets the seed of the layer ids\n"
            "           (default 1).\n"
            "  replay --help  list the operations a script can name\n"
+           "  live-replay  run a live session of N participants on one W x H document\n"
+           "           (default 128 x 96): each SCRIPT line is a replay operation with\n"
+           "           \"participant\" (0 to N-1); the participants' live events reach the\n"
+           "           others in each sender's order, senders interleaved by the seed; K runs,\n"
+           "           each printing whether every participant's layers are identical and\n"
+           "           how many composite pixels differ\n"
            "  operations --typescript  print the page's declarations of the engine operations\n"
            "  --no-fonts  draw no text glyphs: text layers keep the fixed measures a page\n"
            "              without a drawing context uses (as the page's core replays do);\n"
@@ -121,15 +129,6 @@ int dimension(const Options& options, const std::string& name) {
     return static_cast<int>(value);
 }
 
-std::string readFile(const std::string& path) {
-    if (path == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -167,7 +166,7 @@ int render(const Options& options) {
     const auto text = bundledText(options);
     qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"), 1,
                               text.get());
-    const std::string content = readFile(options.positional[0]);
+    const std::string content = quillmoth::cli::readInput(options.positional[0]);
     std::optional<std::string> failure;
     session.engine().loadDocument(content,
                                   [&failure](std::optional<std::string> e) { failure = e; });
@@ -189,7 +188,7 @@ int replay(const Options& options) {
     const auto text = bundledText(options);
     qe::ReplaySession session(dimension(options, "--width"), dimension(options, "--height"), seed,
                               text.get());
-    session.run(readFile(options.positional[0]));
+    session.run(quillmoth::cli::readInput(options.positional[0]));
     if (options.values.contains("-o")) writeBytes(options.values.at("-o"), session.compositePng());
     if (options.values.contains("--content")) {
         writeFile(options.values.at("--content"), session.engine().serializeDocument());
@@ -215,6 +214,7 @@ int run(std::span<const std::string_view> args) {
         std::cout << qe::operationsTypeScript();
         return 0;
     }
+    if (args[0] == "live-replay") return quillmoth::cli::runLiveReplayCommand(args.subspan(1));
     if (quillmoth::cli::isBrushCommand(args[0])) {
         return quillmoth::cli::runBrushCommand(args[0], args.subspan(1));
     }

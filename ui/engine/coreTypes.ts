@@ -710,5 +710,8 @@ export interface CollabStrokePayload {
   pointerType?: string;
   point?: CollabStrokePoint;
   brushId?: string;
+  /** The sender's brush stroke seed and grain offset; receivers draw with them when sent. */
+  seed?: number;
+  grainOffset?: { x: number; y: number };
   points?: CollabStrokePoint[];
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,87 @@ TEST(RemoteStrokes, AStrokeAppliedFromItsEventsGivesTheSendersPixels) {
             pair.receiver.compositor->texturePixels(pair.receiver.engine->findLayer(id)->handle);
         EXPECT_TRUE(std::equal(texture.begin(), texture.end(),
                                pair.layer(pair.receiver, id).bytes().begin()));
+    }
+}
+
+// After every batch a stroke shows, on its layer and in its texture, what its points so far show
+// when they arrive at once and are drawn whole; also while strokes under way take turns with the
+// kept inks (three strokes, one tile each).
+TEST(RemoteStrokes, EveryBatchGivesTheBytesOfTheWholeStrokeSoFar) {
+    struct Case {
+        const char* name;
+        const char* tool;
+        double size;
+        double hardness;
+        const char* pointerType;
+        int strokes;
+    };
+    const Case cases[] = {
+        {"hard pen", "pen", 12, 100, "mouse", 1},
+        {"soft pen lifting off mid-stroke", "pen", 30, 20, "pen", 1},
+        {"soft eraser on paper", "eraser", 24, 40, "mouse", 1},
+        {"hard pencil", "pencil", 14, 100, "pen", 1},
+        {"soft pencil", "pencil", 26, 30, "mouse", 1},
+        {"two soft pens at once", "pen", 20, 50, "mouse", 2},
+        {"three hard pencils at once", "pencil", 10, 100, "mouse", 3},
+    };
+    constexpr int kPoints = 40;
+    constexpr int kBatch = 3;
+    const auto point = [](int stroke, int i) {
+        const double t = i / double(kPoints - 1);
+        // Points 20..23 are a pen lifting off at the lowest pressure before it presses again.
+        const double pressure = i >= 20 && i < 24 ? 0.05 : 0.2 + 0.8 * std::fabs(std::sin(5 * t));
+        return nlohmann::json{{"x", 256 * stroke + 120 + 90 * std::sin(3.2 * t) - 30 * t},
+                              {"y", 110 + 60 * std::cos(4.1 * t) - 40 * t},
+                              {"pressure", pressure}};
+    };
+    const auto strokeId = [](int stroke) {
+        constexpr const char* kIds[] = {"s0", "s1", "s2"};
+        return kIds[stroke];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto begin = [&](EngineHarness& h) {
+            raster::Surface& paper = *h.engine->mutableLayer("layer-1")->canvas;
+            for (int y = 0; y < 256; y += 3) {
+                for (int x = 0; x < paper.width(); ++x) paper.set_pixel(x, y, {90, 140, 30, 255});
+            }
+            h.engine->syncLayer("layer-1");
+            for (int k = 0; k < c.strokes; ++k) {
+                h.engine->applyCollabStroke("stroke:begin", {{"strokeId", strokeId(k)},
+                                                             {"userId", "u2"},
+                                                             {"layerId", "layer-1"},
+                                                             {"tool", c.tool},
+                                                             {"color", {200, 40, 120}},
+                                                             {"brushSize", c.size},
+                                                             {"opacity", 0.8},
+                                                             {"hardness", c.hardness},
+                                                             {"pointerType", c.pointerType},
+                                                             {"point", point(k, 0)}});
+            }
+        };
+        const auto send = [&](EngineHarness& h, int stroke, int from, int to) {
+            nlohmann::json points = nlohmann::json::array();
+            for (int i = from; i < to; ++i) points.push_back(point(stroke, i));
+            h.engine->applyCollabStroke("stroke:points",
+                                        {{"strokeId", strokeId(stroke)}, {"points", points}});
+        };
+        EngineHarness batched(256 * c.strokes, 256);
+        begin(batched);
+        for (int from = 1; from < kPoints; from += kBatch) {
+            const int to = std::min(kPoints, from + kBatch);
+            for (int k = 0; k < c.strokes; ++k) send(batched, k, from, to);
+            EngineHarness whole(256 * c.strokes, 256);
+            begin(whole);
+            for (int k = 0; k < c.strokes; ++k) send(whole, k, 1, to);
+            const raster::Surface& layer = *batched.engine->findLayer("layer-1")->canvas;
+            EXPECT_EQ(layer, *whole.engine->findLayer("layer-1")->canvas) << to << " points";
+            const auto texture =
+                batched.compositor->texturePixels(batched.engine->findLayer("layer-1")->handle);
+            EXPECT_TRUE(std::equal(texture.begin(), texture.end(), layer.bytes().begin(),
+                                   layer.bytes().end()))
+                << to << " points";
+        }
     }
 }
 
@@ -247,6 +330,52 @@ TEST(RemoteStrokes, HostileSizesAndPointsStayBounded) {
     // The size is clamped, not refused: the whole small document is painted over.
     EXPECT_EQ(h.pixel("layer-1", 60, 40), (raster::Rgba8{0, 0, 0, 255}));
     ASSERT_NE(h.engine->completedCollabStroke("s1"), nullptr);
+}
+
+}  // namespace
+}  // namespace quillmoth::engine::testing
+
+namespace quillmoth::engine::testing {
+namespace {
+
+// Two receivers with their own random sources draw a jitter brush's dabs alike only when the
+// sender's seed travels with the stroke.
+TEST(RemoteStrokes, AJitterBrushDrawsTheSameDabsOnEveryReceiverWithTheSendersSeed) {
+    for (const bool sentSeed : {true, false}) {
+        SCOPED_TRACE(sentSeed ? "with the seed" : "without it");
+        Pair pair;
+        const auto definition =
+            brush::OrderedJson::parse(R"({"name":"Jitter","spacing":10,"jitter":80})");
+        pair.sender.engine->setActiveLayer("layer-1");
+        pair.sender.engine->setTool("brush");
+        pair.sender.engine->setBrushSize(10);
+        pair.sender.engine->brushId = "b-1";
+        pair.sender.engine->setBrush(definition);
+        EngineHarness other(96, 64);
+        other.random = SeededRandomSource{7};
+        other.engine->collabUserId = "third";
+        for (EngineHarness* h : {&pair.receiver, &other}) {
+            h->engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
+        }
+        pair.drawOnSender({pt(10, 10), pt(40, 30), pt(80, 20)});
+        auto& begin = pair.sender.events.front().second;
+        ASSERT_TRUE(begin.contains("seed"));
+        if (!sentSeed) begin.erase("seed");
+        for (const auto& [event, payload] : pair.sender.events) {
+            other.engine->applyCollabStroke(event, payload);
+        }
+        pair.forward();
+        const raster::Surface& mine = pair.layer(pair.receiver, "layer-1");
+        const raster::Surface& theirs = *other.engine->findLayer("layer-1")->canvas;
+        // Compare the dabs alone: the receivers' backgrounds differ by the fixture's line.
+        bool same = true;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                if (y != 30 && mine.pixel(x, y) != theirs.pixel(x, y)) same = false;
+            }
+        }
+        EXPECT_EQ(same, sentSeed);
+    }
 }
 
 }  // namespace

@@ -176,6 +176,37 @@ const scripts = {
       { op: 'pointerCancel', x: 80, y: 140 },
     ),
   ],
+  // Other participants' strokes arriving in batches: a soft pen and a hard pencil under way at
+  // once, a pen lifting off, an eraser on paper.
+  remoteStrokes: [
+    260, 180,
+    lines(
+      ...[
+        ['a', 'pen', 30, [200, 30, 90], 20, 'pen'],
+        ['b', 'pencil', 100, [0, 170, 0], 150, 'mouse'],
+        ['c', 'eraser', 60, [0, 0, 0], 90, 'mouse'],
+      ].flatMap(([strokeId, tool, hardness, color, y, pointerType]) => [
+        {
+          op: 'applyCollabStroke',
+          event: 'stroke:begin',
+          payload: { strokeId, layerId: 'layer-1', tool, color, brushSize: 18, opacity: 0.8, hardness, pointerType, point: { x: 10, y } },
+        },
+        ...[0, 1, 2].map((batch) => ({
+          op: 'applyCollabStroke',
+          event: 'stroke:points',
+          payload: {
+            strokeId,
+            points: [1, 2, 3, 4].map((i) => ({
+              x: 10 + (batch * 4 + i) * 19,
+              y: y + 25 * Math.sin((batch * 4 + i) / 2),
+              pressure: batch === 2 && i > 2 ? 0.05 : 0.3 + 0.05 * i,
+            })),
+          },
+        })),
+      ]),
+      ...['a', 'b', 'c'].map((strokeId) => ({ op: 'applyCollabStroke', event: 'stroke:end', payload: { strokeId } })),
+    ),
+  ],
   legacy: [
     8, 8,
     lines({ op: 'loadDocument', content: PNG_4x2 }, { op: 'clearAll' }, { op: 'undo' }),

@@ -1,5 +1,7 @@
 // Other participants' text, shape, layer and history events.
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "operation_families.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
@@ -7,8 +9,6 @@
 namespace quillmoth::engine::operations {
 
 namespace {
-
-using Apply = void (SketchEngine::*)(std::string_view, const Json&);
 
 Operation collabOperation(std::string name, std::string events, std::string payload,
                           std::string doc, OperationHandler run) {
@@ -20,9 +20,17 @@ Operation collabOperation(std::string name, std::string events, std::string payl
             PageCall::positional};
 }
 
-OperationHandler applying(Apply apply) {
+// Runs one of the engine's entry points on the event and payload; those that may wait for a
+// picture run without a completion (the page's decoder answers later, a replay's at once).
+template <typename Method>
+OperationHandler applying(Method apply) {
     return act([apply](SketchEngine& e, const Json& a) {
-        (e.*apply)(a.at("event").get<std::string>(), a.at("payload"));
+        const std::string event = a.at("event").get<std::string>();
+        if constexpr (std::is_invocable_v<Method, SketchEngine&, std::string_view, const Json&>) {
+            (e.*apply)(event, a.at("payload"));
+        } else {
+            (e.*apply)(event, a.at("payload"), ChangeCallback{});
+        }
     });
 }
 
@@ -35,22 +43,16 @@ void addCollabOperations(OperationList& ops) {
     ops.push_back(collabOperation("applyCollabShape", "CollabShapeEvent", "CollabShapePayload",
                                   "A shape:upsert or shape:delete of another participant.",
                                   applying(&SketchEngine::applyCollabShape)));
-    // A picture the core decodes itself is in place when the call returns; any other waits for
-    // the page's decoder.
     ops.push_back(collabOperation(
         "applyCollabLayer", "CollabLayerEvent", "CollabLayerPayload",
         "A layer:add, layer:delete, layer:update, layer:reorder, layer:pixels or layer:restore "
         "of another participant.",
-        act([](SketchEngine& e, const Json& a) {
-            e.applyCollabLayer(a.at("event").get<std::string>(), a.at("payload"));
-        })));
+        applying(&SketchEngine::applyCollabLayer)));
     ops.push_back(collabOperation(
         "applyCollabHistory", "CollabHistoryEvent", "CollabHistoryPayload",
         "A stroke:undo, stroke:redo, layer:undo, layer:redo, canvas:clear, canvas:undo-clear, "
         "layer:delete:undo or layer:delete:redo of another participant.",
-        act([](SketchEngine& e, const Json& a) {
-            e.applyCollabHistory(a.at("event").get<std::string>(), a.at("payload"));
-        })));
+        applying(&SketchEngine::applyCollabHistory)));
 }
 
 }  // namespace quillmoth::engine::operations

@@ -8,9 +8,8 @@
 #include "quillmoth/brush/brush_settings.hpp"
 #include "quillmoth/brush/brush_stroke.hpp"
 #include "quillmoth/brush/hex_color.hpp"
-#include "quillmoth/engine/render_region.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
-#include "quillmoth/engine/strokes/stroke_render.hpp"
+#include "quillmoth/engine/strokes/stroke_painter.hpp"
 #include "quillmoth/engine/tile_snapshot.hpp"
 
 namespace quillmoth::engine {
@@ -63,6 +62,26 @@ std::optional<raster::Rgb8> colorFrom(const nlohmann::json& payload) {
     return raster::Rgb8{c[0], c[1], c[2]};
 }
 
+// The sender's stroke seed, when it sent one: a whole number 0..2^32 - 1.
+std::optional<std::uint32_t> senderSeed(const nlohmann::json& payload) {
+    const auto seed = finiteNumber(payload, "seed");
+    if (!seed || *seed < 0 || *seed > 4294967295.0 || std::floor(*seed) != *seed) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*seed);
+}
+
+std::optional<raster::Point> grainOffsetFrom(const nlohmann::json& payload) {
+    const auto it = payload.find("grainOffset");
+    if (it == payload.end() || !it->is_object()) return std::nullopt;
+    const auto x = finiteNumber(*it, "x");
+    const auto y = finiteNumber(*it, "y");
+    if (!x || !y || std::fabs(*x) > kFarthestCoordinate || std::fabs(*y) > kFarthestCoordinate) {
+        return std::nullopt;
+    }
+    return raster::Point{*x, *y};
+}
+
 bool isStrokeTool(std::string_view tool) {
     return tool == "pen" || tool == "pencil" || tool == "eraser" || tool == "brush";
 }
@@ -81,6 +100,7 @@ struct RemoteStrokes::Stroke {
     double opacity = 1;
     double hardness = 100;
     std::string pointerType;
+    std::uint64_t serial = 0;  // tells the strokes apart for the kept inks
     std::vector<brush::StrokePoint> points;
     std::unique_ptr<TileSnapshot> snapshot;
     raster::Surface overlay;  // brush strokes only
@@ -90,7 +110,17 @@ struct RemoteStrokes::Stroke {
     std::shared_ptr<const raster::Surface> stamp;
 };
 
-RemoteStrokes::RemoteStrokes(SketchEngine& engine) : engine_(engine) {}
+struct RemoteStrokes::KeptInk {
+    explicit KeptInk(SketchEngine& engine) : painter(engine) {}
+    StrokePainter painter;
+    std::uint64_t owner = 0;  // the serial of the stroke whose ink it keeps
+    std::uint64_t lastUse = 0;
+};
+
+RemoteStrokes::RemoteStrokes(SketchEngine& engine) : engine_(engine) {
+    inks_.reserve(kKeptInks);
+    for (std::size_t i = 0; i < kKeptInks; ++i) inks_.push_back(std::make_unique<KeptInk>(engine));
+}
 
 RemoteStrokes::~RemoteStrokes() = default;
 
@@ -152,6 +182,7 @@ void RemoteStrokes::begin(const nlohmann::json& payload) {
     stroke->opacity = std::clamp(*opacity > 1 ? *opacity / 100 : *opacity, 0.0, 1.0);
     stroke->hardness = std::clamp(*hardness, 0.0, 100.0);
     stroke->pointerType = text(payload, "pointerType").value_or("mouse");
+    stroke->serial = ++serials_;
     stroke->snapshot = std::make_unique<TileSnapshot>(layer->canvas, kTileSize);
     if (*tool == "brush") {
         const auto brushId = text(payload, "brushId");
@@ -163,7 +194,9 @@ void RemoteStrokes::begin(const nlohmann::json& payload) {
                                              stroke->size, stroke->hardness, 150);
             stroke->state = brush::createBrushStrokeState(
                 &*stroke->settings, std::nullopt,
-                static_cast<std::uint32_t>(engine_.random().next64() >> 32));
+                senderSeed(payload).value_or(
+                    static_cast<std::uint32_t>(engine_.random().next64() >> 32)));
+            if (const auto offset = grainOffsetFrom(payload)) stroke->state->grainOffset = offset;
             if (const auto image = engine_.collabBrushImages.find(*brushId);
                 image != engine_.collabBrushImages.end()) {
                 stroke->stamp = image->second;
@@ -196,56 +229,47 @@ void RemoteStrokes::paint(Stroke& stroke, bool ending) {
     LayerRecord* layer = engine_.mutableLayer(stroke.layerId);
     // A layer replaced since the stroke began (a load or a clear) is not the one it captured.
     if (layer == nullptr || layer->canvas != stroke.snapshot->surface()) return;
-    if (stroke.tool == "brush") {
-        paintBrush(stroke, *layer, ending);
-    } else {
-        paintPointerTool(stroke, *layer);
-    }
-    // Only the tiles under the overlay's reach go to the texture.
-    if (stroke.overlayDirty.empty()) return;
-    RenderRegion touched;
-    for (const TileGeometry& tile : stroke.snapshot->readCaptured(stroke.overlayDirty)) {
-        touched.add(tile.rect());
-        engine_.uploadLayerRect(*layer, tile.rect());
-    }
-    if (touched.rect()) engine_.requestRenderRect(*touched.rect());
+    const DirtyRect changed = stroke.tool == "brush" ? paintBrush(stroke, *layer, ending)
+                                                     : paintPointerTool(stroke, *layer);
+    uploadCapturedTiles(engine_, *layer, *stroke.snapshot, changed);
 }
 
-void RemoteStrokes::paintPointerTool(Stroke& stroke, LayerRecord& layer) {
+DirtyRect RemoteStrokes::paintPointerTool(Stroke& stroke, LayerRecord& layer) {
     std::vector<brush::StrokePoint> points = stroke.points;
     // A pen lifting off reports its last points at the lowest pressure; they would draw a tail.
     if (stroke.pointerType == "pen" && (stroke.tool == "pen" || stroke.tool == "pencil")) {
         while (points.size() > 1 && points.back().pressure <= 0.05) points.pop_back();
     }
     const std::vector<std::vector<brush::StrokePoint>> sets{std::move(points)};
-    const PointerToolGeometry geometry{stroke.size, stroke.hardness};
-    const DirtyRect box = pointBounds(sets);
-    const raster::PixelRect region =
-        workingRegion(box, geometry, engine_.width(), engine_.height());
-    const PointerToolStyle style{stroke.tool, geometry, stroke.color, stroke.opacity,
-                                 layer.isBackground && !engine_.hasReferenceLayer()};
-    // Drawn whole on every batch, so one scratch overlay serves every such stroke.
-    if (scratch_.width() != engine_.width() || scratch_.height() != engine_.height()) {
-        scratch_ = raster::Surface(engine_.width(), engine_.height());
-        scratchUsed_ = {};
-    }
-    scratch_.view(raster::unite(scratchUsed_, region)).fill();
-    scratchUsed_ = region;
-    if (!region.empty()) drawPointerToolInk(scratch_, region, sets, style, renderer_);
-
-    const DirtyRect dirty = strokeCaptureRect(box, geometry);
-    stroke.overlayDirty = unite(stroke.overlayDirty, dirty);
-    stroke.snapshot->ensure(dirty);
-    stroke.snapshot->restore();
-    if (region.empty()) return;
-    raster::Canvas target(*layer.canvas);
-    compositePointerToolInk(target, scratch_, region, style);
+    const PointerToolStyle style{
+        stroke.tool, {stroke.size, stroke.hardness}, stroke.color, stroke.opacity};
+    return painterFor(stroke).paint(layer, *stroke.snapshot, sets, style, false);
 }
 
-void RemoteStrokes::paintBrush(Stroke& stroke, LayerRecord& layer, bool ending) {
-    if (!stroke.settings || !stroke.state || stroke.points.empty()) return;
+// Strokes under way at the same time take turns with the kept inks; one that finds its ink
+// taken by another draws whole again at its next batch.
+StrokePainter& RemoteStrokes::painterFor(const Stroke& stroke) {
+    ++uses_;
+    KeptInk* chosen = nullptr;
+    for (const auto& ink : inks_) {
+        if (ink->owner == stroke.serial) chosen = ink.get();
+    }
+    if (chosen == nullptr) {
+        chosen = inks_.front().get();
+        for (const auto& ink : inks_) {
+            if (ink->lastUse < chosen->lastUse) chosen = ink.get();
+        }
+        chosen->painter.forget();
+        chosen->owner = stroke.serial;
+    }
+    chosen->lastUse = uses_;
+    return chosen->painter;
+}
+
+DirtyRect RemoteStrokes::paintBrush(Stroke& stroke, LayerRecord& layer, bool ending) {
+    if (!stroke.settings || !stroke.state || stroke.points.empty()) return {};
     const DirtyRect bounds = asDirty(brush::brushStrokeBounds(stroke.points, *stroke.settings));
-    if (bounds.empty()) return;
+    if (bounds.empty()) return {};
     // A brush overlay keeps what earlier batches drew.
     if (stroke.overlay.width() != engine_.width() || stroke.overlay.height() != engine_.height()) {
         stroke.overlay = raster::Surface(engine_.width(), engine_.height());
@@ -266,12 +290,13 @@ void RemoteStrokes::paintBrush(Stroke& stroke, LayerRecord& layer, bool ending) 
     stroke.snapshot->ensure(bounds);
     stroke.snapshot->restore();
     const auto region = clampToSurface(stroke.overlayDirty, engine_.width(), engine_.height());
-    if (!region) return;
+    if (!region) return stroke.overlayDirty;
     // The brush engine has already applied the stroke's opacity.
     raster::Canvas target(*layer.canvas);
     target.draw_image(stroke.overlay.view(*region),
                       raster::Transform::translation(region->x, region->y), raster::Paint{},
                       raster::Sampling::nearest);
+    return stroke.overlayDirty;
 }
 
 void RemoteStrokes::end(const std::string& strokeId, const nlohmann::json& payload) {

@@ -6,8 +6,6 @@
 #include "quillmoth/brush/hex_color.hpp"
 #include "quillmoth/engine/selection_clip.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
-#include "quillmoth/engine/strokes/stroke_render.hpp"
-#include "quillmoth/raster/filter.hpp"
 
 namespace quillmoth::engine {
 
@@ -56,29 +54,9 @@ DirtyRect asDirty(const brush::BrushBounds& b) {
     return {b.left, b.top, b.width, b.height};
 }
 
-DirtyRect asDirty(const raster::PixelRect& r) {
-    return {double(r.x), double(r.y), double(r.width), double(r.height)};
-}
-
-// Whether ink drawn with one style can be carried on with another.
-bool sameInk(const PointerToolStyle& a, const PointerToolStyle& b) {
-    return a.tool == b.tool && a.geometry.size == b.geometry.size &&
-           a.geometry.hardness == b.geometry.hardness && a.color == b.color &&
-           a.opacity == b.opacity && a.paintsPaper == b.paintsPaper;
-}
-
-brush::ResolvedBrushSettings pencilSettings(const PointerToolStyle& style) {
-    return brush::pencilStrokeSettings(style.color, style.geometry.size, style.geometry.hardness);
-}
-
-raster::Rgba8 inkColor(const PointerToolStyle& style) {
-    if (style.tool == "eraser") return {255, 255, 255, 255};
-    return {style.color.r, style.color.g, style.color.b, 255};
-}
-
 }  // namespace
 
-StrokeController::StrokeController(SketchEngine& engine) : engine_(engine) {}
+StrokeController::StrokeController(SketchEngine& engine) : engine_(engine), painter_(engine) {}
 
 StrokeController::~StrokeController() {
     cancelFrame();
@@ -113,7 +91,6 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
     drawing_ = true;
     stabilizer_.reset(first);
     snapshot_ = std::make_unique<TileSnapshot>(layer.canvas, kTileSize);
-    strokeDirty_ = {};
     frameDirty_ = {};
     engine_.discardRedo();
     points_.clear();
@@ -123,9 +100,10 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
             engine_.brushSize(), engine_.hardness(), 150,
             pointerType_ == "pen" ? "pressure" : "non-pressure");
         const raster::Surface* grain = engine_.brushGrain.get();
+        strokeSeed_ = static_cast<std::uint32_t>(engine_.random().next64() >> 32);
         brushState_ = brush::createBrushStrokeState(
             &*settings_, grain != nullptr ? std::optional(grain->bounds()) : std::nullopt,
-            static_cast<std::uint32_t>(engine_.random().next64() >> 32));
+            strokeSeed_);
         first.arcLength = 0;
         first.strokeProgress = 0;
         brush::appendBrushPoint(points_, first, settings_->definition());
@@ -146,7 +124,15 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
                                   {"hardness", engine_.hardness()},
                                   {"pointerType", pointerType_},
                                   {"point", pointJson(first)}};
-        if (tool_ == "brush" && engine_.brushId) payload["brushId"] = *engine_.brushId;
+        if (tool_ == "brush" && engine_.brushId) {
+            payload["brushId"] = *engine_.brushId;
+            // Receivers that read them draw the same random stamp features as this stroke.
+            payload["seed"] = strokeSeed_;
+            if (brushState_->grainOffset) {
+                payload["grainOffset"] = {{"x", brushState_->grainOffset->x},
+                                          {"y", brushState_->grainOffset->y}};
+            }
+        }
         engine_.broadcast("stroke:begin", std::move(payload));
     }
 }
@@ -216,7 +202,7 @@ void StrokeController::cancel() {
     cancelFrame();
     if (LayerRecord* layer = strokeLayer(); layer != nullptr && snapshot_) {
         snapshot_->restore();
-        uploadTiles(*layer, std::nullopt);
+        uploadCapturedTiles(engine_, *layer, *snapshot_, std::nullopt);
     }
     const std::optional<std::string> strokeId = strokeId_;
     resetStroke();
@@ -228,11 +214,10 @@ void StrokeController::resetStroke() {
     settings_.reset();
     brushState_.reset();
     snapshot_.reset();
-    strokeDirty_ = {};
     frameDirty_ = {};
     strokeId_.reset();
     layerId_.clear();
-    inkStyle_.reset();
+    painter_.forget();
 }
 
 // ---- frames ----
@@ -256,30 +241,8 @@ void StrokeController::onFrame() {
     LayerRecord* layer = strokeLayer();
     if (layer == nullptr) return;
     renderCurrent(false);
-    uploadTiles(*layer, frameDirty_);
+    uploadCapturedTiles(engine_, *layer, *snapshot_, frameDirty_);
     frameDirty_ = {};
-}
-
-void StrokeController::uploadTiles(const LayerRecord& layer,
-                                   const std::optional<DirtyRect>& rect) const {
-    if (rect && rect->empty()) return;
-    brush::LayerCompositor* compositor = engine_.compositor();
-    const bool upload = compositor != nullptr && layer.handle.texture != 0;
-    const auto bytes = layer.canvas->bytes();
-    if (!snapshot_) {
-        if (upload) compositor->uploadFull(layer.handle, bytes);
-        engine_.requestRender();
-        return;
-    }
-    RenderRegion touched;
-    for (const TileGeometry& tile : snapshot_->readCaptured(rect)) {
-        touched.add(tile.rect());
-        if (upload) {
-            compositor->uploadSurfaceRect(layer.handle, bytes, tile.x, tile.y, tile.width,
-                                          tile.height);
-        }
-    }
-    if (touched.rect()) engine_.requestRenderRect(*touched.rect());
 }
 
 void StrokeController::renderCurrent(bool final) {
@@ -297,109 +260,9 @@ void StrokeController::renderCurrent(bool final) {
 void StrokeController::renderPointerTool(LayerRecord& layer) {
     std::vector<std::vector<brush::StrokePoint>> sets{points_};
     for (auto& copy : mirroredPointSets(mirror_, points_)) sets.push_back(std::move(copy));
-    const PointerToolGeometry geometry{engine_.brushSize(), engine_.hardness()};
-    const int width = engine_.width();
-    const int height = engine_.height();
-    const raster::PixelRect region = workingRegion(pointBounds(sets), geometry, width, height);
-    if (region.empty()) return;
-
-    DirtyRect capture;
-    for (const auto& set : sets) {
-        capture = unite(capture, strokeCaptureRect(pointBounds({&set, 1}), geometry));
-    }
-    snapshot_->ensure(capture);
-    strokeDirty_ = unite(strokeDirty_, capture);
-    if (offscreen_.width() != width || offscreen_.height() != height) {
-        offscreen_ = raster::Surface(width, height);
-        offscreenUsed_ = {};
-        inkStyle_.reset();
-    }
-    const PointerToolStyle style{tool_, geometry, engineColor(engine_), engine_.opacity(),
-                                 layer.isBackground && !engine_.hasReferenceLayer()};
-    // The ink is drawn in the working region's coordinates, and a line's edge pixels can round
-    // differently at another origin: when the region grows left or up, the stroke is redrawn.
-    const bool sameOrigin = region.x == inkRegion_.x && region.y == inkRegion_.y;
-    const bool pencil = style.tool == "pencil";
-    if (sets.size() == 1 && inkStyle_ && sameInk(*inkStyle_, style) && sameOrigin &&
-        (!pencil || (style.geometry.hardness >= 100 && pencilInk_.canExtend(region)))) {
-        extendPointerTool(layer, region, style);
-    } else {
-        redrawPointerTool(layer, sets, region, capture, style);
-    }
-}
-
-// A whole redraw: the first frame, mirror copies (their sets are drawn one after the other, so
-// new segments of one would land on later sets' ink); whenever the tool's values changed under
-// the stroke or the working region moved its top-left corner; and for the pencil after a single
-// point, when the region grows over pixels its drawn pieces reach (they were clipped), and for
-// every soft pencil (its blurred pieces, carried on, did not match a whole draw).
-void StrokeController::redrawPointerTool(LayerRecord& layer,
-                                         std::span<const std::vector<brush::StrokePoint>> sets,
-                                         const raster::PixelRect& region, const DirtyRect& capture,
-                                         const PointerToolStyle& style) {
-    frameDirty_ = unite(frameDirty_, capture);
-    if (style.geometry.soft()) {
-        snapshot_->restore();
-    } else {
-        snapshot_->restore(asDirty(region));
-    }
-    // Ink never leaves the working region, so clearing what the last render used and this one
-    // uses leaves the whole surface transparent outside the new ink.
-    const raster::PixelRect toClear = raster::unite(offscreenUsed_, region);
-    offscreen_.view(toClear).fill();
-    offscreenUsed_ = region;
-    penInk_.reset();
-    inkStyle_.reset();
-    if (sets.size() == 1 && style.tool == "pencil") {
-        pencilInk_.draw(offscreen_, region, sets[0], pencilSettings(style), renderer_);
-        inkStyle_ = style;
-        inkRegion_ = region;
-    } else if (sets.size() == 1) {
-        penInk_.extend(offscreen_, region, sets[0], style.geometry, style.tool == "eraser",
-                       inkColor(style));
-        inkStyle_ = style;
-        inkRegion_ = region;
-    } else {
-        drawPointerToolInk(offscreen_, region, sets, style, renderer_);
-    }
-    raster::Canvas target(*layer.canvas);
-    clipToSelection(engine_, target);
-    // The blur is bounded by the drawn image's reach, so a soft stroke blurs only where its ink
-    // can spread, the same pixels as blurring the whole (otherwise transparent) surface.
-    compositePointerToolInk(target, offscreen_, region, style);
-}
-
-// A frame that draws only the new segments: the layer is put back and composited again only
-// where the ink changed, grown by the blur's reach for a soft stroke. Every pixel of the layer
-// depends only on the pre-stroke pixel and the (blurred) ink around it, so this gives the bytes
-// of a whole redraw.
-void StrokeController::extendPointerTool(LayerRecord& layer, const raster::PixelRect& region,
-                                         const PointerToolStyle& style) {
-    const raster::PixelRect changed =
-        style.tool == "pencil"
-            ? pencilInk_.extend(offscreen_, region, points_, pencilSettings(style), renderer_)
-            : penInk_.extend(offscreen_, region, points_, style.geometry, style.tool == "eraser",
-                             inkColor(style));
-    offscreenUsed_ = raster::unite(offscreenUsed_, region);
-    if (changed.empty()) return;
-    raster::PixelRect redraw = changed;
-    if (style.geometry.soft()) {
-        raster::Filter blur;
-        blur.blur(style.geometry.blurRadius());
-        const int reach = blur.reach();
-        redraw = {changed.x - reach, changed.y - reach, changed.width + 2 * reach,
-                  changed.height + 2 * reach};
-    }
-    redraw = raster::intersect(redraw, {0, 0, engine_.width(), engine_.height()});
-    if (redraw.empty()) return;
-    snapshot_->ensure(asDirty(redraw));
-    strokeDirty_ = unite(strokeDirty_, asDirty(redraw));
-    frameDirty_ = unite(frameDirty_, asDirty(redraw));
-    snapshot_->restoreWithin(redraw);
-    raster::Canvas target(layer.canvas->view(redraw));
-    target.set_transform(raster::Transform::translation(-redraw.x, -redraw.y));
-    clipToSelection(engine_, target);
-    compositePointerToolInk(target, offscreen_, region, style);
+    const PointerToolStyle style{
+        tool_, {engine_.brushSize(), engine_.hardness()}, engineColor(engine_), engine_.opacity()};
+    frameDirty_ = unite(frameDirty_, painter_.paint(layer, *snapshot_, sets, style, true));
 }
 
 // ---- custom brush ----
@@ -415,7 +278,6 @@ void StrokeController::flushBrush(LayerRecord& layer, bool final) {
     }
     if (bounds.empty()) return;
     snapshot_->ensure(bounds);
-    strokeDirty_ = unite(strokeDirty_, bounds);
     if (full) {
         frameDirty_ = unite(frameDirty_, bounds);
     } else {

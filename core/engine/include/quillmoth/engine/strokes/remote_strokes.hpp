@@ -7,14 +7,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillmoth/brush/brush_renderer.hpp"
+#include "quillmoth/engine/dirty_rect.hpp"
 #include "quillmoth/engine/tile_diff.hpp"
-#include "quillmoth/raster/surface.hpp"
 
 namespace quillmoth::engine {
 
 class SketchEngine;
+class StrokePainter;
 struct LayerRecord;
 
 // A finished stroke of another participant: what `stroke:undo` and `stroke:redo` write back.
@@ -33,6 +35,9 @@ class RemoteStrokes {
     static constexpr std::size_t kMaxInProgress = 8;
     static constexpr std::size_t kMaxPoints = 20000;
     static constexpr std::size_t kMaxCompleted = 256;
+    // Pen, pencil and eraser strokes keep their unblurred ink between batches in this many
+    // document-size surfaces, shared by the strokes under way.
+    static constexpr std::size_t kKeptInks = 2;
 
     explicit RemoteStrokes(SketchEngine& engine);
     ~RemoteStrokes();
@@ -47,6 +52,7 @@ class RemoteStrokes {
 
   private:
     struct Stroke;
+    struct KeptInk;
 
     void begin(const nlohmann::json& payload);
     void addPoints(Stroke& stroke, const nlohmann::json& points);
@@ -54,8 +60,10 @@ class RemoteStrokes {
     void cancel(const std::string& strokeId);
     // `ending`: the stroke's last paint, when a tap that drew nothing yet gets its dab.
     void paint(Stroke& stroke, bool ending = false);
-    void paintPointerTool(Stroke& stroke, LayerRecord& layer);
-    void paintBrush(Stroke& stroke, LayerRecord& layer, bool ending);
+    // Each returns the rectangle of the layer it changed.
+    DirtyRect paintPointerTool(Stroke& stroke, LayerRecord& layer);
+    DirtyRect paintBrush(Stroke& stroke, LayerRecord& layer, bool ending);
+    StrokePainter& painterFor(const Stroke& stroke);
     void remember(const std::string& strokeId, CompletedCollabStroke done);
 
     SketchEngine& engine_;
@@ -63,9 +71,9 @@ class RemoteStrokes {
     std::map<std::string, CompletedCollabStroke> completed_;
     std::deque<std::string> completedOrder_;
     brush::BrushRenderer renderer_;
-    // The overlay of pen, pencil and eraser strokes and the part of it that may hold ink.
-    raster::Surface scratch_;
-    raster::PixelRect scratchUsed_;
+    std::vector<std::unique_ptr<KeptInk>> inks_;
+    std::uint64_t serials_ = 0;
+    std::uint64_t uses_ = 0;
 };
 
 }  // namespace quillmoth::engine

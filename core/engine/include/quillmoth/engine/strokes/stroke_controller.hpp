@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,12 +14,9 @@
 #include "quillmoth/engine/dirty_rect.hpp"
 #include "quillmoth/engine/frame_scheduler.hpp"
 #include "quillmoth/engine/strokes/mirror.hpp"
-#include "quillmoth/engine/strokes/pen_ink.hpp"
-#include "quillmoth/engine/strokes/pencil_ink.hpp"
-#include "quillmoth/engine/strokes/stroke_render.hpp"
+#include "quillmoth/engine/strokes/stroke_painter.hpp"
 #include "quillmoth/engine/strokes/stroke_stabilizer.hpp"
 #include "quillmoth/engine/tile_snapshot.hpp"
-#include "quillmoth/raster/surface.hpp"
 
 namespace quillmoth::engine {
 
@@ -59,16 +57,7 @@ class StrokeController {
     void onFrame();
     void renderCurrent(bool final);
     void renderPointerTool(LayerRecord& layer);
-    void redrawPointerTool(LayerRecord& layer,
-                           std::span<const std::vector<brush::StrokePoint>> sets,
-                           const raster::PixelRect& region, const DirtyRect& capture,
-                           const PointerToolStyle& style);
-    void extendPointerTool(LayerRecord& layer, const raster::PixelRect& region,
-                           const PointerToolStyle& style);
     void flushBrush(LayerRecord& layer, bool final);
-    // Uploads the captured tiles within `rect` (all of them without one) and asks for a composite
-    // of just those tiles.
-    void uploadTiles(const LayerRecord& layer, const std::optional<DirtyRect>& rect) const;
     void resetStroke();
     LayerRecord* strokeLayer() const;
 
@@ -79,24 +68,16 @@ class StrokeController {
     std::string pointerType_ = "mouse";
     std::string tool_;
     std::string layerId_;
+    // The seed of the brush stroke under way, sent with its live begin.
+    std::uint32_t strokeSeed_ = 0;
     std::vector<brush::StrokePoint> points_;
     std::optional<brush::ResolvedBrushSettings> settings_;
     std::optional<brush::BrushStrokeState> brushState_;
     std::unique_ptr<TileSnapshot> snapshot_;
-    DirtyRect strokeDirty_;
     DirtyRect frameDirty_;
     std::optional<FrameScheduler::FrameId> frame_;
     std::optional<std::string> strokeId_;
-    // The document-size surface strokes are drawn on before they meet the layer, and the part of
-    // it that may hold ink from the last render (the rest is always transparent).
-    raster::Surface offscreen_;
-    raster::PixelRect offscreenUsed_;
-    // The pen or eraser ink kept between frames, and the style it was drawn with (none when the
-    // next frame must redraw the whole stroke).
-    PenInk penInk_;
-    PencilInk pencilInk_;
-    std::optional<PointerToolStyle> inkStyle_;
-    raster::PixelRect inkRegion_;  // where the kept ink was drawn from
+    StrokePainter painter_;
     brush::BrushRenderer renderer_;
 };
 
