@@ -20,7 +20,7 @@
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/postgres/migrations.hpp"
 #include "quillmoth/backend/postgres/pg_pool.hpp"
-#include "quillmoth/backend/postgres/pg_table_select.hpp"
+#include "quillmoth/backend/postgres/pg_table_statements.hpp"
 #include "quillmoth/backend/secrets.hpp"
 
 namespace {

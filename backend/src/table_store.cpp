@@ -370,6 +370,10 @@ json filter_operand(const Column& column, const std::string& text) {
     return operand(column, text);
 }
 
+json body_value(const Table& table, const Column& column, const json& value) {
+    return stored_value(table, column, value);
+}
+
 std::vector<RowChange> rows_removed_with(Service& service, std::string_view table,
                                          const std::string& id) {
     std::vector<RowChange> changes;

@@ -74,6 +74,10 @@ const Column& checked_column(const Table& table, const std::string& name);
 // booleans as 1 or 0, times in the backend's text form. Text of another type is refused.
 nlohmann::json filter_operand(const Column& column, const std::string& text);
 
+// A value of a request body in the column's stored form, within the column's rules; refused as
+// the REST interface refuses it.
+nlohmann::json body_value(const Table& table, const Column& column, const nlohmann::json& value);
+
 // A caller that passes every rule, for the web API's own statements.
 Caller service_caller();
 // Shorthand for one equality filter.

@@ -1,4 +1,4 @@
-#include "quillmoth/backend/postgres/pg_table_select.hpp"
+#include "quillmoth/backend/postgres/pg_table_statements.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -129,10 +129,47 @@ std::string order_sql(const Table& table, const std::vector<OrderTerm>& order) {
     return sql;
 }
 
-// Values the database could not read as their column's type are the client's fault.
-bool is_invalid_input(const PgError& error) {
+// A statement's failure in the REST interface's form when it is the client's fault: text the
+// database could not read as its column's type, a rule or grant that refused the caller, or a
+// constraint the rows broke.
+StoreError client_fault(const PgError& error, Status refused) {
     const std::string& state = error.sqlstate();
-    return state.starts_with("22");
+    if (state.starts_with("22") || state == "23502" || state == "23514")
+        return {Status::bad_request, state, error.what()};
+    if (state == "42501") return {refused, state, error.what()};
+    if (state == "23505" || state == "23503") return {Status::conflict, state, error.what()};
+    throw error;
+}
+
+// Body values go as text parameters in the form PostgreSQL reads for the column's type.
+PgParam parameter(const nlohmann::json& stored) {
+    if (stored.is_null()) return std::nullopt;
+    return stored.is_string() ? stored.get<std::string>() : stored.dump();
+}
+
+nlohmann::json inserted_row(PgConnection& db, const Table& table, const nlohmann::json& body) {
+    if (!body.is_object())
+        throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
+    PgStatement statement;
+    std::string names;
+    std::string values;
+    for (const auto& [key, value] : body.items()) {
+        const Column& column = checked_column(table, key);
+        if (!names.empty()) {
+            names += ", ";
+            values += ", ";
+        }
+        names += identifier(column.name);
+        statement.params.push_back(parameter(body_value(table, column, value)));
+        values += '$';
+        values += std::to_string(statement.params.size());
+    }
+    const std::string columns =
+        names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")";
+    const auto rows = db.query("INSERT INTO public." + identifier(table.name) + " AS r" + columns +
+                                   " RETURNING " + row_sql(table),
+                               statement.params);
+    return nlohmann::json::parse(rows.at(0).values.at(0).value_or("null"));
 }
 
 }  // namespace
@@ -156,9 +193,22 @@ SelectResult select_table_rows(PgConnection& db, const Table& table, const RestQ
         }
         return result;
     } catch (const PgError& error) {
-        if (!is_invalid_input(error)) throw;
-        throw StoreError(Status::bad_request, error.sqlstate(), error.what());
+        throw client_fault(error, Status::forbidden);
     }
+}
+
+std::vector<nlohmann::json> insert_table_rows(PgConnection& db, const Table& table,
+                                              const RequestCaller& caller,
+                                              const std::vector<nlohmann::json>& rows) {
+    std::vector<nlohmann::json> inserted;
+    try {
+        for (const nlohmann::json& body : rows) inserted.push_back(inserted_row(db, table, body));
+    } catch (const PgError& error) {
+        // As on SQLite: a caller who has not signed in is told to, a signed-in one is refused.
+        throw client_fault(error, caller.role == RequestCaller::Role::Anon ? Status::unauthorized
+                                                                           : Status::forbidden);
+    }
+    return inserted;
 }
 
 }  // namespace quillmoth::backend::postgres

@@ -1,12 +1,12 @@
-// Table reads on PostgreSQL: the database's row-level security decides what each caller sees, and
-// filters, order, paging and row shapes follow the REST interface.
+// Table statements on PostgreSQL: the database's rules decide what each caller sees and writes,
+// and filters, order, paging, defaults and row shapes follow the REST interface.
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "pg_test_cluster.hpp"
 #include "quillmoth/backend/postgres/pg_pool.hpp"
-#include "quillmoth/backend/postgres/pg_table_select.hpp"
+#include "quillmoth/backend/postgres/pg_table_statements.hpp"
 
 namespace quillmoth::backend::postgres {
 namespace {
@@ -156,6 +156,109 @@ TEST_F(PostgresTableSelect, RefusalsComeInTheRestForm) {
     }
     EXPECT_EQ(titles(user(kOwner), "width=eq.10"), std::vector<std::string>{"Alpha"})
         << "the connection serves the next request";
+}
+
+class PostgresTableInsert : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const auto admin = testing::migrated_database("qm_table_insert");
+        admin->query("INSERT INTO auth.users (id, email) VALUES ($1, 'insert@example.com')",
+                     {std::string(kOwner)});
+        admin->query("INSERT INTO user_brushes (id, user_id, name) VALUES ($1, $1, 'Kept')",
+                     {std::string(kOwner)});
+    }
+
+    std::vector<json> insert(const RequestCaller& caller, const char* table,
+                             const std::vector<json>& rows) {
+        return pool_.run_as(caller, [&](PgConnection& db) {
+            return insert_table_rows(db, *find_rest_table(table), caller, rows);
+        });
+    }
+
+    std::size_t stored_rows() {
+        return pool_.run_as(kService, [](PgConnection& db) {
+            return db.query("SELECT 1 FROM user_brushes UNION ALL SELECT 1 FROM sketches").size();
+        });
+    }
+
+    PgPool pool_{testing::database_url("qm_table_insert"), 1};
+};
+
+TEST_F(PostgresTableInsert, TheDatabaseFillsWhatTheRowDoesNotName) {
+    const json row =
+        insert(user(kOwner), "user_brushes", {{{"name", "Pen"}, {"settings", {{"size", 2}}}}})
+            .at(0);
+    EXPECT_EQ(row.at("user_id"), kOwner);
+    EXPECT_EQ(row.at("settings"), json({{"size", 2}}));
+    EXPECT_EQ(row.at("id").get<std::string>().size(), 36u);
+    EXPECT_TRUE(row.at("description").is_null());
+    EXPECT_TRUE(std::regex_match(row.at("created_at").get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}\+00:00)")));
+}
+
+TEST_F(PostgresTableInsert, RefusedRowsLeaveNothingWritten) {
+    const struct {
+        const char* what;
+        RequestCaller caller;
+        const char* table;
+        json body;
+        const char* code;
+        Status status;
+    } cases[] = {
+        {"no user",
+         {Role::Anon, "{}"},
+         "user_brushes",
+         {{"name", "x"}},
+         "42501",
+         Status::unauthorized},
+        {"a row for another user",
+         user(kOwner),
+         "user_brushes",
+         {{"name", "x"}, {"user_id", kOther}},
+         "42501",
+         Status::forbidden},
+        {"an unknown column",
+         user(kOwner),
+         "user_brushes",
+         {{"colour", "red"}},
+         "42703",
+         Status::bad_request},
+        {"a value of another type",
+         user(kOwner),
+         "sketches",
+         {{"title", "t"}, {"width", "wide"}, {"height", 1}},
+         "22P02",
+         Status::bad_request},
+        {"a value outside its limits",
+         user(kOwner),
+         "sketches",
+         {{"title", "t"}, {"width", 0}, {"height", 1}},
+         "23514",
+         Status::bad_request},
+        {"a taken id",
+         user(kOwner),
+         "user_brushes",
+         {{"id", kOwner}, {"name", "x"}},
+         "23505",
+         Status::conflict},
+        {"not an object", user(kOwner), "user_brushes", json::array(), "PGRST102",
+         Status::bad_request},
+    };
+    const std::size_t stored_before = stored_rows();
+    for (const auto& c : cases) {
+        // A good row first: the whole batch goes, not only the refused row.
+        const json good = std::string_view(c.table) == "sketches"
+                              ? json{{"title", "good"}, {"width", 1}, {"height", 1}}
+                              : json{{"name", "good"}};
+        try {
+            insert(c.caller, c.table, {good, c.body});
+            ADD_FAILURE() << c.what << " was written";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code, c.code) << c.what << ": " << error.what();
+            EXPECT_EQ(error.status, c.status) << c.what;
+        }
+    }
+    EXPECT_EQ(stored_rows(), stored_before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillmoth/backend/postgres/pg_connection.hpp"
+#include "quillmoth/backend/postgres/pg_pool.hpp"
 #include "quillmoth/backend/rest_query.hpp"
 #include "quillmoth/backend/schema.hpp"
 #include "quillmoth/backend/table_store.hpp"
@@ -13,5 +14,12 @@ namespace quillmoth::backend::postgres {
 // times as UTC text with microseconds. Refusals are StoreErrors in the REST interface's form.
 SelectResult select_table_rows(PgConnection& db, const Table& table, const RestQuery& query,
                                bool count_total);
+
+// Inserts rows of a REST table the same way: columns a row does not name take the database's
+// defaults (ids, times, the caller's id), the database's rules and grants refuse what the caller
+// may not write, and the inserted rows are answered in the shapes above.
+std::vector<nlohmann::json> insert_table_rows(PgConnection& db, const Table& table,
+                                              const RequestCaller& caller,
+                                              const std::vector<nlohmann::json>& rows);
 
 }  // namespace quillmoth::backend::postgres
