@@ -2,6 +2,8 @@
 // - select by id as a signed-in caller: PostgreSQL through the connection pool (its own
 //   transaction with the caller's role and claims, row-level security), SQLite with the same
 //   access rule in the statement; and the pool's floor, an empty request;
+// - the same through the REST interface's table statement (`id=eq.…`: filters, typed rows) on
+//   each database;
 // - inserts per second from one writer against two writers with a pool each (the database's side
 //   of a second backend process).
 // Runs itself under scripts/with-postgres.sh when no cluster is given.
@@ -18,6 +20,8 @@
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/postgres/migrations.hpp"
 #include "quillmoth/backend/postgres/pg_pool.hpp"
+#include "quillmoth/backend/postgres/pg_table_statements.hpp"
+#include "quillmoth/backend/secrets.hpp"
 
 namespace {
 using namespace quillmoth::backend;
@@ -85,6 +89,10 @@ double writes_per_second(const std::string& url, int writers) {
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+RestQuery by_id(const std::string& id) {
+    return RestQuery{{}, {equals("id", id)}, {}, {}, {}};
+}
+
 void print(const char* what, const Stats& stats) {
     std::printf("%-36s %10.1f %10.1f %12.0f\n", what, stats.p50_us, stats.p99_us, stats.per_second);
 }
@@ -100,13 +108,21 @@ int main(int, char** argv) {
     }
     const auto dir =
         std::filesystem::temp_directory_path() / ("qm-pg-bench-" + std::to_string(getpid()));
+    const Table& brushes = *find_rest_table("user_brushes");
     Stats sqlite{};
+    Stats sqlite_table{};
     {
         Database db(dir);
         const auto ids = sqlite_ids(db);
         sqlite = measure(kSamples, [&](int i) {
             db.query("SELECT * FROM user_brushes AS r WHERE r.id = :id AND (r.user_id = :uid)",
                      {{"id", ids[static_cast<std::size_t>(i % kRows)]}, {"uid", kUser}});
+        });
+        Service service{db, load_or_create_secrets(dir), {}, {}};
+        const Caller user{Caller::Role::User, kUser, {}, {}};
+        sqlite_table = measure(kSamples, [&](int i) {
+            select_rows(service, brushes, user, by_id(ids[static_cast<std::size_t>(i % kRows)]),
+                        false);
         });
     }
     std::filesystem::remove_all(dir);
@@ -125,13 +141,23 @@ int main(int, char** argv) {
                      {ids[static_cast<std::size_t>(i % kRows)]});
         });
     });
+    const Stats select_table = measure(kSamples, [&](int i) {
+        pool.run_as(owner, [&](PgConnection& db) {
+            postgres::select_table_rows(db, brushes,
+                                        by_id(ids[static_cast<std::size_t>(i % kRows)]), false);
+        });
+    });
 
     std::printf("%-36s %10s %10s %12s\n", "request", "p50 (us)", "p99 (us)", "requests/s");
     print("SQLite select by id", sqlite);
     print("PostgreSQL empty request (floor)", floor);
     print("PostgreSQL select by id", select);
+    print("SQLite table statement by id", sqlite_table);
+    print("PostgreSQL table statement by id", select_table);
     std::printf("PostgreSQL / SQLite select p50 = %.1fx; PostgreSQL select / floor p50 = %.2fx\n",
                 select.p50_us / sqlite.p50_us, select.p50_us / floor.p50_us);
+    std::printf("table statement by id p50: PostgreSQL / SQLite = %.1fx\n",
+                select_table.p50_us / sqlite_table.p50_us);
     const double one = writes_per_second(url, 1);
     const double two = writes_per_second(url, 2);
     std::printf("inserts/s: one writer %.0f, two writers %.0f (%.2fx)\n", one, two, two / one);

@@ -14,6 +14,16 @@
 
 namespace quillmoth::backend {
 using nlohmann::json;
+
+const Column& checked_column(const Table& table, const std::string& name) {
+    const Column* column = table.column(name);
+    if (!column) {
+        throw StoreError(Status::bad_request, "42703",
+                         "column " + table.name + "." + name + " does not exist");
+    }
+    return *column;
+}
+
 namespace {
 
 // Builds one statement: its SQL text (identifiers from the schema only) and its parameters.
@@ -33,20 +43,11 @@ std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-const Column& column_of(const Table& table, const std::string& name) {
-    const Column* column = table.column(name);
-    if (!column) {
-        throw StoreError(Status::bad_request, "42703",
-                         "column " + table.name + "." + name + " does not exist");
-    }
-    return *column;
-}
-
 Status refusal_status(const Caller& caller);
 
 // A column of the table that the caller may write.
 const Column& writable_column(const Table& table, const Caller& caller, const std::string& name) {
-    const Column& column = column_of(table, name);
+    const Column& column = checked_column(table, name);
     if (!caller.is_service() && written_by_service_only(table.name, name)) {
         throw StoreError(refusal_status(caller), "42501",
                          "permission denied for table " + table.name);
@@ -155,7 +156,7 @@ json typed_row(const Table& table, const json& raw) {
 }
 
 std::string filter_sql(const Table& table, const Filter& filter, Statement& statement) {
-    const Column& column = column_of(table, filter.column);
+    const Column& column = checked_column(table, filter.column);
     const std::string lhs = "r." + quoted(column.name);
     std::string sql;
     const auto value = [&](std::size_t i) {
@@ -365,6 +366,14 @@ void collect_removed(Service& service, std::string_view parent, const std::strin
 
 }  // namespace
 
+json filter_operand(const Column& column, const std::string& text) {
+    return operand(column, text);
+}
+
+json body_value(const Table& table, const Column& column, const json& value) {
+    return stored_value(table, column, value);
+}
+
 std::vector<RowChange> rows_removed_with(Service& service, std::string_view table,
                                          const std::string& id) {
     std::vector<RowChange> changes;
@@ -388,7 +397,7 @@ Filter equals(std::string column, std::string value) {
 
 SelectResult select_rows(Service& service, const Table& table, const Caller& caller,
                          const RestQuery& query, bool count_total) {
-    for (const std::string& name : query.select) column_of(table, name);
+    for (const std::string& name : query.select) checked_column(table, name);
     Statement statement;
     const std::string where =
         where_sql(table, query.filters, rule_or_all(caller, rules_for(table.name).read), statement);
@@ -398,7 +407,7 @@ SelectResult select_rows(Service& service, const Table& table, const Caller& cal
         for (std::size_t i = 0; i < query.order.size(); ++i) {
             const OrderTerm& term = query.order[i];
             const bool nulls_first = term.nulls_first.value_or(term.descending);
-            sql += (i ? ", r." : "r.") + quoted(column_of(table, term.column).name) +
+            sql += (i ? ", r." : "r.") + quoted(checked_column(table, term.column).name) +
                    (term.descending ? " DESC" : " ASC") +
                    (nulls_first ? " NULLS FIRST" : " NULLS LAST");
         }

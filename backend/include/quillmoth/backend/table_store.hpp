@@ -67,6 +67,17 @@ std::vector<RowChange> rows_removed_with(Service& service, std::string_view tabl
 using ChangeWork = std::function<void(std::vector<RowChange>& changes)>;
 void commit_changes(Service& service, const ChangeWork& work);
 
+// The column `name` of `table`; refused as the REST interface refuses an unknown column.
+const Column& checked_column(const Table& table, const std::string& name);
+
+// A filter operand (text of the query string) as the column's stored value: integers as numbers,
+// booleans as 1 or 0, times in the backend's text form. Text of another type is refused.
+nlohmann::json filter_operand(const Column& column, const std::string& text);
+
+// A value of a request body in the column's stored form, within the column's rules; refused as
+// the REST interface refuses it.
+nlohmann::json body_value(const Table& table, const Column& column, const nlohmann::json& value);
+
 // A caller that passes every rule, for the web API's own statements.
 Caller service_caller();
 // Shorthand for one equality filter.
