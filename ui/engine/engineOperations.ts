@@ -134,4 +134,6 @@ export interface EngineOperations {
   endLiquifyStroke(): void;
   /** Ends the liquify session. */
   clearLiquifySession(): void;
+  /** What the display's uploads and composites have cost so far. */
+  compositorTimes(): { uploads: number; uploadMs: number; composites: number; compositeMs: number };
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "quillmoth/brush/elapsed_time.hpp"
 #include "quillmoth/brush/layer_blend.hpp"
 
 namespace quillmoth::brush {
@@ -45,6 +46,7 @@ std::span<const std::uint8_t> CpuCompositor::texturePixels(const LayerTexture& h
 
 void CpuCompositor::writeRect(Texture& texture, const std::uint8_t* pixels, int rowLength, int x,
                               int y, int width, int height) {
+    const ElapsedTime timed(times_.uploadMs, times_.uploads);
     const int x0 = std::max(0, x);
     const int y0 = std::max(0, y);
     const int x1 = std::min(texture.width, x + width);
@@ -109,6 +111,7 @@ void CpuCompositor::renderRect(std::span<const LayerDraw> layers, const Composit
 
 void CpuCompositor::drawRegion(std::span<const LayerDraw> layers, const CompositeView& view,
                                DocumentSize documentSize, bool paper, DisplayRect clip) {
+    const ElapsedTime timed(times_.compositeMs, times_.composites);
     const std::uint8_t clear = paper ? std::uint8_t{255} : std::uint8_t{0};
     const auto rowBytes = static_cast<std::size_t>(clip.width) * 4;
     for (int y = clip.y; y < clip.y + clip.height; ++y) {

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "quillmoth/brush/elapsed_time.hpp"
+
 namespace quillmoth::brush {
 
 namespace {
@@ -143,6 +145,7 @@ void GpuCompositor::upload(const LayerTexture& handle, const std::uint8_t* pixel
     if (x1 <= x0 || y1 <= y0) return;
     const std::uint8_t* origin =
         pixels + (static_cast<std::ptrdiff_t>(y0 - y) * rowLength + (x0 - x)) * 4;
+    const ElapsedTime timed(times_.uploadMs, times_.uploads);
     context_->makeCurrent();
     glBindTexture(GL_TEXTURE_2D, handle.texture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
@@ -206,6 +209,7 @@ void GpuCompositor::renderRect(std::span<const LayerDraw> layers, const Composit
 
 void GpuCompositor::draw(std::span<const LayerDraw> layers, const CompositeView& view,
                          DocumentSize documentSize, bool paper) {
+    const ElapsedTime timed(times_.compositeMs, times_.composites);
     const auto bufferWidth = static_cast<float>(context_->drawingBufferWidth());
     const auto bufferHeight = static_cast<float>(context_->drawingBufferHeight());
     glViewport(0, 0, context_->drawingBufferWidth(), context_->drawingBufferHeight());

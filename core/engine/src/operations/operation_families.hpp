@@ -39,5 +39,6 @@ void addLayerOperations(OperationList& operations);
 void addStrokeOperations(OperationList& operations);
 void addToolOperations(OperationList& operations);
 void addFillAndLiquifyOperations(OperationList& operations);
+void addDisplayOperations(OperationList& operations);
 
 }  // namespace quillmoth::engine::operations

@@ -49,6 +49,7 @@ std::vector<Operation> buildOperations() {
     operations::addStrokeOperations(list);
     operations::addToolOperations(list);
     operations::addFillAndLiquifyOperations(list);
+    operations::addDisplayOperations(list);
     return list;
 }
 
