@@ -134,6 +134,15 @@ export interface EngineOperations {
   endLiquifyStroke(): void;
   /** Ends the liquify session. */
   clearLiquifySession(): void;
+  /** Shows the document at an offset and scale on a display of width x height CSS pixels at a device pixel ratio, composited again from the layer textures. */
+  setDisplayView(
+    x: number,
+    y: number,
+    scale: number,
+    dpr: number,
+    width: number,
+    height: number,
+  ): void;
   /** What the display's uploads and composites have cost so far. */
   compositorTimes(): { uploads: number; uploadMs: number; composites: number; compositeMs: number };
 }

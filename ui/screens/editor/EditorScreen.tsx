@@ -20,7 +20,14 @@ import { useSaveController } from './save';
 import { useShareEntry } from './share';
 import { runShortcut, useShortcuts, type ShortcutState } from './shortcuts';
 import { ToolColumn, useToolState } from './tools';
-import { CanvasView, canvasCursor, useCanvasPointer, useCanvasView, useFrameTrace } from './view';
+import {
+  CanvasView,
+  canvasCursor,
+  useCanvasPointer,
+  useCanvasView,
+  useDisplayView,
+  useFrameTrace,
+} from './view';
 import { useClicksOutside } from './view/useClicksOutside';
 import { useWindowHeight } from './view/useWindowHeight';
 
@@ -45,6 +52,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const brushes = useBrushList(guest, launch.hostBrushes);
   const fontList = useFontList(engine, guest, launch.hostFonts);
   const canvasView = useCanvasView(width, height);
+  useDisplayView(engine, canvas, canvasView.area, canvasView.zoom);
   const tools = useToolState(engine, view, {
     brushes,
     canvasWidth: width,

@@ -13,3 +13,4 @@ export { fitZoom, MAX_ZOOM, MIN_ZOOM, sliderFromZoom, wheelZoom, zoomFromSlider 
 export { useFrameTrace } from './useFrameTrace';
 export { tracedTiming } from './frameTrace';
 export type { FrameTrace } from './frameTrace';
+export { useDisplayView } from './useDisplayView';

@@ -77,6 +77,8 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
         takeOwn: takePan,
         pressAllowed: () => !latest.current.textEditorOpen(),
         onPosition: (x, y) => latest.current.onPointerPosition(x, y),
+        documentBox: () =>
+          (canvas.closest('[data-canvas-holder]') ?? canvas).getBoundingClientRect(),
       },
     );
     const suppress = (event: Event) => event.preventDefault();
