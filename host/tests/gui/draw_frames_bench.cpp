@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kLayers = 10;
 constexpr int kLongWait = 2400;
-constexpr int kStrokeMoves = 160;
+constexpr int kStrokeMoves = 320;
 constexpr useconds_t kMovePause = 8000;  // a mouse reports about 125 times a second
 
 struct Case {
@@ -54,22 +54,17 @@ class Bench {
                backend.program_environment()),
           display_(desktop.display()) {}
 
-    bool sign_up() {
+    bool sign_up(const std::string& email) {
         if (!poll_until([&] { return has("[data-testid=sign-in-screen]"); })) return false;
         page().execute("localStorage.setItem('quillmoth.frameTrace', 'on'); return null;");
         if (!poll_until([&] { return click("Sign up"); })) return false;
-        fill("Email", "bench@example.com");
+        fill("Email", email);
         fill("Password", "secret-password");
         if (!click("Create account")) return false;
         return poll_until([&] { return has("[data-testid=library-screen]"); }, kLongWait);
     }
 
     bool open_sketch(int width, int height) {
-        if (!has("[data-testid=library-screen]")) {
-            if (!poll_until([&] { return click("Back to library"); })) return false;
-            if (!poll_until([&] { return has("[data-testid=library-screen]"); }, kLongWait))
-                return false;
-        }
         if (!poll_until([&] { return click("Start sketching"); }, kLongWait)) return false;
         if (!poll_until([&] { return click("Custom"); })) return false;
         fill("Width (px)", std::to_string(width));
@@ -91,9 +86,10 @@ class Bench {
         return true;
     }
 
-    void set_brush(int size, int hardness) {
-        fill("Brush size", std::to_string(size));
-        fill("Hardness", std::to_string(hardness));
+    // Below 950 px of height the tool column shows its sliders one at a time, opened by their
+    // short names.
+    bool set_brush(int size, int hardness) {
+        return set_slider("Size", "Brush size", size) && set_slider("Hard", "Hardness", hardness);
     }
 
     Json idle_frames() {
@@ -118,7 +114,7 @@ class Bench {
         const auto at = [&](int step) {
             const double f = static_cast<double>(step) / kStrokeMoves;
             return std::pair{static_cast<int>(left + width * (0.15 + 0.7 * f)),
-                             static_cast<int>(top + height * (0.5 + 0.3 * std::sin(f * 12.0)))};
+                             static_cast<int>(top + height * (0.5 + 0.3 * std::sin(f * 18.0)))};
         };
         move(at(0));
         page().execute("window.__QUILLMOTH_FRAME_TRACE__.start(); return null;");
@@ -135,6 +131,14 @@ class Bench {
     }
 
   private:
+    bool set_slider(const std::string& opener, const std::string& name, int value) {
+        const std::string selector = "input[aria-label=\"" + name + "\"]";
+        const bool compact = !has(selector);
+        if (compact && !(click(opener) && poll_until([&] { return has(selector); }))) return false;
+        fill(name, std::to_string(value));
+        if (compact) click(opener);
+        return true;
+    }
     WebDriver& page() { return app_.page(); }
     bool has(const std::string& selector) {
         return page().execute("return !!document.querySelector(arguments[0]);",
@@ -142,9 +146,10 @@ class Bench {
     }
     bool click(const std::string& text) {
         return page().execute(
-                   "const b = [...document.querySelectorAll('button')].find((n) => "
-                   "  n.textContent.trim() === arguments[0] || "
-                   "  n.getAttribute('aria-label') === arguments[0]);"
+                   "const all = [...document.querySelectorAll('button')];"
+                   "const b = all.find((n) => n.textContent.trim() === arguments[0] || "
+                   "  n.getAttribute('aria-label') === arguments[0]) ?? "
+                   "  all.find((n) => n.textContent.trim().startsWith(arguments[0]));"
                    "if (!b || b.disabled) return false; b.click(); return true;",
                    Json::array({text})) == true;
     }
@@ -204,12 +209,15 @@ int run() {
     const quillmoth::testing::TempDir home;
     RunningBackend backend(home.path() / "backend", "quillmoth-draw-frames-backend.log");
     const VirtualDesktop desktop(1440, 900, home.path());
-    Bench bench(home.path(), backend, desktop);
-    if (!bench.sign_up()) {
-        std::puts("draw frames: could not sign up in the program");
-        return 1;
-    }
     for (const auto& [width, height] : {std::pair{1000, 1000}, std::pair{3840, 2160}}) {
+        // A program of its own for each size, so nothing of the last sketch stays in memory.
+        const auto run_home = home.path() / ("run-" + std::to_string(width));
+        std::filesystem::create_directories(run_home);
+        Bench bench(run_home, backend, desktop);
+        if (!bench.sign_up("bench-" + std::to_string(width) + "@example.com")) {
+            std::puts("draw frames: could not sign up in the program");
+            return 1;
+        }
         if (!bench.open_sketch(width, height)) {
             std::printf("draw frames: could not open a %d x %d sketch\n", width, height);
             return 1;
@@ -221,7 +229,10 @@ int run() {
         report(label, idle, idle_median);
         for (const Case& c :
              {Case{width, height, "pen", 6, 100}, Case{width, height, "soft pen", 60, 1}}) {
-            bench.set_brush(c.size, c.hardness);
+            if (!bench.set_brush(c.size, c.hardness)) {
+                std::puts("draw frames: could not set the brush");
+                return 1;
+            }
             const Json frames = bench.stroke_frames();
             std::snprintf(label, sizeof label, "%dx%d, %d layers, %d px %s", width, height, kLayers,
                           c.size, c.brush);
