@@ -37,9 +37,12 @@ async function shownGreys(page: Page, points: [number, number][]): Promise<numbe
   );
 }
 
-/** The client position of a document point and the document point under a client position. */
+/**
+ * The client position of a document point and the document point under a client position, from
+ * the document's holder (the display canvas covers only the part the area shows).
+ */
 async function canvasBox(page: Page) {
-  const box = await page.getByTestId('sketch-canvas').boundingBox();
+  const box = await page.getByTestId('canvas-holder').boundingBox();
   const zoom = Number(await page.getByTestId('editor-screen').getAttribute('data-zoom'));
   if (!box) throw new Error('the canvas is not shown');
   return {

@@ -154,4 +154,15 @@ export interface EngineOperations {
   applyCollabLayer(event: CollabLayerEvent, payload: CollabLayerPayload): void;
   /** A stroke:undo, stroke:redo, layer:undo, layer:redo, canvas:clear, canvas:undo-clear, layer:delete:undo or layer:delete:redo of another participant. */
   applyCollabHistory(event: CollabHistoryEvent, payload: CollabHistoryPayload): void;
+  /** Shows the document at an offset and scale on a display of width x height CSS pixels at a device pixel ratio, composited again from the layer textures. */
+  setDisplayView(
+    x: number,
+    y: number,
+    scale: number,
+    dpr: number,
+    width: number,
+    height: number,
+  ): void;
+  /** What the display's uploads and composites have cost so far. */
+  compositorTimes(): { uploads: number; uploadMs: number; composites: number; compositeMs: number };
 }

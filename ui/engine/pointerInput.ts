@@ -95,6 +95,11 @@ export interface PointerInputHooks {
   pressAllowed?(): boolean;
   /** Every move over the canvas, in document pixels (for paste and the live cursor). */
   onPosition?(x: number, y: number): void;
+  /**
+   * Where the document's corner is on the screen, when the canvas shows only part of it (the
+   * editor's view-sized canvas); the canvas's own box otherwise.
+   */
+  documentBox?(): DOMRect;
 }
 
 /** Keeps a pointer's events coming to the element; a pointer that is no longer active is left. */
@@ -121,6 +126,7 @@ export function attachPointerInput(
   hooks: PointerInputHooks = {},
 ): () => void {
   const engine = typeof target === 'function' ? target : () => target;
+  const documentBox = (): DOMRect => hooks.documentBox?.() ?? canvas.getBoundingClientRect();
   // The engine only hears the rest of a press it heard the start of.
   let pressed = false;
   const down = (event: PointerEvent): void => {
@@ -129,11 +135,11 @@ export function attachPointerInput(
     if (!current || hooks.pressAllowed?.() === false) return;
     if (event.button === PRIMARY_BUTTON) capturePointer(canvas, event.pointerId);
     pressed = true;
-    current.pointerDown(enginePointerEvent(event, canvas.getBoundingClientRect(), zoom()));
+    current.pointerDown(enginePointerEvent(event, documentBox(), zoom()));
   };
   const move = (event: PointerEvent): void => {
     if (hooks.takeOwn?.(event)) return;
-    const box = canvas.getBoundingClientRect();
+    const box = documentBox();
     const scale = zoom();
     const main = enginePointerEvent(event, box, scale);
     hooks.onPosition?.(main.x, main.y);
@@ -144,7 +150,7 @@ export function attachPointerInput(
     const current = engine();
     if (!current || !pressed) return;
     pressed = false;
-    const engineEvent = enginePointerEvent(event, canvas.getBoundingClientRect(), zoom());
+    const engineEvent = enginePointerEvent(event, documentBox(), zoom());
     if (cancelled) current.pointerCancel(engineEvent);
     else current.pointerUp(engineEvent);
   };

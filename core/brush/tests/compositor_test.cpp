@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "quillmoth/brush/cpu_compositor.hpp"
@@ -130,6 +132,137 @@ TEST(CpuCompositor, ARectangleCompositeAfterAChangeEqualsAWholeComposite) {
     compositor.resizeDisplay(kW, kH, 1);
     compositor.renderRect(layers, {}, {kW, kH}, true, {0, 0, 1, 1});
     EXPECT_EQ(compositor.readDisplayPixels(), first);
+}
+
+// A layer whose every pixel differs: opaque, red and green from its position.
+std::vector<std::uint8_t> gradient(int w, int h) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+            p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / std::max(1, h - 1));
+            p[2] = 40;
+            p[3] = 255;
+        }
+    }
+    return px;
+}
+
+// What a view must show: each display pixel's centre mapped into the document, the texel under
+// it at 100 % and above, the mean of the texels its footprint covers below; white paper or
+// transparency outside the document.
+std::vector<std::uint8_t> expectedView(const std::vector<std::uint8_t>& doc, int w, int h,
+                                       const CompositeView& view, int displayW, int displayH) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(displayW * displayH) * 4, 0);
+    const double perPixel = 1.0 / (view.scale * view.dpr);
+    const int footprint = std::max(1, static_cast<int>(std::lround(perPixel)));
+    for (int y = 0; y < displayH; ++y) {
+        for (int x = 0; x < displayW; ++x) {
+            const double u = (x + 0.5) * perPixel - view.x / view.scale;
+            const double v = (y + 0.5) * perPixel - view.y / view.scale;
+            if (u < 0 || v < 0 || u >= w || v >= h) continue;
+            const int x0 = static_cast<int>(std::floor(u - (footprint - 1) / 2.0));
+            const int y0 = static_cast<int>(std::floor(v - (footprint - 1) / 2.0));
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int j = 0; j < footprint; ++j) {
+                    for (int i = 0; i < footprint; ++i) {
+                        const int tx = std::clamp(x0 + i, 0, w - 1);
+                        const int ty = std::clamp(y0 + j, 0, h - 1);
+                        sum += doc[(static_cast<std::size_t>(ty) * w + tx) * 4 + c];
+                    }
+                }
+                out[(static_cast<std::size_t>(y) * displayW + x) * 4 + c] =
+                    static_cast<std::uint8_t>(std::lround(sum / (footprint * footprint)));
+            }
+        }
+    }
+    return out;
+}
+
+int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int largest = a.size() == b.size() ? 0 : 256;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    }
+    return largest;
+}
+
+TEST(CpuCompositor, AShownViewDrawsTheDocumentAtItsZoomAndOffset) {
+    constexpr int kW = 16;
+    constexpr int kH = 8;
+    const auto doc = gradient(kW, kH);
+    struct Case {
+        const char* name;
+        CompositeView view;
+        int displayW, displayH;
+        int tolerance;
+    };
+    const std::vector<Case> cases{
+        {"100 %", {0, 0, 1, 1}, kW, kH, 0},
+        {"200 %, the document's corner above and left of the display", {-6, -4, 2, 1}, 12, 6, 0},
+        {"100 % on a display of device ratio 2", {0, 0, 1, 2}, kW, kH, 0},
+        {"50 %", {0, 0, 0.5, 1}, kW / 2, kH / 2, 1},
+        {"25 %", {0, 0, 0.25, 1}, kW / 4, kH / 4, 1},
+        {"50 % at device ratio 2 is one texel a pixel", {-2, 0, 0.5, 2}, 6, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CpuCompositor compositor;
+        compositor.resizeDisplay(kW, kH, 1);
+        const LayerTexture layer = compositor.createLayer(kW, kH);
+        compositor.uploadFull(layer, doc);
+        compositor.showView(c.view, c.displayW, c.displayH);
+        const std::vector<LayerDraw> layers{{layer, true, 1.0}};
+        compositor.render(layers, {}, {kW, kH}, false);
+        const int deviceW = static_cast<int>(std::lround(c.displayW * c.view.dpr));
+        const int deviceH = static_cast<int>(std::lround(c.displayH * c.view.dpr));
+        ASSERT_EQ(compositor.displayWidth(), deviceW);
+        ASSERT_EQ(compositor.displayHeight(), deviceH);
+        EXPECT_LE(largestDifference(compositor.readDisplayPixels(),
+                                    expectedView(doc, kW, kH, c.view, deviceW, deviceH)),
+                  c.tolerance);
+    }
+}
+
+TEST(CpuCompositor, AShownViewKeepsPaperInsideTheDocumentAndRedrawsChangesInDocumentPixels) {
+    constexpr int kW = 8;
+    constexpr int kH = 6;
+    CpuCompositor compositor;
+    compositor.resizeDisplay(kW, kH, 1);
+    const LayerTexture paperless = compositor.createLayer(kW, kH);
+    compositor.uploadFull(paperless, solid(kW, kH, 0, 0, 0, 0));
+    // The document, half size, sits 2 pixels right and 1 down on a 10 × 6 display.
+    compositor.showView({2, 1, 0.5, 1}, 10, 6);
+    const std::vector<LayerDraw> layers{{paperless, true, 1.0}};
+    compositor.render(layers, {}, {kW, kH}, true);
+    const auto shown = compositor.readDisplayPixels();
+    const auto at = [&](const std::vector<std::uint8_t>& px, int x, int y) {
+        return px[(static_cast<std::size_t>(y) * 10 + x) * 4 + 3];
+    };
+    EXPECT_EQ(at(shown, 2, 1), 255);  // paper under the document
+    EXPECT_EQ(at(shown, 5, 3), 255);
+    EXPECT_EQ(at(shown, 1, 1), 0);  // the page shows beside it
+    EXPECT_EQ(at(shown, 6, 1), 0);
+    EXPECT_EQ(at(shown, 2, 4), 0);
+
+    // A stroke's change, given in document pixels, is redrawn where the view shows it, and the
+    // display then equals a whole frame: no stale pixels at the rectangle's edges.
+    compositor.uploadRectPixels(paperless, solid(3, 3, 200, 0, 0, 255), 3, 1, 3, 3);
+    compositor.renderRect(layers, {}, {kW, kH}, true, {3, 1, 3, 3});
+    const auto partial = compositor.readDisplayPixels();
+    compositor.render(layers, {}, {kW, kH}, true);
+    EXPECT_EQ(partial, compositor.readDisplayPixels());
+    EXPECT_NE(partial, shown);
+
+    // Panning redraws from the textures as they are.
+    compositor.showView({0, 0, 0.5, 1}, 10, 6);
+    compositor.renderRect(layers, {}, {kW, kH}, true, {0, 0, 1, 1});  // a new view draws it all
+    const auto panned = compositor.readDisplayPixels();
+    EXPECT_EQ(at(panned, 0, 0), 255);
+    EXPECT_EQ(at(panned, 4, 0), 0);
+    EXPECT_EQ(panned[(static_cast<std::size_t>(1) * 10 + 2) * 4], 200);
 }
 
 }  // namespace

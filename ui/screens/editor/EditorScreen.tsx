@@ -21,7 +21,14 @@ import { useSaveController } from './save';
 import { useShareEntry } from './share';
 import { runShortcut, useShortcuts, type ShortcutState } from './shortcuts';
 import { ToolColumn, useToolState } from './tools';
-import { CanvasView, canvasCursor, useCanvasPointer, useCanvasView } from './view';
+import {
+  CanvasView,
+  canvasCursor,
+  useCanvasPointer,
+  useCanvasView,
+  useDisplayView,
+  useFrameTrace,
+} from './view';
 import { useClicksOutside } from './view/useClicksOutside';
 import { useWindowHeight } from './view/useWindowHeight';
 
@@ -39,12 +46,14 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
   const { width, height } = launch;
   const guest = launch.isCollabGuest === true;
   const [canvas, setCanvas] = useState<HTMLCanvasElement | null>(null);
-  const { engine, view, error } = useEditorEngine(canvas, width, height);
+  const frameTrace = useFrameTrace();
+  const { engine, view, error } = useEditorEngine(canvas, width, height, frameTrace);
   const operations = useMemo(() => (engine ? editorOperations(engine) : null), [engine]);
   const loaded = useSketchOpening(engine, launch);
   const brushes = useBrushList(guest, launch.hostBrushes);
   const fontList = useFontList(engine, guest, launch.hostFonts);
   const canvasView = useCanvasView(width, height);
+  useDisplayView(engine, canvas, canvasView.area, canvasView.zoom);
   const tools = useToolState(engine, view, {
     brushes,
     canvasWidth: width,
@@ -86,6 +95,7 @@ export function EditorScreen({ launch, onBack, onOpenBrushHub }: EditorScreenPro
     onDoubleClick: () => {
       if (tools.pathMode && engine && !engine.destroyed) engine.penPathDoubleClick();
     },
+    trace: frameTrace,
   });
 
   useEffect(() => (engine ? attachTextEditRequests(engine, setTextEdit) : undefined), [engine]);

@@ -40,5 +40,6 @@ void addStrokeOperations(OperationList& operations);
 void addToolOperations(OperationList& operations);
 void addFillAndLiquifyOperations(OperationList& operations);
 void addCollabOperations(OperationList& operations);
+void addDisplayOperations(OperationList& operations);
 
 }  // namespace quillmoth::engine::operations

@@ -50,6 +50,7 @@ std::vector<Operation> buildOperations() {
     operations::addToolOperations(list);
     operations::addFillAndLiquifyOperations(list);
     operations::addCollabOperations(list);
+    operations::addDisplayOperations(list);
     return list;
 }
 

@@ -1,6 +1,7 @@
 // One document engine on the editor's display canvas for as long as the screen shows the sketch.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { createSketchEngine, sharedCore, type SketchEngine } from '../../../engine';
+import { browserTiming, createSketchEngine, sharedCore, type SketchEngine } from '../../../engine';
+import { tracedTiming, type FrameTrace } from '../view';
 import { readStabilize } from '../../shell/preferences';
 import { EMPTY_ENGINE_VIEW, readEngineView, type EditorEngineView } from './engineView';
 
@@ -19,12 +20,14 @@ const messageOf = (error: unknown): string =>
 /**
  * Makes the engine once the canvas is in the document and the core is loaded, attaches the
  * notices (the snapshot is read again once per batch of them), applies the stored stabilise
- * amount, and destroys the engine when the canvas or size changes or the screen goes away.
+ * amount, and destroys the engine when the canvas or size changes or the screen goes away. A
+ * frame trace, when given, measures the engine's tasks and reads its compositor's costs.
  */
 export function useEditorEngine(
   canvas: HTMLCanvasElement | null,
   width: number,
   height: number,
+  trace: FrameTrace | null = null,
 ): EditorEngineState {
   const [engine, setEngine] = useState<SketchEngine | null>(null);
   const [view, setView] = useState<EditorEngineView>(EMPTY_ENGINE_VIEW);
@@ -53,7 +56,14 @@ export function useEditorEngine(
     void sharedCore()
       .then((core) => {
         if (cancelled) return;
-        made = createSketchEngine(core, { canvas, width, height });
+        made = createSketchEngine(core, {
+          canvas,
+          width,
+          height,
+          ...(trace ? { timing: tracedTiming(browserTiming(), trace) } : {}),
+        });
+        const traced = made;
+        trace?.readCompositorFrom(() => traced.compositorTimes());
         made.onLayersChanged = scheduleRead;
         made.onHistoryChanged = scheduleRead;
         made.onSelectionChanged = scheduleRead;
@@ -73,12 +83,13 @@ export function useEditorEngine(
       });
     return () => {
       cancelled = true;
+      trace?.readCompositorFrom(null);
       engineRef.current = null;
       made?.destroy();
       setEngine(null);
       setView(EMPTY_ENGINE_VIEW);
     };
-  }, [canvas, width, height, scheduleRead]);
+  }, [canvas, width, height, scheduleRead, trace]);
 
   return { engine, view, error, refresh: readNow };
 }

@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import type { CanvasCursor } from './cursor';
+import { displayCanvasSize } from './displayView';
 import { canvasOffset } from './zoom';
 import { BrushOutline } from './BrushOutline';
 import { GridOverlay } from './GridOverlay';
@@ -58,6 +59,7 @@ export function CanvasView({
   const left = canvasOffset(width, areaSize.width, zoom);
   const top = canvasOffset(height, areaSize.height, zoom);
   const overflow = scrollFrozen ? 'hidden' : zoom > 1 ? 'scroll' : 'auto';
+  const display = displayCanvasSize(width, height, zoom, areaSize);
   return (
     <div
       ref={bindArea}
@@ -79,17 +81,12 @@ export function CanvasView({
           className="absolute shadow-lg ring-1 ring-black/5"
           style={{ left, top, width: shownWidth, height: shownHeight, ...CHECKERBOARD }}
         >
+          {/* The visible part of the document: it stays at the area's corner while it scrolls. */}
           <canvas
             ref={bindCanvas}
             data-testid="sketch-canvas"
-            className="absolute top-0 left-0 block touch-none select-none"
-            style={{
-              width,
-              height,
-              transform: `scale(${zoom})`,
-              transformOrigin: '0 0',
-              cursor: cursorCss(cursor),
-            }}
+            className="sticky top-0 left-0 block touch-none select-none"
+            style={{ width: display.width, height: display.height, cursor: cursorCss(cursor) }}
           />
           {showGrid && (
             <GridOverlay width={width} height={height} gridSize={gridSize} zoom={zoom} />

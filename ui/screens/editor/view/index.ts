@@ -10,3 +10,7 @@ export type { CanvasCursor, CursorInput } from './cursor';
 export { gridCells } from './grid';
 export type { GridCells } from './grid';
 export { fitZoom, MAX_ZOOM, MIN_ZOOM, sliderFromZoom, wheelZoom, zoomFromSlider } from './zoom';
+export { useFrameTrace } from './useFrameTrace';
+export { tracedTiming } from './frameTrace';
+export type { FrameTrace } from './frameTrace';
+export { useDisplayView } from './useDisplayView';

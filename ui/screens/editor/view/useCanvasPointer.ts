@@ -8,6 +8,7 @@ import {
   listenAll,
   type PointerDispatchTarget,
 } from '../../../engine';
+import type { FrameTrace } from './frameTrace';
 
 export interface CanvasPointerOptions {
   canvas: HTMLCanvasElement | null;
@@ -23,6 +24,8 @@ export interface CanvasPointerOptions {
   onPointerPosition(x: number, y: number): void;
   /** A double-click on the canvas (it finishes a pen path). */
   onDoubleClick(): void;
+  /** Measures each pointer event's handling, when tracing. */
+  trace?: FrameTrace | null;
 }
 
 const MIDDLE_BUTTON = 1;
@@ -32,10 +35,17 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
   useEffect(() => {
     latest.current = options;
   });
-  const { canvas, area } = options;
+  const { canvas, area, trace } = options;
 
   useEffect(() => {
     if (!canvas || !area) return undefined;
+    // At the canvas, capture listeners run before the others and later ones after them.
+    const traceStart = (event: PointerEvent) => trace?.pointerStarted(event.timeStamp);
+    const traceEnd = () => trace?.pointerEnded();
+    if (trace) {
+      canvas.addEventListener('pointermove', traceStart, true);
+      canvas.addEventListener('pointerdown', traceStart, true);
+    }
     let pan: { pointerId: number; x: number; y: number } | null = null;
 
     // The pan's own events; the rest go the engine's way.
@@ -67,6 +77,8 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
         takeOwn: takePan,
         pressAllowed: () => !latest.current.textEditorOpen(),
         onPosition: (x, y) => latest.current.onPointerPosition(x, y),
+        documentBox: () =>
+          (canvas.closest('[data-canvas-holder]') ?? canvas).getBoundingClientRect(),
       },
     );
     const suppress = (event: Event) => event.preventDefault();
@@ -81,9 +93,15 @@ export function useCanvasPointer(options: CanvasPointerOptions): void {
       contextmenu: suppress,
       dblclick: doubleClick,
     });
+    const detachTraceEnd = trace
+      ? listenAll(canvas, { pointermove: traceEnd, pointerdown: traceEnd })
+      : () => {};
     return () => {
+      canvas.removeEventListener('pointermove', traceStart, true);
+      canvas.removeEventListener('pointerdown', traceStart, true);
+      detachTraceEnd();
       detachPointer();
       detachOthers();
     };
-  }, [canvas, area]);
+  }, [canvas, area, trace]);
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { canvasCursor, type CursorInput } from './cursor';
+import { displayCanvasSize } from './displayView';
 import { gridCells, gridLinePositions } from './grid';
 import {
   anchoredScroll,
@@ -166,5 +167,22 @@ describe('canvas cursor', () => {
     { change: { tool: 'brush', pathMode: true }, css: 'crosshair' },
   ] as const)('$change shows $css', ({ change, css }) => {
     expect(canvasCursor({ ...base, ...change })).toEqual({ kind: 'plain', css });
+  });
+});
+
+describe('display canvas size', () => {
+  it.each([
+    // Smaller than the area: the shown document, its last partial pixel included.
+    { doc: [1000, 1000], zoom: 0.716, area: [1088, 716], size: [716, 716] },
+    { doc: [3840, 2160], zoom: 0.2833, area: [1088, 716], size: [1088, 612] },
+    // Larger: the area, whatever the document's size.
+    { doc: [8192, 8192], zoom: 4, area: [1088, 716], size: [1088, 716] },
+    { doc: [600, 400], zoom: 4, area: [900.5, 300], size: [900, 300] },
+    // Before the area is laid out there is still a pixel to make a context on.
+    { doc: [600, 400], zoom: 1, area: [0, 0], size: [1, 1] },
+  ])('$doc at $zoom in $area is $size', ({ doc, zoom, area, size }) => {
+    const [width = 0, height = 0] = area;
+    const shown = displayCanvasSize(doc[0] ?? 0, doc[1] ?? 0, zoom, { width, height });
+    expect([shown.width, shown.height]).toEqual(size);
   });
 });

@@ -43,6 +43,15 @@ struct DisplayRect {
     int height = 0;
 };
 
+// What uploads and composites have cost so far (CPU time on the calling thread; the GPU's own
+// work after a flush is not in it). Read by the page's frame trace.
+struct CompositorTimes {
+    int uploads = 0;
+    double uploadMs = 0;
+    int composites = 0;
+    double compositeMs = 0;
+};
+
 // Shows the document: keeps one texture per layer and draws them bottom to top with normal
 // premultiplied source-over at each layer's opacity, over opaque white paper or transparency.
 // Pixels handed in are the surfaces' own bytes: premultiplied RGBA, 8 bits per channel.
@@ -82,6 +91,11 @@ class LayerCompositor {
     virtual std::vector<std::uint8_t> readDisplayPixels() = 0;
     virtual int displayWidth() const = 0;
     virtual int displayHeight() const = 0;
+
+    [[nodiscard]] const CompositorTimes& times() const { return times_; }
+
+  protected:
+    CompositorTimes times_;
 };
 
 }  // namespace quillmoth::brush

@@ -1,0 +1,224 @@
+// The editor's display canvas holds only the part of the document its area shows, drawn by the
+// compositor at the view's zoom and scroll. What it shows must be the document's composite: the
+// same pixels at 100 %, the texel under each pixel above, a box-filtered downscale below; after
+// scrolling during and after a stroke no stale pixels remain; and the canvas sits exactly where
+// the document's holder (with its grid and overlays) is seen.
+import fs from 'node:fs';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openChromium } from './harness';
+import { openSignedUp } from './support/account';
+import { serveApp } from './support/app';
+import { createCloudSketch } from './support/editor';
+import { decodePngInPage } from './support/png';
+import { openForSuite } from './support/suite';
+
+const WIDTH = 600;
+const HEIGHT = 400;
+
+interface Shown {
+  zoom: number;
+  /** The document's corner relative to the canvas, in CSS pixels. */
+  originX: number;
+  originY: number;
+  width: number;
+  height: number;
+  pixels: number[];
+}
+
+async function exportedComposite(page: Page): Promise<number[]> {
+  await page.getByRole('button', { name: 'More' }).click();
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('menuitem', { name: /^png/ }).click(),
+  ]);
+  return decodePngInPage(page, fs.readFileSync(await download.path()));
+}
+
+/** The canvas's pixels (the device pixel ratio is 1), and where the document is on it. */
+async function shownCanvas(page: Page): Promise<Shown> {
+  // Two frames: the view's composite is drawn before the next paint.
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+  const canvas = page.getByTestId('sketch-canvas');
+  const layout = await canvas.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const holder = element.closest('[data-canvas-holder]')?.getBoundingClientRect() ?? box;
+    const zoom = Number(document.querySelector('[data-zoom]')?.getAttribute('data-zoom'));
+    return { zoom, originX: holder.left - box.left, originY: holder.top - box.top };
+  });
+  // The drawing buffer itself (it is kept between frames): a screenshot would also hold the
+  // save status and other chrome drawn over the canvas.
+  const dataUrl = await canvas.evaluate((element) => (element as HTMLCanvasElement).toDataURL());
+  const png = Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
+  const pixels = await decodePngInPage(page, png);
+  const size = await canvas.evaluate((element) => [element.clientWidth, element.clientHeight]);
+  return { ...layout, width: size[0] ?? 0, height: size[1] ?? 0, pixels };
+}
+
+/**
+ * The largest channel difference between the shown canvas and the document seen at its zoom:
+ * the texel under each pixel's centre at 100 % and above, the mean of the texels a pixel covers
+ * below.
+ */
+function largestDifference(shown: Shown, document: number[]): number {
+  const footprint = Math.max(1, Math.round(1 / shown.zoom));
+  let largest = 0;
+  for (let y = 0; y < shown.height; y++) {
+    for (let x = 0; x < shown.width; x++) {
+      const u = (x + 0.5 - shown.originX) / shown.zoom;
+      const v = (y + 0.5 - shown.originY) / shown.zoom;
+      if (u < 0 || v < 0 || u >= WIDTH || v >= HEIGHT) continue;
+      const x0 = Math.floor(u - (footprint - 1) / 2);
+      const y0 = Math.floor(v - (footprint - 1) / 2);
+      for (let c = 0; c < 3; c++) {
+        let sum = 0;
+        for (let j = 0; j < footprint; j++) {
+          for (let i = 0; i < footprint; i++) {
+            const tx = Math.min(WIDTH - 1, Math.max(0, x0 + i));
+            const ty = Math.min(HEIGHT - 1, Math.max(0, y0 + j));
+            sum += document[(ty * WIDTH + tx) * 4 + c] ?? 0;
+          }
+        }
+        const expected = sum / (footprint * footprint);
+        const actual = shown.pixels[(y * shown.width + x) * 4 + c] ?? 0;
+        largest = Math.max(largest, Math.abs(actual - expected));
+      }
+    }
+  }
+  return largest;
+}
+
+/** Opens the zoom popover, sets the zoom with it and closes it (it would hide the canvas). */
+async function zoomWith(page: Page, choose: (popover: Locator) => Promise<void>, zoom: number) {
+  const toggle = page.getByRole('button', { name: /^Zoom \d+%$/ });
+  await toggle.click();
+  await choose(page.getByRole('dialog', { name: 'Zoom' }));
+  await page.locator(`[data-zoom="${zoom}"]`).waitFor();
+  await toggle.click();
+  await page.getByRole('dialog', { name: 'Zoom' }).waitFor({ state: 'detached' });
+}
+
+const setZoom = (page: Page, preset: string) =>
+  zoomWith(
+    page,
+    (popover) => popover.getByRole('button', { name: preset }).click(),
+    Number.parseInt(preset, 10) / 100,
+  );
+
+/** A stroke between document points at the current zoom, with real pointer events. */
+async function stroke(page: Page, points: [number, number][], during?: () => Promise<void>) {
+  const at = async ([x, y]: [number, number]) => {
+    const box = await page
+      .getByTestId('canvas-holder')
+      .evaluate((holder) => holder.getBoundingClientRect().toJSON() as DOMRect);
+    const zoom = Number(await page.getByTestId('editor-screen').getAttribute('data-zoom'));
+    return { x: box.left + x * zoom, y: box.top + y * zoom };
+  };
+  const [first, ...rest] = points;
+  if (!first) return;
+  const start = await at(first);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  for (const [index, point] of rest.entries()) {
+    if (index === 1) await during?.();
+    const next = await at(point);
+    await page.mouse.move(next.x, next.y, { steps: 8 });
+  }
+  await page.mouse.up();
+}
+
+/** The canvas's box against the part of the holder the area shows, both in client pixels. */
+async function canvasAgainstVisibleHolder(page: Page) {
+  return page.getByTestId('canvas-area').evaluate((area) => {
+    const areaBox = area.getBoundingClientRect();
+    const holder = area.querySelector('[data-canvas-holder]')?.getBoundingClientRect();
+    const canvas = area.querySelector('canvas')?.getBoundingClientRect();
+    if (!holder || !canvas) return null;
+    const left = Math.max(holder.left, areaBox.left);
+    const top = Math.max(holder.top, areaBox.top);
+    const right = Math.min(holder.right, areaBox.left + area.clientWidth);
+    const bottom = Math.min(holder.bottom, areaBox.top + area.clientHeight);
+    return [canvas.left - left, canvas.top - top, canvas.right - right, canvas.bottom - bottom].map(
+      (difference) => Math.round(Math.abs(difference)),
+    );
+  });
+}
+
+describe('the editor display at the view zoom', () => {
+  const app = openForSuite(() => serveApp({ webApiOnBackend: true }));
+  const chromium = openForSuite(openChromium);
+
+  it('shows the document composite at 25, 50, 100 and 400 %, while and after scrolling', async () => {
+    const page = await openSignedUp(chromium.browser, app.url, 'display@example.com');
+    await page.setViewportSize({ width: 1300, height: 1000 });
+    await createCloudSketch(page, WIDTH, HEIGHT);
+    await page.getByLabel('Brush size').fill('40');
+    await page.getByLabel('Hardness').fill('1');
+    await stroke(page, [
+      [40, 60],
+      [300, 200],
+      [560, 80],
+    ]);
+    await page.getByLabel('Brush size').fill('3');
+    await stroke(page, [
+      [20, 380],
+      [580, 20],
+    ]);
+    let composite = await exportedComposite(page);
+
+    for (const [preset, tolerance] of [
+      ['100%', 1],
+      ['50%', 3],
+      ['25%', 3],
+    ] as const) {
+      await setZoom(page, preset);
+      expect(await canvasAgainstVisibleHolder(page)).toEqual([0, 0, 0, 0]);
+      expect(largestDifference(await shownCanvas(page), composite), preset).toBeLessThanOrEqual(
+        tolerance,
+      );
+    }
+
+    // 400 %, the slider's end, scrolled into the document.
+    await zoomWith(page, (popover) => popover.getByLabel('Zoom level').fill('100'), 4);
+    const area = page.getByTestId('canvas-area');
+    await area.evaluate((element) => {
+      element.scrollLeft = 137;
+      element.scrollTop = 91;
+    });
+    expect(await canvasAgainstVisibleHolder(page)).toEqual([0, 0, 0, 0]);
+    expect(largestDifference(await shownCanvas(page), composite)).toBeLessThanOrEqual(1);
+
+    // A stroke scrolled in its middle, then a scroll after it: no stale pixels anywhere.
+    await stroke(
+      page,
+      [
+        [60, 60],
+        [120, 110],
+        [180, 80],
+        [230, 150],
+      ],
+      () =>
+        area.evaluate((element) => {
+          element.scrollLeft += 40;
+          element.scrollTop += 25;
+        }),
+    );
+    composite = await exportedComposite(page);
+    expect(largestDifference(await shownCanvas(page), composite)).toBeLessThanOrEqual(1);
+    await area.evaluate((element) => {
+      element.scrollLeft -= 90;
+    });
+    expect(largestDifference(await shownCanvas(page), composite)).toBeLessThanOrEqual(1);
+
+    // A smaller window: the fit zoom, and the canvas still covers exactly the holder it shows.
+    await page.setViewportSize({ width: 900, height: 600 });
+    await page.waitForFunction(
+      () => Number(document.querySelector('[data-zoom]')?.getAttribute('data-zoom')) < 1,
+    );
+    expect(await canvasAgainstVisibleHolder(page)).toEqual([0, 0, 0, 0]);
+    await page.close();
+    // Four exports and six whole-canvas comparisons on a shared machine.
+  }, 240_000);
+});
