@@ -1,6 +1,7 @@
 // What one display frame of a long pen or pencil stroke costs on a 4K sketch: the last frames of a
 // 2,048-point stroke against its first frames (a frame must cost what its new points cost, not
-// what the stroke so far costs), and against the floor of drawing the same 16 points alone.
+// what the stroke so far costs), and against the floor of drawing the same 16 points alone. The
+// same for another participant's stroke, whose batches of 16 points arrive as live events.
 // Frames are timed in the thread's CPU time, steadier than wall time on a shared machine.
 #include <benchmark/benchmark.h>
 
@@ -34,9 +35,16 @@ struct Pen {
     const char* name;
     const char* tool;
     double hardness;
+    bool remote;
 };
-constexpr Pen kPens[] = {
-    {"soft pen", "pen", 0}, {"hard pen", "pen", 100}, {"hard pencil", "pencil", 100}};
+constexpr Pen kPens[] = {{"soft pen", "pen", 0, false},
+                         {"hard pen", "pen", 100, false},
+                         {"hard pencil", "pencil", 100, false},
+                         {"soft pencil", "pencil", 30, false},
+                         {"remote soft pen", "pen", 0, true},
+                         {"remote hard pen", "pen", 100, true},
+                         {"remote hard pencil", "pencil", 100, true},
+                         {"remote soft pencil", "pencil", 30, true}};
 
 double threadSeconds() {
     timespec t{};
@@ -82,9 +90,43 @@ Sketch& sketch() {
     return s;
 }
 
+nlohmann::json pointJson(const quillmoth::brush::StrokePoint& p) {
+    return {{"x", p.x}, {"y", p.y}, {"pressure", p.pressure}, {"time", *p.time}};
+}
+
+// The remote stroke: each frame is one `stroke:points` event of 16 points, painted as it arrives.
+double meanRemoteBatchSeconds(const Pen& pen, int firstMeasured, int lastFrame) {
+    Sketch& s = sketch();
+    const auto& points = strokePoints();
+    s.engine->applyCollabStroke("stroke:begin", {{"strokeId", "bench"},
+                                                 {"layerId", s.engine->activeLayerId()},
+                                                 {"tool", pen.tool},
+                                                 {"color", {30, 40, 200}},
+                                                 {"brushSize", 60},
+                                                 {"opacity", 1},
+                                                 {"hardness", pen.hardness},
+                                                 {"pointerType", "mouse"},
+                                                 {"point", pointJson(points[0])}});
+    double measured = 0;
+    for (int frame = 0; frame < lastFrame; ++frame) {
+        nlohmann::json batch = nlohmann::json::array();
+        for (int i = std::max(1, frame * kPointsPerFrame); i < (frame + 1) * kPointsPerFrame; ++i) {
+            batch.push_back(pointJson(points[static_cast<std::size_t>(i)]));
+        }
+        const nlohmann::json payload = {{"strokeId", "bench"}, {"points", std::move(batch)}};
+        const double start = threadSeconds();
+        s.engine->applyCollabStroke("stroke:points", payload);
+        if (frame >= firstMeasured) measured += threadSeconds() - start;
+    }
+    s.engine->applyCollabStroke("stroke:cancel", {{"strokeId", "bench"}});
+    s.scheduler.drain();
+    return measured / (lastFrame - firstMeasured);
+}
+
 // Draws frames [0, lastFrame) of the stroke and returns the mean CPU time of the frames from
 // `firstMeasured` on; the stroke is then cancelled, which leaves the layer as it was.
 double meanFrameSeconds(const Pen& pen, int firstMeasured, int lastFrame) {
+    if (pen.remote) return meanRemoteBatchSeconds(pen, firstMeasured, lastFrame);
     Sketch& s = sketch();
     s.engine->setTool(pen.tool);
     s.engine->setHardness(pen.hardness);
@@ -136,14 +178,14 @@ int main(int argc, char** argv) {
     }
     quillmoth::raster::bench::PeerRatioReporter reporter(true);
     quillmoth::raster::bench::run_all(argc, argv, reporter);
-    std::printf("\n%-22s %12s %12s %12s %12s %12s\n", "4K, 16 points a frame", "first ms",
+    std::printf("\n%-26s %12s %12s %12s %12s %12s\n", "4K, 16 points a frame", "first ms",
                 "last ms", "last/first", "floor ms", "first/floor");
     for (const Pen& pen : kPens) {
         const std::string name = std::string(pen.name) + " 60px/";
         const double first = reporter.time_of(name + "first");
         const double last = reporter.time_of(name + "last");
         const double floor = reporter.time_of(name + "floor");
-        std::printf("%-22s %12.2f %12.2f %11.2fx %12.2f %11.2fx\n",
+        std::printf("%-26s %12.2f %12.2f %11.2fx %12.2f %11.2fx\n",
                     (name.substr(0, name.size() - 1)).c_str(), first, last, last / first, floor,
                     first / floor);
     }

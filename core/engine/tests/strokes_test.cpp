@@ -490,6 +490,8 @@ TEST(Strokes, FramesDrawOnlyTheNewSegmentsWithTheBytesOfAWholeRedraw) {
         {"stabilised hard pencil", "pencil", 10, 100, 1, false, false, 40},
         {"stabilised soft pencil", "pencil", 22, 20, 0.9, false, false, 60},
         {"wide soft pencil on paper", "pencil", 60, 5, 0.8, true, false, 0},
+        {"wider soft pencil", "pencil", 80, 30, 1, false, false, 0},
+        {"wide soft pencil in a turned selection", "pencil", 60, 30, 1, false, true, 0},
     };
     std::vector<StrokePoint> path;
     for (int i = 0; i < 40; ++i) {

@@ -70,16 +70,14 @@ DirtyRect StrokePainter::paint(LayerRecord& layer, TileSnapshot& snapshot,
 // after the other, so new segments of one would land on later sets' ink); whenever the tool's
 // values changed under the stroke or the working region moved its top-left corner (the ink is
 // drawn in the region's coordinates, and a line's edge pixels can round differently at another
-// origin); and for the pencil after a single point, when the region grows over pixels its drawn
-// pieces reach (they were clipped), and for every soft pencil (its blurred pieces, carried on,
-// did not match a whole draw).
+// origin); and for the pencil after a single point, and when the region grows over pixels its
+// drawn pieces reach (they were clipped by the smaller region).
 bool StrokePainter::canExtend(std::span<const std::vector<brush::StrokePoint>> sets,
                               const raster::PixelRect& region,
                               const PointerToolStyle& style) const {
     if (sets.size() != 1 || !inkStyle_ || !sameInk(*inkStyle_, style)) return false;
     if (region.x != inkRegion_.x || region.y != inkRegion_.y) return false;
-    if (style.tool != "pencil") return true;
-    return style.geometry.hardness >= 100 && pencilInk_.canExtend(region);
+    return style.tool != "pencil" || pencilInk_.canExtend(region);
 }
 
 DirtyRect StrokePainter::redraw(LayerRecord& layer, TileSnapshot& snapshot,
