@@ -42,6 +42,7 @@ void SketchEngine::setMirror(std::string_view mode, double x, double y) {
     mirror.mode = std::string(mode);
     mirror.x = std::isfinite(x) ? x : 0;
     mirror.y = std::isfinite(y) ? y : 0;
+    notify(onToolStateChanged);
 }
 
 const MirrorState& SketchEngine::mirror() const {
@@ -70,9 +71,9 @@ void SketchEngine::setBrush(const brush::OrderedJson& definition,
 
 void SketchEngine::clearBrush() {
     brushDefinition.reset();
-    brushId.reset();
     brushStamp.reset();
     setBrushGrain(std::nullopt);
+    setBrushId(std::nullopt);
 }
 
 void SketchEngine::setBrushGrain(std::optional<std::string_view> grainImageDataUrl) {

@@ -56,7 +56,7 @@ struct Pair {
         sender.engine->setActiveLayer("layer-1");
         sender.engine->setTool("brush");
         sender.engine->setBrushSize(16);
-        sender.engine->brushId = "b-1";
+        sender.engine->setBrushId("b-1");
         sender.engine->setBrush(definition);
         receiver.engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
     }

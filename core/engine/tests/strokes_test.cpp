@@ -346,13 +346,13 @@ TEST(Strokes, TheBrushToolDrawsOnlyWithABrush) {
     const std::string id = h.addRasterLayer();
     h.engine->setTool("brush");
     h.engine->setBrush(brush::OrderedJson::parse(R"({"spacing":10})"));
-    h.engine->brushId = "b-1";
+    h.engine->setBrushId("b-1");
     h.stroke({pt(10, 10), pt(50, 40)});
     EXPECT_GT(h.totalInk(id), 0);
     const std::size_t depth = h.engine->history().depth();
 
     h.engine->clearBrush();
-    EXPECT_FALSE(h.engine->brushId.has_value());
+    EXPECT_FALSE(h.engine->brushId().has_value());
     h.stroke({pt(10, 50), pt(80, 50)});
     EXPECT_FALSE(h.engine->isDrawing());
     EXPECT_EQ(h.engine->history().depth(), depth);

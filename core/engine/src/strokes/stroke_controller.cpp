@@ -146,7 +146,7 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
                                   {"hardness", engine_.hardness()},
                                   {"pointerType", pointerType_},
                                   {"point", pointJson(first)}};
-        if (tool_ == "brush" && engine_.brushId) payload["brushId"] = *engine_.brushId;
+        if (tool_ == "brush" && engine_.brushId()) payload["brushId"] = *engine_.brushId();
         engine_.broadcast("stroke:begin", std::move(payload));
     }
 }

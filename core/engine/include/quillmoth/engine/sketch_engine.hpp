@@ -117,19 +117,25 @@ class SketchEngine {
     // Measures and draws the lines of text layers.
     raster::TextRasterizer& textRasterizer() { return *textRasterizer_; }
 
-    // ---- Tool state (set by the editor) ----
+    // ---- Tool state (set by the editor; every setter, the engine's own changes included, ends
+    // with `onToolStateChanged`) ----
     const std::string& tool() const { return tool_; }
-    void setTool(std::string tool) { tool_ = std::move(tool); }
+    void setTool(std::string tool);
     const std::array<int, 3>& colorRgb() const { return colorRgb_; }
-    void setColorRgb(const std::array<int, 3>& rgb) { colorRgb_ = rgb; }
+    void setColorRgb(const std::array<int, 3>& rgb);
     double brushSize() const { return brushSize_; }
-    void setBrushSize(double size) { brushSize_ = size; }
+    void setBrushSize(double size);
     // A fraction, 0..1.
     double opacity() const { return opacity_; }
-    void setOpacity(double opacity) { opacity_ = opacity; }
+    void setOpacity(double opacity);
     double hardness() const { return hardness_; }
-    void setHardness(double hardness) { hardness_ = hardness; }
-    std::optional<std::string> brushId;
+    void setHardness(double hardness);
+    // The library brush the `brush` tool draws with (sent with its live strokes).
+    const std::optional<std::string>& brushId() const { return brushId_; }
+    void setBrushId(std::optional<std::string> id);
+    // The select, shape and text tools' modes.
+    const ToolModes& toolModes() const { return toolModes_; }
+    void setToolModes(ToolModes modes);
     // The custom brush the `brush` tool draws with and its decoded pictures (either may be
     // missing).
     std::optional<brush::BrushDefinition> brushDefinition;
@@ -139,9 +145,8 @@ class SketchEngine {
     std::optional<std::string> selectedShapeLayerId;
     std::optional<FloatingMarquee> marquee;
     std::optional<DrawingSelection> drawingSelection;
-    // The select, shape and text tools' modes, their drags in progress (the page draws the
-    // previews from them), and the clipboard.
-    ToolModes toolModes;
+    // The select, shape and text tools' drags in progress (the page draws the previews from
+    // them), and the clipboard.
     PointerToolState pointerTools;
     std::optional<ClipboardEntry> clipboard;
     // Set when a press asks the page to open the text editor; `onTextEditRequested` tells it.
@@ -166,6 +171,7 @@ class SketchEngine {
     ChangeCallback onSelectionChanged;
     ChangeCallback onDirty;
     ChangeCallback onTextEditRequested;
+    ChangeCallback onToolStateChanged;
 
     VectorLayerPainter vectorLayerPainter;
 
@@ -407,6 +413,8 @@ class SketchEngine {
     double brushSize_ = 12;
     double opacity_ = 1;
     double hardness_ = 100;
+    std::optional<std::string> brushId_;
+    ToolModes toolModes_;
     std::unique_ptr<brush::LayerCompositor> compositor_;
     FrameScheduler& scheduler_;
     ImageDecoder& imageDecoder_;
