@@ -1,64 +1,138 @@
-import { beforeAll, describe, expect, it } from 'vitest';
-import type { CoreModule } from '../../../engine/coreTypes';
-import { createSketchEngine, type SketchEngine } from '../../../engine/sketchEngine';
-import { FakeTiming } from '../../../engine/testing/fakeTiming';
-import { loadCoreInNode } from '../../../engine/testing/nodeCore';
+import { describe, expect, it } from 'vitest';
+import type { LiquifySettings, Rgb, SketchEngine } from '../../../engine';
 import { initialToolState, type ToolAction } from './toolReducer';
 import { ToolStore } from './toolStore';
 
-// The tool store on the real core.wasm: the engine holds the tool state, the page reads it back.
-let core: CoreModule;
-beforeAll(async () => {
-  core = await loadCoreInNode();
-});
+/**
+ * The tool state members of the engine, keeping what is set and telling of every change as the
+ * engine does; `setLog` lists the setters in the order they were called. `makeShape` stands for
+ * a drag with the shape tool: the shape takes the radius the engine holds, and the engine hands
+ * over to select.
+ */
+class EngineToolFields {
+  destroyed = false;
+  onToolStateChanged: (() => void) | null = null;
+  readonly setLog: string[] = [];
+  readonly shapesMade: number[] = [];
+  private fields = {
+    tool: 'pencil' as string,
+    colorRgb: [17, 17, 17] as Rgb,
+    brushSize: 12,
+    opacity: 1,
+    hardness: 100,
+    brushId: null as string | null,
+    shapeType: 'rect',
+    shapeCornerRadius: 0,
+    selectionMode: 'rect',
+    penPathMode: false,
+    liquifyMode: false,
+  };
+  private mirrorState = { mode: 'none', x: 0, y: 0 };
+  private liquify: LiquifySettings = {
+    mode: 'push',
+    size: 80,
+    pressure: 50,
+    distortion: 0,
+    momentum: 0,
+  };
 
-function makeEngine(): SketchEngine {
-  return createSketchEngine(core, {
-    canvas: null,
-    width: 120,
-    height: 90,
-    randomSeed: 7,
-    timing: new FakeTiming(),
-  });
+  constructor() {
+    for (const key of Object.keys(this.fields) as (keyof typeof this.fields)[]) {
+      Object.defineProperty(this, key, {
+        get: () => this.fields[key],
+        set: (value: never) => {
+          this.fields[key] = value;
+          this.changed(key);
+        },
+      });
+    }
+  }
+
+  get mirror() {
+    return { ...this.mirrorState };
+  }
+  get liquifySettings(): LiquifySettings {
+    return { ...this.liquify };
+  }
+  setMirror(mode: string, x: number, y: number): void {
+    this.mirrorState = { mode, x, y };
+    this.changed('setMirror');
+  }
+  setLiquifySettings(settings: Partial<LiquifySettings>): void {
+    this.liquify = { ...this.liquify, ...settings };
+    this.changed('setLiquifySettings');
+  }
+  setLiquifyMode(on: boolean): void {
+    this.fields.liquifyMode = on;
+    this.changed('setLiquifyMode');
+  }
+  makeShape(): void {
+    this.shapesMade.push(this.fields.shapeCornerRadius);
+    this.fields.tool = 'select';
+    this.changed('tool');
+  }
+
+  private changed(name: string): void {
+    this.setLog.push(name);
+    this.onToolStateChanged?.();
+  }
 }
 
-function attached(): { store: ToolStore; engine: SketchEngine } {
+function attached() {
+  const fields = new EngineToolFields();
+  const engine = fields as unknown as SketchEngine;
   const store = new ToolStore(initialToolState(120, 90));
-  const engine = makeEngine();
-  store.attach(engine);
-  return { store, engine };
-}
-
-function drag(engine: SketchEngine, from: [number, number], to: [number, number]): void {
-  engine.pointerDown({ x: from[0], y: from[1] });
-  engine.pointerMove({ x: to[0], y: to[1] }, null);
-  engine.pointerUp({ x: to[0], y: to[1], buttons: 0 });
+  const detach = store.attach(engine);
+  fields.setLog.length = 0;
+  return { store, fields, engine, detach };
 }
 
 describe('the tool state held by the engine', () => {
-  it('makes a new rectangle with the corner radius set last, then shows select', () => {
-    const { store, engine } = attached();
-    engine.addLayer();
+  it('gives the next shape the corner radius set last, then shows the tool the engine chose', () => {
+    const { store, fields, engine } = attached();
     store.dispatch({ type: 'setCornerRadius', radius: 3 });
     store.dispatch({ type: 'chooseTool', tool: 'shape' });
-    store.dispatch({ type: 'setShapeType', shapeType: 'rect' });
     store.dispatch({ type: 'setCornerRadius', radius: 9 });
-    drag(engine, [10, 10], [80, 60]);
-    expect(engine.activeLayer?.shape?.cornerRadius).toBe(9);
-    expect(store.snapshot().tool).toBe('select');
-    expect(store.snapshot().cornerRadius).toBe(9);
-    engine.destroy();
+    fields.makeShape();
+    expect(fields.shapesMade).toEqual([9]);
+    expect(store.snapshot()).toMatchObject({ tool: 'select', cornerRadius: 9 });
+    expect(engine.tool).toBe('select');
   });
 
   it.each<[string, ToolAction[], (engine: SketchEngine) => unknown, unknown]>([
-    ['tool and its values', [{ type: 'chooseTool', tool: 'eraser' }], (e) => [e.tool, e.brushSize], ['eraser', 30]],
-    ['opacity as a fraction', [{ type: 'setValue', key: 'opacity', value: 40 }], (e) => e.opacity, 0.4],
-    ['main colour', [{ type: 'setMainColour', colour: '#102030' }], (e) => e.colorRgb, [16, 32, 48]],
-    ['swapped colours', [{ type: 'swapColours' }], (e) => e.colorRgb, [255, 255, 255]],
-    ['mirror', [{ type: 'chooseMirror', mode: 'y' }], (e) => e.mirror, { mode: 'y', x: 60, y: 45 }],
-    ['selection mode', [{ type: 'setSelectionMode', mode: 'lasso' }], (e) => e.selectionMode, 'lasso'],
     [
-      'liquify ends path mode',
+      'tool with its own values',
+      [{ type: 'chooseTool', tool: 'eraser' }],
+      (e) => [e.tool, e.brushSize],
+      ['eraser', 30],
+    ],
+    [
+      'opacity as a fraction',
+      [{ type: 'setValue', key: 'opacity', value: 40 }],
+      (e) => e.opacity,
+      0.4,
+    ],
+    [
+      'main colour',
+      [{ type: 'setMainColour', colour: '#102030' }],
+      (e) => e.colorRgb,
+      [16, 32, 48],
+    ],
+    ['swapped colours', [{ type: 'swapColours' }], (e) => e.colorRgb, [255, 255, 255]],
+    [
+      'mirror about the canvas centre',
+      [{ type: 'chooseMirror', mode: 'y' }],
+      (e) => e.mirror,
+      { mode: 'y', x: 60, y: 45 },
+    ],
+    [
+      'selection mode',
+      [{ type: 'setSelectionMode', mode: 'lasso' }],
+      (e) => e.selectionMode,
+      'lasso',
+    ],
+    [
+      'liquify, which ends path mode',
       [
         { type: 'setPathMode', on: true },
         { type: 'setLiquify', settings: { size: 500 } },
@@ -71,28 +145,46 @@ describe('the tool state held by the engine', () => {
     const { store, engine } = attached();
     for (const action of actions) store.dispatch(action);
     expect(read(engine)).toEqual(expected);
-    engine.destroy();
   });
 
-  it('gives what was set before the engine came to it, and follows its own changes', () => {
+  it('turns path mode off before liquify comes on, with the settings taken first', () => {
+    const { store, fields } = attached();
+    store.dispatch({ type: 'setPathMode', on: true });
+    store.dispatch({ type: 'setLiquify', settings: { pressure: 70 } });
+    fields.setLog.length = 0;
+    store.dispatch({ type: 'setLiquifyOn', on: true });
+    expect(fields.setLog).toEqual(['penPathMode', 'setLiquifyMode']);
+    expect(fields.liquifySettings.pressure).toBe(70);
+  });
+
+  it('publishes one change per action, and none for an action that changes nothing', () => {
+    const { store } = attached();
+    let published = 0;
+    store.subscribe(() => {
+      published += 1;
+    });
+    store.dispatch({ type: 'chooseTool', tool: 'pencil' });
+    expect(published).toBe(1);
+    store.dispatch({ type: 'setSelectionMode', mode: 'rect' });
+    expect(published).toBe(1);
+  });
+
+  it('hands what was set before the engine came to it, and follows it until detached', () => {
     const store = new ToolStore(initialToolState(120, 90));
     store.dispatch({ type: 'setCornerRadius', radius: 5 });
     store.dispatch({ type: 'chooseTool', tool: 'pencil' });
-    const engine = makeEngine();
+    const fields = new EngineToolFields();
+    const engine = fields as unknown as SketchEngine;
     const detach = store.attach(engine);
     expect([engine.tool, engine.brushSize, engine.shapeCornerRadius]).toEqual(['pencil', 12, 5]);
     expect(engine.colorRgb).toEqual([0, 0, 0]);
+    expect(engine.mirror).toEqual({ mode: 'none', x: 60, y: 45 });
 
-    let told = 0;
-    store.subscribe(() => {
-      told += 1;
-    });
     engine.tool = 'fill';
     expect(store.snapshot().tool).toBe('fill');
-    expect(told).toBe(1);
     detach();
+    expect(fields.onToolStateChanged).toBeNull();
     engine.tool = 'pen';
     expect(store.snapshot().tool).toBe('fill');
-    engine.destroy();
   });
 });
