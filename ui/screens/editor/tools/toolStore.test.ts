@@ -99,6 +99,16 @@ describe('the tool state held by the engine', () => {
     expect(engine.tool).toBe('select');
   });
 
+  it('keeps the values of the tool the engine left, for when the user comes back to it', () => {
+    const { store, fields, engine } = attached();
+    store.dispatch({ type: 'chooseTool', tool: 'shape' });
+    store.dispatch({ type: 'setValue', key: 'size', value: 17 });
+    fields.makeShape();
+    store.dispatch({ type: 'chooseTool', tool: 'pen' });
+    store.dispatch({ type: 'chooseTool', tool: 'shape' });
+    expect(engine.brushSize).toBe(17);
+  });
+
   it.each<[string, ToolAction[], (engine: SketchEngine) => unknown, unknown]>([
     [
       'tool with its own values',

@@ -70,7 +70,13 @@ export class ToolStore {
 
   private refresh(): void {
     // While an action is being set, its own changes are published once at its end.
-    if (!this.writing) this.publish(this.current());
+    if (this.writing) return;
+    const next = this.current();
+    // The engine changed the tool itself: the tool it left keeps its values for its return.
+    if (next.tool !== this.state.tool) {
+      next.memory = { ...this.state.memory, [this.state.tool]: this.state.values };
+    }
+    this.publish(next);
   }
 
   private publish(next: ToolStateValue): void {
