@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/tools/selection.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
@@ -147,7 +148,7 @@ TEST(SelectPress, ADrawingSelectionSwallowsPressesInsideAndClearsOnOnesOutside) 
 TEST(SelectPress, APressCommitsAFloatingMarqueeFirst) {
     EngineHarness h(64, 48);
     const std::string id = rasterLayer(h);
-    h.engine->mutableLayer(id)->canvas->set_pixel(12, 12, {255, 0, 0, 255});
+    EngineInternals::mutableLayer(*h.engine, id)->canvas->set_pixel(12, 12, {255, 0, 0, 255});
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 20, 20, 0}, std::nullopt));
     updateMarquee(*h.engine, {30, 10, 40, 20, 0});
     const std::size_t depth = h.engine->history().depth();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 
 namespace quillmoth::engine::testing {
@@ -23,7 +24,7 @@ brush::StrokePoint pt(double x, double y, double pressure = 1, double time = 0) 
 struct Pair {
     Pair() : sender(96, 64), receiver(96, 64) {
         for (EngineHarness* h : {&sender, &receiver}) {
-            raster::Surface& bg = *h->engine->mutableLayer("layer-1")->canvas;
+            raster::Surface& bg = *EngineInternals::mutableLayer(*h->engine, "layer-1")->canvas;
             for (int x = 10; x < 90; ++x) bg.set_pixel(x, 30, {0, 90, 0, 255});
             h->engine->syncLayer("layer-1");
             h->engine->addLayer();  // same seed on both: the same layer id
@@ -87,7 +88,7 @@ TEST(RemoteStrokes, AStrokeAppliedFromItsEventsGivesTheSendersPixels) {
         const std::string raster = pair.sender.engine->layers()[1].id;
         if (c.onRasterLayer) {
             for (EngineHarness* h : {&pair.sender, &pair.receiver}) {
-                raster::Surface& s = *h->engine->mutableLayer(raster)->canvas;
+                raster::Surface& s = *EngineInternals::mutableLayer(*h->engine, raster)->canvas;
                 for (int y = 20; y < 40; ++y) {
                     for (int x = 0; x < 96; ++x) s.set_pixel(x, y, {200, 40, 40, 255});
                 }

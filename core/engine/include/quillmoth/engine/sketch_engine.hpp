@@ -30,7 +30,6 @@
 #include "quillmoth/engine/selection_state.hpp"
 #include "quillmoth/engine/stack_capture.hpp"
 #include "quillmoth/engine/strokes/mirror.hpp"
-#include "quillmoth/engine/strokes/pointer_dispatch.hpp"
 #include "quillmoth/engine/strokes/pointer_input.hpp"
 #include "quillmoth/engine/surface_pool.hpp"
 #include "quillmoth/engine/tools/pointer_tool_state.hpp"
@@ -138,9 +137,11 @@ class SketchEngine {
     void setToolModes(ToolModes modes);
     // The custom brush the `brush` tool draws with and its decoded pictures (either may be
     // missing).
-    std::optional<brush::BrushDefinition> brushDefinition;
-    std::shared_ptr<const raster::Surface> brushStamp;
-    std::shared_ptr<const raster::Surface> brushGrain;
+    const std::optional<brush::BrushDefinition>& brushDefinition() const {
+        return brushDefinition_;
+    }
+    const std::shared_ptr<const raster::Surface>& brushStamp() const { return brushStamp_; }
+    const std::shared_ptr<const raster::Surface>& brushGrain() const { return brushGrain_; }
     std::optional<std::string> selectedTextLayerId;
     std::optional<std::string> selectedShapeLayerId;
     std::optional<FloatingMarquee> marquee;
@@ -173,7 +174,10 @@ class SketchEngine {
     ChangeCallback onTextEditRequested;
     ChangeCallback onToolStateChanged;
 
-    VectorLayerPainter vectorLayerPainter;
+    // Replaces how vector layers are drawn from their records.
+    void setVectorLayerPainter(VectorLayerPainter painter) {
+        vectorLayerPainter_ = std::move(painter);
+    }
 
     // ---- Layer operations ----
     void addLayer();
@@ -311,8 +315,6 @@ class SketchEngine {
     void pointerMove(const PointerInput& event, std::span<const PointerSample> coalesced = {});
     void pointerUp(const PointerInput& event);
     void pointerCancel(const PointerInput& event);
-    // Where the tools outside the stroke family take their pointer events.
-    PointerHooks pointerHooks;
 
     // ---- Shared services of the operations the engine hosts ----
     // Pushes an entry (or, while a remote event is applied, only reports the change).
@@ -330,7 +332,6 @@ class SketchEngine {
     void refreshThumbnail(LayerRecord& layer);
     // Writes a whole-layer capture into the layer, uploads it and takes its thumbnail.
     void restoreLayerPixels(LayerRecord& layer, const TileSet& tiles);
-    LayerRecord* mutableLayer(std::string_view id);
     // Adds a layer described by `meta` (under a fresh id) at the top of the stack, drawn from its
     // record and uploaded; returns the id. Records nothing and leaves the active layer alone.
     std::string addVectorLayerOnTop(LayerMeta meta);
@@ -343,9 +344,6 @@ class SketchEngine {
     // Forgets the redo list (an edit has begun).
     void discardRedo();
     bool hasReferenceLayer() const;
-    void setApplyingRemote(bool on) { applyingRemote_ = on; }
-    std::optional<StackCapture>& pendingVectorBase() { return pendingVectorBase_; }
-    std::optional<StackCapture>& pendingLiquifyBase() { return pendingLiquifyBase_; }
     // Uploads one rectangle of the layer's surface to its texture.
     void uploadLayerRect(const LayerRecord& layer, raster::PixelRect rect);
     // Makes a drawing selection active, remembering the history depth it started at.
@@ -353,7 +351,11 @@ class SketchEngine {
     std::size_t drawingSelectionBaseDepth() const { return drawingSelectionBaseDepth_; }
 
   private:
+    friend class EngineInternals;
     struct DecodedCacheEntry;
+
+    LayerRecord* mutableLayer(std::string_view id);
+    void setApplyingRemote(bool on) { applyingRemote_ = on; }
 
     // A new layer with its texture; its surface filled with `fill`, or, for a caller that
     // writes every pixel, left as it comes.
@@ -414,6 +416,10 @@ class SketchEngine {
     double opacity_ = 1;
     double hardness_ = 100;
     std::optional<std::string> brushId_;
+    std::optional<brush::BrushDefinition> brushDefinition_;
+    std::shared_ptr<const raster::Surface> brushStamp_;
+    std::shared_ptr<const raster::Surface> brushGrain_;
+    VectorLayerPainter vectorLayerPainter_;
     ToolModes toolModes_;
     std::unique_ptr<brush::LayerCompositor> compositor_;
     FrameScheduler& scheduler_;
