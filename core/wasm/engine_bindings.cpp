@@ -363,8 +363,8 @@ class WasmSketchEngine {
     void setOpacity(double v) { engine_->setOpacity(v); }
     double hardness() const { return engine_->hardness(); }
     void setHardness(double v) { engine_->setHardness(v); }
-    val brushId() const { return optionalString(engine_->brushId); }
-    void setBrushId(val v) { engine_->brushId = stringOrNone(v); }
+    val brushId() const { return optionalString(engine_->brushId()); }
+    void setBrushId(val v) { engine_->setBrushId(stringOrNone(v)); }
     val selectedTextLayerId() const { return optionalString(engine_->selectedTextLayerId); }
     void setSelectedTextLayerId(val v) { engine_->selectedTextLayerId = stringOrNone(v); }
     val selectedShapeLayerId() const { return optionalString(engine_->selectedShapeLayerId); }
@@ -397,6 +397,10 @@ class WasmSketchEngine {
     }
     val onDirty() const { return callbacks_.dirty; }
     void setOnDirty(val fn) { engine_->onDirty = jsCallback(callbacks_.dirty = fn); }
+    val onToolStateChanged() const { return callbacks_.toolState; }
+    void setOnToolStateChanged(val fn) {
+        engine_->onToolStateChanged = jsCallback(callbacks_.toolState = fn);
+    }
 
     // ---- operations ----
     void addReference(val image, val done) {
@@ -547,16 +551,26 @@ class WasmSketchEngine {
     }
 
     // ---- modes, drags, clipboard and snapping of the select, shape, text and pen-path tools ----
-    std::string selectionMode() const { return engine_->toolModes.selectionMode; }
-    void setSelectionMode(std::string v) { engine_->toolModes.selectionMode = std::move(v); }
-    std::string shapeType() const { return engine_->toolModes.shapeType; }
-    void setShapeType(std::string v) { engine_->toolModes.shapeType = std::move(v); }
-    double shapeCornerRadius() const { return engine_->toolModes.cornerRadius; }
-    void setShapeCornerRadius(double v) { engine_->toolModes.cornerRadius = v; }
-    bool textBold() const { return engine_->toolModes.textBold; }
-    void setTextBold(bool v) { engine_->toolModes.textBold = v; }
-    bool textItalic() const { return engine_->toolModes.textItalic; }
-    void setTextItalic(bool v) { engine_->toolModes.textItalic = v; }
+    std::string selectionMode() const { return engine_->toolModes().selectionMode; }
+    void setSelectionMode(std::string v) {
+        changeToolModes([&](quillmoth::engine::ToolModes& m) { m.selectionMode = std::move(v); });
+    }
+    std::string shapeType() const { return engine_->toolModes().shapeType; }
+    void setShapeType(std::string v) {
+        changeToolModes([&](quillmoth::engine::ToolModes& m) { m.shapeType = std::move(v); });
+    }
+    double shapeCornerRadius() const { return engine_->toolModes().cornerRadius; }
+    void setShapeCornerRadius(double v) {
+        changeToolModes([&](quillmoth::engine::ToolModes& m) { m.cornerRadius = v; });
+    }
+    bool textBold() const { return engine_->toolModes().textBold; }
+    void setTextBold(bool v) {
+        changeToolModes([&](quillmoth::engine::ToolModes& m) { m.textBold = v; });
+    }
+    bool textItalic() const { return engine_->toolModes().textItalic; }
+    void setTextItalic(bool v) {
+        changeToolModes([&](quillmoth::engine::ToolModes& m) { m.textItalic = v; });
+    }
     bool penPathMode() const { return engine_->penPathMode(); }
     void setPenPathMode(bool on) { engine_->setPenPathMode(on); }
     val pointerTools() const { return pointerToolsObject(engine_->pointerTools); }
@@ -629,6 +643,24 @@ class WasmSketchEngine {
         engine_->setLiquifyMode(on);
     }
     bool liquifyMode() const { return engine_->liquifyMode(); }
+    val liquifySettings() const {
+        const quillmoth::engine::LiquifySettings& s = engine_->liquifySettings();
+        val out = val::object();
+        out.set("mode", std::string(quillmoth::tools::liquifyModeId(s.mode)));
+        out.set("size", s.size);
+        out.set("pressure", s.pressure);
+        out.set("distortion", s.distortion);
+        out.set("momentum", s.momentum);
+        return out;
+    }
+    val mirror() const {
+        const quillmoth::engine::MirrorState& m = engine_->mirror();
+        val out = val::object();
+        out.set("mode", m.mode);
+        out.set("x", m.x);
+        out.set("y", m.y);
+        return out;
+    }
     // The panel's settings as a plain object; missing fields and an unknown mode keep their
     // current values.
     void setLiquifySettings(val settings) {
@@ -694,6 +726,14 @@ class WasmSketchEngine {
     void imageDecodeFailed(std::uint32_t id) { decoder_.resolve(id, std::nullopt); }
 
   private:
+    // Sets the tool modes through the engine, so that it tells the page.
+    template <typename Change>
+    void changeToolModes(Change change) {
+        quillmoth::engine::ToolModes modes = engine_->toolModes();
+        change(modes);
+        engine_->setToolModes(std::move(modes));
+    }
+
     struct JsCallbacks {
         val collabBroadcast = val::null();
         val layers = val::null();
@@ -701,6 +741,7 @@ class WasmSketchEngine {
         val selection = val::null();
         val dirty = val::null();
         val textEdit = val::null();
+        val toolState = val::null();
     };
 
     static val pointObject(quillmoth::raster::Point p) {
@@ -836,6 +877,8 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .property("onSelectionChanged", &WasmSketchEngine::onSelectionChanged,
                   &WasmSketchEngine::setOnSelectionChanged)
         .property("onDirty", &WasmSketchEngine::onDirty, &WasmSketchEngine::setOnDirty)
+        .property("onToolStateChanged", &WasmSketchEngine::onToolStateChanged,
+                  &WasmSketchEngine::setOnToolStateChanged)
         .function("addReference", &WasmSketchEngine::addReference)
         .function("updateReferencePlacement", &WasmSketchEngine::updateReferencePlacement)
         .function("applyReference", &WasmSketchEngine::applyReference)
@@ -879,6 +922,8 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .function("snapMove", &WasmSketchEngine::snapMove)
         .function("setLiquifyMode", &WasmSketchEngine::setLiquifyMode)
         .property("liquifyMode", &WasmSketchEngine::liquifyMode)
+        .property("liquifySettings", &WasmSketchEngine::liquifySettings)
+        .property("mirror", &WasmSketchEngine::mirror)
         .function("setLiquifySettings", &WasmSketchEngine::setLiquifySettings)
         .function("setBrushGrain", &WasmSketchEngine::setBrushGrain)
         .function("setCollabBrush", &WasmSketchEngine::setCollabBrush);

@@ -204,7 +204,7 @@ describe('tool column and layer panel', () => {
     await tools.getByRole('button', { name: 'Shapes' }).click();
     await page.getByRole('menuitemradio', { name: 'Rectangle' }).click();
     await page.evaluate(() => window.harnessSetCornerRadius?.(14));
-    // The tool state reaches the engine in an effect after React renders.
+    // The radius is on the engine as soon as it is set.
     await page.waitForFunction(() => window.harnessEngine?.shapeCornerRadius === 14);
     const made = await page.evaluate(() => {
       const engine = window.harnessEngine;

@@ -439,6 +439,8 @@ export interface SketchEngineBinding extends EngineOperations {
   onHistoryChanged: ChangeCallback;
   onSelectionChanged: ChangeCallback;
   onDirty: ChangeCallback;
+  /** Called after every change of the tool state, the engine's own ones included. */
+  onToolStateChanged: ChangeCallback;
 
   addReference(image: ImportedImage, done: DoneCallback): void;
   updateReferencePlacement(layerId: string, box: PlacementBox): void;
@@ -556,6 +558,10 @@ export interface SketchEngineBinding extends EngineOperations {
    */
   setLiquifyMode(on: boolean, settings: Partial<LiquifySettings> | null): void;
   readonly liquifyMode: boolean;
+  /** The liquify panel's settings, a new object on every read. */
+  readonly liquifySettings: LiquifySettings;
+  /** The mirror mode ("none" when off) and its origin, a new object on every read. */
+  readonly mirror: { mode: string; x: number; y: number };
   /** The liquify panel's settings; missing fields keep their values. */
   setLiquifySettings(settings: Partial<LiquifySettings>): void;
   /** The custom brush's grain picture as a data URL; null draws the procedural grain. */

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "../src/engine_internals.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/bundled_image_decoder.hpp"
 #include "quillmoth/engine/manual_frame_scheduler.hpp"
@@ -50,7 +51,7 @@ struct Document {
         for (int i = 1; i < kPaintedLayers; ++i) engine->addLayer();
         int seed = 0;
         for (const auto& layer : engine->layers()) {
-            paintLayer(*engine->mutableLayer(layer.id)->canvas, seed++);
+            paintLayer(*qe::EngineInternals::mutableLayer(*engine, layer.id)->canvas, seed++);
         }
     }
     qe::ManualFrameScheduler scheduler;

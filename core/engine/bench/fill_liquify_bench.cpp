@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../../raster/bench/peer_ratio.hpp"
+#include "../src/engine_internals.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/bundled_image_decoder.hpp"
 #include "quillmoth/engine/flood_fill.hpp"
@@ -79,7 +80,7 @@ struct Document {
         compositor = cpu.get();
         engine = std::make_unique<qe::SketchEngine>(
             kWidth, kHeight, qe::EnginePorts{std::move(cpu), scheduler, decoder, random});
-        std::memcpy(engine->mutableLayer("layer-1")->canvas->bytes().data(),
+        std::memcpy(qe::EngineInternals::mutableLayer(*engine, "layer-1")->canvas->bytes().data(),
                     lineArt().bytes().data(), lineArt().bytes().size());
         engine->syncLayer("layer-1");
     }

@@ -39,8 +39,7 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
     strokes_ = std::make_unique<StrokeController>(*this);
     liquifyPointer_ = std::make_unique<LiquifyPointer>(*this);
     remoteStrokes_ = std::make_unique<RemoteStrokes>(*this);
-    vectorLayerPainter = vectorRecordPainter(*textRasterizer_);
-    installToolPointerHooks(*this);
+    vectorLayerPainter_ = vectorRecordPainter(*textRasterizer_);
     compositor_->resizeDisplay(width_, height_, 1);
     resetToBlank();
 }
@@ -183,7 +182,7 @@ void SketchEngine::syncLayer(std::string_view layerId) {
 
 void SketchEngine::redrawVectorLayer(LayerRecord& layer) {
     layer.canvas->clear();
-    if (vectorLayerPainter && isVector(layer)) vectorLayerPainter(layer, *layer.canvas);
+    if (vectorLayerPainter_ && isVector(layer)) vectorLayerPainter_(layer, *layer.canvas);
 }
 
 void SketchEngine::notify(const ChangeCallback& callback) const {

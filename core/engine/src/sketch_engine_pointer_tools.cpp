@@ -24,6 +24,7 @@ tools::SnapResult SketchEngine::snapMove(const tools::TransformBox& box,
 }
 void SketchEngine::setPenPathMode(bool on) {
     engine::setPenPathMode(*this, on);
+    notify(onToolStateChanged);
 }
 void SketchEngine::finishPenPath() {
     engine::finishPenPath(*this);

@@ -42,6 +42,7 @@ void SketchEngine::setMirror(std::string_view mode, double x, double y) {
     mirror.mode = std::string(mode);
     mirror.x = std::isfinite(x) ? x : 0;
     mirror.y = std::isfinite(y) ? y : 0;
+    notify(onToolStateChanged);
 }
 
 const MirrorState& SketchEngine::mirror() const {
@@ -63,25 +64,25 @@ void SketchEngine::setBrush(const brush::OrderedJson& definition,
         if (normalized.rotateStamp90) image = brush::rotateQuarterTurn(image);
         stamp = std::make_shared<const raster::Surface>(std::move(image));
     }
-    brushDefinition = std::move(normalized);
-    brushStamp = std::move(stamp);
+    brushDefinition_ = std::move(normalized);
+    brushStamp_ = std::move(stamp);
     setBrushGrain(grainImageDataUrl);
 }
 
 void SketchEngine::clearBrush() {
-    brushDefinition.reset();
-    brushId.reset();
-    brushStamp.reset();
+    brushDefinition_.reset();
+    brushStamp_.reset();
     setBrushGrain(std::nullopt);
+    setBrushId(std::nullopt);
 }
 
 void SketchEngine::setBrushGrain(std::optional<std::string_view> grainImageDataUrl) {
     const std::uint64_t request = ++brushGrainRequest_;
-    brushGrain.reset();
+    brushGrain_.reset();
     if (!grainImageDataUrl || grainImageDataUrl->empty()) return;
     decodeImage(std::string(*grainImageDataUrl), false,
                 [this, request](std::shared_ptr<const raster::Surface> image) {
-                    if (request == brushGrainRequest_) brushGrain = std::move(image);
+                    if (request == brushGrainRequest_) brushGrain_ = std::move(image);
                 });
 }
 

@@ -68,16 +68,16 @@ TEST(BrushGrain, PicturesThePageDecodesArriveLaterAndALaterChoiceWins) {
 
     engine.setBrushGrain(webp);
     ASSERT_EQ(decoder.pending.size(), 1U);
-    EXPECT_EQ(engine.brushGrain, nullptr);
+    EXPECT_EQ(engine.brushGrain(), nullptr);
     decoder.pending[0](tile);
-    ASSERT_NE(engine.brushGrain, nullptr);
-    EXPECT_EQ(engine.brushGrain->width(), 2);
+    ASSERT_NE(engine.brushGrain(), nullptr);
+    EXPECT_EQ(engine.brushGrain()->width(), 2);
 
     engine.setBrushGrain(webp);
-    EXPECT_EQ(engine.brushGrain, nullptr);
+    EXPECT_EQ(engine.brushGrain(), nullptr);
     engine.setBrushGrain(std::nullopt);
     decoder.pending[1](tile);  // superseded
-    EXPECT_EQ(engine.brushGrain, nullptr);
+    EXPECT_EQ(engine.brushGrain(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/strokes/remote_strokes.hpp"
@@ -315,7 +316,8 @@ TEST(CollabLayers, PicturesReplaceRasterLayersAndReportTheChange) {
         SCOPED_TRACE(c.name);
         Receiver r;
         r.layer("layer:add", {{"layerId", "layer-a"}});
-        r.engine->mutableLayer("layer-a")->canvas->set_pixel(12, 12, {255, 0, 0, 255});
+        EngineInternals::mutableLayer(*r.engine, "layer-a")
+            ->canvas->set_pixel(12, 12, {255, 0, 0, 255});
         r.text("text:upsert", textPayload("layer-t", ""));
         const Json payload{{"layerId", c.layerId}, {"pixelsDataUrl", c.dataUrl}};
         if (std::string(c.event) == "layer:pixels") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/engine/bundled_image_decoder.hpp"
 #include "quillmoth/engine/manual_frame_scheduler.hpp"
@@ -60,7 +61,7 @@ inline std::string solidPng(int width, int height, raster::Rgba8 straight) {
 inline std::string paintedLayer(EngineHarness& h) {
     h.engine->addLayer();
     const std::string id = h.engine->activeLayerId();
-    LayerRecord* layer = h.engine->mutableLayer(id);
+    LayerRecord* layer = EngineInternals::mutableLayer(*h.engine, id);
     for (int y = 10; y < 20; ++y) {
         for (int x = 10; x < 20; ++x) layer->canvas->set_pixel(x, y, raster::Rgba8{255, 0, 0, 255});
     }

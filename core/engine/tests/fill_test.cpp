@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/flood_fill.hpp"
 
@@ -159,7 +160,7 @@ TEST(FloodFill, DarkSeedFloodsOnlyNearColoursThenGrowsIntoTheFringe) {
 
 TEST(PerformFill, RecordsOneUndoStepAndUndoRedoRestoreBytes) {
     EngineHarness h(300, 280);
-    LayerRecord* layer = h.engine->mutableLayer("layer-1");
+    LayerRecord* layer = EngineInternals::mutableLayer(*h.engine, "layer-1");
     raster::SurfaceView(*layer->canvas).sub({0, 140, 300, 2}).fill(kBlack);
     const raster::Surface before = *layer->canvas;
     h.engine->setColorRgb({220, 30, 40});
@@ -183,7 +184,7 @@ TEST(PerformFill, RecordsOneUndoStepAndUndoRedoRestoreBytes) {
 
 TEST(PerformFill, APressWithTheFillToolFillsTheActiveLayerAtThePoint) {
     EngineHarness h(300, 280);
-    LayerRecord* layer = h.engine->mutableLayer("layer-1");
+    LayerRecord* layer = EngineInternals::mutableLayer(*h.engine, "layer-1");
     raster::SurfaceView(*layer->canvas).sub({0, 140, 300, 2}).fill(kBlack);
     h.engine->setColorRgb({220, 30, 40});
     h.engine->setTool("fill");
@@ -212,10 +213,10 @@ TEST(PerformFill, RefusedForMissingTextAndShapeLayers) {
     EXPECT_FALSE(h.engine->performFill("layer-404", 5, 5, true));
     h.engine->addLayer();
     const std::string id = h.ids()[1];
-    h.engine->mutableLayer(id)->isText = true;
+    EngineInternals::mutableLayer(*h.engine, id)->isText = true;
     EXPECT_FALSE(h.engine->performFill(id, 5, 5, false));
-    h.engine->mutableLayer(id)->isText = false;
-    h.engine->mutableLayer(id)->isShape = true;
+    EngineInternals::mutableLayer(*h.engine, id)->isText = false;
+    EngineInternals::mutableLayer(*h.engine, id)->isShape = true;
     EXPECT_FALSE(h.engine->performFill(id, 5, 5, false));
     EXPECT_EQ(h.engine->history().depth(), 1U);  // the added layer only
 }
@@ -241,7 +242,7 @@ TEST(PerformFill, LiveSessionsSendTheFillAndReceiversRunTheSameFill) {
     EngineHarness sender(64, 48);
     EngineHarness receiver(64, 48);
     for (EngineHarness* h : {&sender, &receiver}) {
-        LayerRecord* layer = h->engine->mutableLayer("layer-1");
+        LayerRecord* layer = EngineInternals::mutableLayer(*h->engine, "layer-1");
         raster::SurfaceView(*layer->canvas).sub({30, 0, 2, 48}).fill(kBlack);
     }
     sender.startSession();

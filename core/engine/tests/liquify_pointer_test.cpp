@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/replay.hpp"
 
@@ -13,7 +14,7 @@ using tools::LiquifyMode;
 
 // Vertical stripes four pixels wide: any distortion across them changes pixels.
 void paintStripes(EngineHarness& h) {
-    raster::Surface& s = *h.engine->mutableLayer("layer-1")->canvas;
+    raster::Surface& s = *EngineInternals::mutableLayer(*h.engine, "layer-1")->canvas;
     for (int y = 0; y < s.height(); ++y) {
         for (int x = 0; x < s.width(); ++x) {
             s.set_pixel(x, y,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/liquify_stamp_loop.hpp"
 
@@ -16,7 +17,7 @@ using tools::LiquifyStamp;
 
 // Vertical stripes four pixels wide, alternating dark red and light blue.
 void paintStripes(EngineHarness& h, const std::string& id) {
-    raster::Surface& s = *h.engine->mutableLayer(id)->canvas;
+    raster::Surface& s = *EngineInternals::mutableLayer(*h.engine, id)->canvas;
     for (int y = 0; y < s.height(); ++y) {
         for (int x = 0; x < s.width(); ++x) {
             s.set_pixel(x, y,
@@ -90,11 +91,11 @@ TEST(LiquifyEngine, OnlyRasterAndBackgroundLayersCanBeLiquified) {
     h.engine->addLayer();
     const std::string id = h.ids()[1];
     for (const auto flag : {&LayerMeta::isText, &LayerMeta::isShape, &LayerMeta::isReference}) {
-        h.engine->mutableLayer(id)->*flag = true;
+        EngineInternals::mutableLayer(*h.engine, id)->*flag = true;
         EXPECT_FALSE(h.engine->beginLiquifyStroke());
         h.engine->captureLiquifyBaseline();
         EXPECT_FALSE(h.engine->liquifySession().hasBaseline(id));
-        h.engine->mutableLayer(id)->*flag = false;
+        EngineInternals::mutableLayer(*h.engine, id)->*flag = false;
     }
     EXPECT_TRUE(h.engine->beginLiquifyStroke());
     EXPECT_TRUE(h.engine->liquifySession().hasBaseline(id));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/tools/selection.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
@@ -93,7 +94,7 @@ TEST(MarqueeDrag, ALassoNeedsThreePointsAndKeepsItsPolygon) {
     EngineHarness h(64, 48);
     rasterLayer(h);
     h.engine->setTool("select");
-    h.engine->toolModes.selectionMode = "lasso";
+    h.engine->setToolModes({.selectionMode = "lasso"});
     // Two points (the second move is under a pixel away, so it adds none): nothing.
     drag(*h.engine, {{10, 10}, {30, 10}, {30.5, 10.4}});
     EXPECT_FALSE(h.engine->marquee.has_value());
@@ -116,7 +117,7 @@ TEST(MarqueeDrag, ADragOverTextSelectsTheTextInstead) {
         const auto bounds = h.engine->textBounds(text);
         ASSERT_TRUE(bounds.has_value());
         h.engine->setTool("select");
-        h.engine->toolModes.selectionMode = mode;
+        h.engine->setToolModes({.selectionMode = mode});
         // From the left, ending exactly on the text's left edge: touching counts.
         drag(*h.engine,
              {{10, bounds->y1 - 4}, {bounds->x1, bounds->y1 - 4}, {bounds->x1, bounds->y2}});
@@ -147,7 +148,7 @@ TEST(SelectPress, ADrawingSelectionSwallowsPressesInsideAndClearsOnOnesOutside) 
 TEST(SelectPress, APressCommitsAFloatingMarqueeFirst) {
     EngineHarness h(64, 48);
     const std::string id = rasterLayer(h);
-    h.engine->mutableLayer(id)->canvas->set_pixel(12, 12, {255, 0, 0, 255});
+    EngineInternals::mutableLayer(*h.engine, id)->canvas->set_pixel(12, 12, {255, 0, 0, 255});
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 20, 20, 0}, std::nullopt));
     updateMarquee(*h.engine, {30, 10, 40, 20, 0});
     const std::size_t depth = h.engine->history().depth();
@@ -177,8 +178,7 @@ TEST(ShapeCreation, AClickMakesAHundredPixelShapeAndADragKeepsItsCorners) {
         EngineHarness h(200, 160);
         const std::string paper = rasterLayer(h);
         h.engine->setTool("shape");
-        h.engine->toolModes.shapeType = c.type;
-        h.engine->toolModes.cornerRadius = 6;
+        h.engine->setToolModes({.shapeType = c.type, .cornerRadius = 6});
         h.engine->setBrushSize(7);
         h.engine->setColorRgb({10, 20, 30});
         const std::size_t depth = h.engine->history().depth();

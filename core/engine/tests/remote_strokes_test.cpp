@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 
 namespace quillmoth::engine::testing {
@@ -25,7 +26,7 @@ brush::StrokePoint pt(double x, double y, double pressure = 1, double time = 0) 
 struct Pair {
     Pair() : sender(96, 64), receiver(96, 64) {
         for (EngineHarness* h : {&sender, &receiver}) {
-            raster::Surface& bg = *h->engine->mutableLayer("layer-1")->canvas;
+            raster::Surface& bg = *EngineInternals::mutableLayer(*h->engine, "layer-1")->canvas;
             for (int x = 10; x < 90; ++x) bg.set_pixel(x, 30, {0, 90, 0, 255});
             h->engine->syncLayer("layer-1");
             h->engine->addLayer();  // same seed on both: the same layer id
@@ -58,7 +59,7 @@ struct Pair {
         sender.engine->setActiveLayer("layer-1");
         sender.engine->setTool("brush");
         sender.engine->setBrushSize(16);
-        sender.engine->brushId = "b-1";
+        sender.engine->setBrushId("b-1");
         sender.engine->setBrush(definition);
         receiver.engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
     }
@@ -89,7 +90,7 @@ TEST(RemoteStrokes, AStrokeAppliedFromItsEventsGivesTheSendersPixels) {
         const std::string raster = pair.sender.engine->layers()[1].id;
         if (c.onRasterLayer) {
             for (EngineHarness* h : {&pair.sender, &pair.receiver}) {
-                raster::Surface& s = *h->engine->mutableLayer(raster)->canvas;
+                raster::Surface& s = *EngineInternals::mutableLayer(*h->engine, raster)->canvas;
                 for (int y = 20; y < 40; ++y) {
                     for (int x = 0; x < 96; ++x) s.set_pixel(x, y, {200, 40, 40, 255});
                 }
@@ -154,7 +155,7 @@ TEST(RemoteStrokes, EveryBatchGivesTheBytesOfTheWholeStrokeSoFar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto begin = [&](EngineHarness& h) {
-            raster::Surface& paper = *h.engine->mutableLayer("layer-1")->canvas;
+            raster::Surface& paper = *EngineInternals::mutableLayer(*h.engine, "layer-1")->canvas;
             for (int y = 0; y < 256; y += 3) {
                 for (int x = 0; x < paper.width(); ++x) paper.set_pixel(x, y, {90, 140, 30, 255});
             }
@@ -349,7 +350,7 @@ TEST(RemoteStrokes, AJitterBrushDrawsTheSameDabsOnEveryReceiverWithTheSendersSee
         pair.sender.engine->setActiveLayer("layer-1");
         pair.sender.engine->setTool("brush");
         pair.sender.engine->setBrushSize(10);
-        pair.sender.engine->brushId = "b-1";
+        pair.sender.engine->setBrushId("b-1");
         pair.sender.engine->setBrush(definition);
         EngineHarness other(96, 64);
         other.random = SeededRandomSource{7};

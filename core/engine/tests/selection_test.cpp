@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/selection_clip.hpp"
 
@@ -49,7 +50,7 @@ TEST(Marquee, MovingLeavesTransparencyOrPaperAndRecordsOneStep) {
         EngineHarness h(64, 48);
         std::string id = "layer-1";
         if (background) {
-            h.engine->mutableLayer(id)->canvas->set_pixel(12, 12, kRed);
+            EngineInternals::mutableLayer(*h.engine, id)->canvas->set_pixel(12, 12, kRed);
         } else {
             id = paintedLayer(h);
         }
@@ -73,7 +74,7 @@ TEST(Marquee, MovingLeavesTransparencyOrPaperAndRecordsOneStep) {
 TEST(Marquee, NegativeSizesMirrorAndDeleteRemovesForGood) {
     EngineHarness h(64, 48);
     const std::string id = paintedLayer(h);
-    LayerRecord* layer = h.engine->mutableLayer(id);
+    LayerRecord* layer = EngineInternals::mutableLayer(*h.engine, id);
     layer->canvas->set_pixel(10, 10, raster::Rgba8{0, 0, 255, 255});
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 20, 20, 0}, std::nullopt));
     updateMarquee(*h.engine, {20, 10, 10, 20, 0});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/raster/codec.hpp"
@@ -28,7 +29,7 @@ TEST(SketchContent, ADocumentSurvivesSerialiseLoadSerialiseByteForByte) {
     EngineHarness h(70, 40);
     h.engine->addReference({solidPng(3, 2, {90, 120, 200, 255}), 3, 2});
     h.engine->addLayer();
-    LayerRecord* top = h.engine->mutableLayer(h.ids().back());
+    LayerRecord* top = EngineInternals::mutableLayer(*h.engine, h.ids().back());
     raster::SurfaceView(*top->canvas)
         .sub({5, 5, 20, 10})
         .fill(raster::premultiply({200, 10, 40, 77}));
@@ -94,10 +95,10 @@ TEST(SketchContent, BackgroundIsWhiteOnlyWithoutReferenceLayers) {
 TEST(SketchContent, VectorLayersAreRedrawnFromTheirRecords) {
     EngineHarness h(4, 4);
     std::vector<std::string> drawn;
-    h.engine->vectorLayerPainter = [&drawn](const LayerMeta& layer, raster::SurfaceView surface) {
+    h.engine->setVectorLayerPainter([&drawn](const LayerMeta& layer, raster::SurfaceView surface) {
         drawn.push_back(layer.text->content);
         surface.sub({0, 0, 1, 1}).fill({9, 9, 9, 255});
-    };
+    });
     const std::string members =
         R"x("id":"t","name":"T","visible":true,"opacity":100,"isBackground":false,"isText":true,)x"
         R"x("text":{"content":"record","x":1,"y":2,"fontSize":32,"color":"rgb(1,2,3)",)x"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 
 namespace quillmoth::engine::testing {
@@ -11,7 +12,7 @@ constexpr raster::Rgba8 kWhite{255, 255, 255, 255};
 
 // Paints a square into a layer and records it as one pixel entry, as a fill would.
 void paint(EngineHarness& h, const std::string& id, raster::Rgba8 colour, int size = 4) {
-    LayerRecord* layer = h.engine->mutableLayer(id);
+    LayerRecord* layer = EngineInternals::mutableLayer(*h.engine, id);
     const raster::Surface before = *layer->canvas;
     raster::SurfaceView(*layer->canvas).sub({0, 0, size, size}).fill(colour);
     h.engine->pushHistory(
@@ -189,9 +190,9 @@ TEST(SketchEngineHistory, RemotePushesOnlyReportTheChange) {
     EngineHarness h;
     int dirty = 0;
     h.engine->onDirty = [&dirty] { ++dirty; };
-    h.engine->setApplyingRemote(true);
+    EngineInternals::setApplyingRemote(*h.engine, true);
     h.engine->addLayer();
-    h.engine->setApplyingRemote(false);
+    EngineInternals::setApplyingRemote(*h.engine, false);
     EXPECT_EQ(h.engine->history().depth(), 0U);
     EXPECT_EQ(dirty, 1);
 }

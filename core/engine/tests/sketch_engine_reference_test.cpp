@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 
 namespace quillmoth::engine::testing {
@@ -21,7 +22,7 @@ TEST(ReferenceImages, CoverPlacementCentresAndCrops) {
 
 TEST(ReferenceImages, FirstReferenceClearsThePaperAndUndoMakesItWhiteAgain) {
     EngineHarness h(6, 4);
-    LayerRecord* bg = h.engine->mutableLayer("layer-1");
+    LayerRecord* bg = EngineInternals::mutableLayer(*h.engine, "layer-1");
     bg->canvas->set_pixel(0, 0, {100, 150, 200, 255});  // light blue paint on the paper
     h.engine->addReference({solidPng(2, 2, {255, 0, 0, 255}), 2, 2});
     EXPECT_EQ(h.pixel("layer-1", 3, 3).a, 0);  // white became transparent

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../src/engine_internals.hpp"
 #include "engine_harness.hpp"
 #include "quillmoth/engine/strokes/pointer_input.hpp"
 #include "quillmoth/engine/strokes/stroke_render.hpp"
@@ -346,13 +347,13 @@ TEST(Strokes, TheBrushToolDrawsOnlyWithABrush) {
     const std::string id = h.addRasterLayer();
     h.engine->setTool("brush");
     h.engine->setBrush(brush::OrderedJson::parse(R"({"spacing":10})"));
-    h.engine->brushId = "b-1";
+    h.engine->setBrushId("b-1");
     h.stroke({pt(10, 10), pt(50, 40)});
     EXPECT_GT(h.totalInk(id), 0);
     const std::size_t depth = h.engine->history().depth();
 
     h.engine->clearBrush();
-    EXPECT_FALSE(h.engine->brushId.has_value());
+    EXPECT_FALSE(h.engine->brushId().has_value());
     h.stroke({pt(10, 50), pt(80, 50)});
     EXPECT_FALSE(h.engine->isDrawing());
     EXPECT_EQ(h.engine->history().depth(), depth);
@@ -506,7 +507,7 @@ TEST(Strokes, FramesDrawOnlyTheNewSegmentsWithTheBytesOfAWholeRedraw) {
             std::string id = "layer-1";
             if (!c.onPaper) {
                 id = h.addRasterLayer();
-                LayerRecord* layer = h.engine->mutableLayer(id);
+                LayerRecord* layer = EngineInternals::mutableLayer(*h.engine, id);
                 for (int y = 0; y < 140; ++y) {
                     for (int x = 0; x < 200; x += 2)
                         layer->canvas->set_pixel(x, y, {40, 90, 10, 200});
@@ -636,16 +637,17 @@ TEST(PointerDispatch, RecordedEventsDrawTheSameStrokeAsTheOperations) {
     EXPECT_EQ(pointer.engine->history().depth(), 1U);
 }
 
-TEST(PointerDispatch, ButtonsToolsAndHooks) {
+TEST(PointerDispatch, ButtonsAndTools) {
     StrokeHarness h;
     h.engine->pointerDown({10, 10, "mouse", {}, 2, 2, 0});  // secondary button
     EXPECT_FALSE(h.engine->isDrawing());
-    int fills = 0;
-    h.engine->pointerHooks.fillDown = [&](const PointerInput&) { return ++fills > 0; };
-    h.engine->setTool("fill");
-    h.engine->pointerDown({10, 10, "mouse", {}, 0, 1, 0});
-    EXPECT_EQ(fills, 1);
-    EXPECT_FALSE(h.engine->isDrawing());
+    {
+        StrokeHarness fill;
+        fill.engine->setTool("fill");
+        fill.engine->pointerDown({10, 10, "mouse", {}, 0, 1, 0});
+        EXPECT_FALSE(fill.engine->isDrawing());
+        EXPECT_EQ(fill.engine->history().depth(), 1U);
+    }
     // A move without a button held adds nothing; a cancelled pointer keeps the stroke.
     h.engine->setTool("pen");
     h.engine->pointerDown({10, 10, "mouse", {}, 0, 1, 0});

@@ -62,8 +62,8 @@ TEST(ToolReplay, APointerSequenceReplaysWithItsModes) {
     EXPECT_EQ(e.layers()[2].shape->x1, 70);
     EXPECT_EQ(e.layers()[3].name, "Path");
     EXPECT_EQ(e.tool(), "select");
-    EXPECT_EQ(e.toolModes.selectionMode, "lasso");
-    EXPECT_TRUE(e.toolModes.textBold);
+    EXPECT_EQ(e.toolModes().selectionMode, "lasso");
+    EXPECT_TRUE(e.toolModes().textBold);
     EXPECT_THROW(session.run(R"({"op":"pasteSelection","x":1})"), std::runtime_error);
     EXPECT_THROW(session.run(R"({"op":"setPenPathMode","on":1})"), std::runtime_error);
 }

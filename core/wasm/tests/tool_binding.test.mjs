@@ -313,3 +313,30 @@ test('clearing the selection state forgets the marquee without recording and the
   assert.equal(engine.historyDepth, depth + 1, 'a delete records one step');
   engine.delete();
 });
+
+test('the tool state is read back as the page shows it, and every change of it is told', () => {
+  const engine = makeEngine(40, 30);
+  engine.addLayer();
+  const told = [];
+  engine.onToolStateChanged = () => told.push(engine.tool);
+  const changes = [
+    () => { engine.tool = 'shape'; },
+    () => { engine.shapeCornerRadius = 7; },
+    () => { engine.shapeType = 'rect'; },
+    () => engine.setMirror('x', 20, 15),
+    () => engine.setLiquifySettings({ size: 40, mode: 'pinch' }),
+  ];
+  for (const change of changes) change();
+  assert.equal(told.length, changes.length);
+  assert.deepEqual(engine.mirror, { mode: 'x', x: 20, y: 15 });
+  assert.deepEqual(engine.liquifySettings, { mode: 'pinch', size: 40, pressure: 50, distortion: 0, momentum: 0 });
+
+  // A shape made with the radius set last hands over to select, and says so.
+  told.length = 0;
+  engine.pointerDown({ x: 2, y: 2 });
+  engine.pointerMove({ x: 30, y: 20 }, null);
+  engine.pointerUp({ x: 30, y: 20, buttons: 0 });
+  assert.equal(engine.activeLayer.shape.cornerRadius, 7);
+  assert.deepEqual(told, ['select']);
+  engine.delete();
+});

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 
 namespace quillmoth::engine {
@@ -16,9 +17,9 @@ namespace quillmoth::engine {
 class ApplyingRemote {
   public:
     explicit ApplyingRemote(SketchEngine& engine) : engine_(engine), was_(engine.applyingRemote()) {
-        engine_.setApplyingRemote(true);
+        EngineInternals::setApplyingRemote(engine_, true);
     }
-    ~ApplyingRemote() { engine_.setApplyingRemote(was_); }
+    ~ApplyingRemote() { EngineInternals::setApplyingRemote(engine_, was_); }
     ApplyingRemote(const ApplyingRemote&) = delete;
     ApplyingRemote& operator=(const ApplyingRemote&) = delete;
 

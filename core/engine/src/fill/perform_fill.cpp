@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/engine/flood_fill.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tile_snapshot.hpp"
@@ -29,7 +30,7 @@ std::uint8_t channel(int v) {
 
 FillResult fillLayer(SketchEngine& engine, std::string_view layerId, double x, double y,
                      bool isBackground) {
-    LayerRecord* layer = engine.mutableLayer(layerId);
+    LayerRecord* layer = EngineInternals::mutableLayer(engine, layerId);
     if (layer == nullptr || isVector(*layer)) return FillResult::refused;
     TileSnapshot snapshot(layer->canvas);
     snapshot.ensureAll();
@@ -59,7 +60,8 @@ FillResult fillLayer(SketchEngine& engine, std::string_view layerId, double x, d
                                         {"isBackground", isBackground}});
     }
     // The history push may have run callbacks that changed the stack.
-    if (LayerRecord* current = engine.mutableLayer(id)) engine.refreshThumbnail(*current);
+    if (LayerRecord* current = EngineInternals::mutableLayer(engine, id))
+        engine.refreshThumbnail(*current);
     if (engine.onLayersChanged) engine.onLayersChanged();
     engine.requestRender();
     return changed ? FillResult::changed : FillResult::unchanged;

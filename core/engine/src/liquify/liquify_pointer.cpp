@@ -107,6 +107,7 @@ void LiquifyPointer::onFrame() {
 
 void SketchEngine::setLiquifyMode(bool on) {
     liquifyPointer_->setEnabled(on);
+    notify(onToolStateChanged);
 }
 
 bool SketchEngine::liquifyMode() const {
@@ -115,6 +116,7 @@ bool SketchEngine::liquifyMode() const {
 
 void SketchEngine::setLiquifySettings(const LiquifySettings& settings) {
     liquifyPointer_->setSettings(settings);
+    notify(onToolStateChanged);
 }
 
 const LiquifySettings& SketchEngine::liquifySettings() const {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 
 namespace quillmoth::engine {
@@ -11,7 +12,7 @@ namespace {
 
 // The active layer when liquify may distort it.
 LayerRecord* liquifiableActiveLayer(SketchEngine& engine) {
-    LayerRecord* layer = engine.mutableLayer(engine.activeLayerId());
+    LayerRecord* layer = EngineInternals::mutableLayer(engine, engine.activeLayerId());
     return layer != nullptr && isDrawable(*layer) ? layer : nullptr;
 }
 
@@ -71,7 +72,7 @@ bool LiquifySession::beginStroke(SketchEngine& engine) {
     captureBaseline(engine);
     // A stroke still pending (a press during a glide) keeps its base, so that everything since
     // that base stays in one undo step instead of slipping out of the history.
-    auto& base = engine.pendingLiquifyBase();
+    auto& base = EngineInternals::pendingLiquifyBase(engine);
     if (!base || !base->eager.contains(layer->id)) base = engine.captureStack({layer->id});
     return true;
 }
@@ -79,7 +80,7 @@ bool LiquifySession::beginStroke(SketchEngine& engine) {
 void LiquifySession::apply(SketchEngine& engine, double cx, double cy,
                            const tools::LiquifyStamp& stamp) {
     LayerRecord* layer = liquifiableActiveLayer(engine);
-    const auto& base = engine.pendingLiquifyBase();
+    const auto& base = EngineInternals::pendingLiquifyBase(engine);
     // Only a layer the pending base captured may change: its pixels are what the undo restores.
     if (layer == nullptr || !base || !base->eager.contains(layer->id)) return;
     if (!validStamp(cx, cy, stamp)) return;
@@ -103,12 +104,12 @@ void LiquifySession::apply(SketchEngine& engine, double cx, double cy,
 }
 
 void LiquifySession::endStroke(SketchEngine& engine) {
-    auto& pending = engine.pendingLiquifyBase();
+    auto& pending = EngineInternals::pendingLiquifyBase(engine);
     if (!pending) return;
     const StackCapture base = std::move(*pending);
     pending.reset();
     engine.pushStack(base);
-    if (LayerRecord* layer = engine.mutableLayer(engine.activeLayerId())) {
+    if (LayerRecord* layer = EngineInternals::mutableLayer(engine, engine.activeLayerId())) {
         engine.refreshThumbnail(*layer);
     }
     if (engine.onLayersChanged) engine.onLayersChanged();
@@ -116,7 +117,7 @@ void LiquifySession::endStroke(SketchEngine& engine) {
 
 void LiquifySession::clear(SketchEngine& engine) {
     baselines_.clear();
-    engine.pendingLiquifyBase().reset();
+    EngineInternals::pendingLiquifyBase(engine).reset();
 }
 
 }  // namespace quillmoth::engine

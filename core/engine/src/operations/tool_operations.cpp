@@ -207,12 +207,13 @@ void addPointerToolOperations(OperationList& ops) {
                     optional("italic", "boolean")},
                    "Sets the select, shape and text tools' modes; others keep.",
                    act([](SketchEngine& e, const Json& a) {
-                       ToolModes& m = e.toolModes;
+                       ToolModes m = e.toolModes();
                        if (a.contains("selectionMode")) m.selectionMode = text(a, "selectionMode");
                        if (a.contains("shapeType")) m.shapeType = text(a, "shapeType");
                        m.cornerRadius = number(a, "cornerRadius", m.cornerRadius);
                        m.textBold = a.value("bold", m.textBold);
                        m.textItalic = a.value("italic", m.textItalic);
+                       e.setToolModes(std::move(m));
                    })});
     ops.push_back(
         {"setPenPathMode",

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/brush/brush_settings.hpp"
 #include "quillmoth/brush/brush_stroke.hpp"
 #include "quillmoth/brush/hex_color.hpp"
@@ -226,7 +227,7 @@ void RemoteStrokes::addPoints(Stroke& stroke, const nlohmann::json& points) {
 }
 
 void RemoteStrokes::paint(Stroke& stroke, bool ending) {
-    LayerRecord* layer = engine_.mutableLayer(stroke.layerId);
+    LayerRecord* layer = EngineInternals::mutableLayer(engine_, stroke.layerId);
     // A layer replaced since the stroke began (a load or a clear) is not the one it captured.
     if (layer == nullptr || layer->canvas != stroke.snapshot->surface()) return;
     const DirtyRect changed = stroke.tool == "brush" ? paintBrush(stroke, *layer, ending)
@@ -306,7 +307,7 @@ void RemoteStrokes::end(const std::string& strokeId, const nlohmann::json& paylo
         addPoints(stroke, *points);
     }
     paint(stroke, true);
-    LayerRecord* layer = engine_.mutableLayer(stroke.layerId);
+    LayerRecord* layer = EngineInternals::mutableLayer(engine_, stroke.layerId);
     if (layer != nullptr && layer->canvas == stroke.snapshot->surface()) {
         remember(strokeId, {stroke.layerId, stroke.snapshot->finish()});
         engine_.refreshThumbnail(*layer);
@@ -319,7 +320,7 @@ void RemoteStrokes::end(const std::string& strokeId, const nlohmann::json& paylo
 void RemoteStrokes::cancel(const std::string& strokeId) {
     const auto it = strokes_.find(strokeId);
     Stroke& stroke = *it->second;
-    LayerRecord* layer = engine_.mutableLayer(stroke.layerId);
+    LayerRecord* layer = EngineInternals::mutableLayer(engine_, stroke.layerId);
     if (layer != nullptr && layer->canvas == stroke.snapshot->surface()) {
         stroke.snapshot->restore();
         engine_.uploadLayer(*layer);

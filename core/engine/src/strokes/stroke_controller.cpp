@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/brush/hex_color.hpp"
 #include "quillmoth/engine/selection_clip.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
@@ -71,7 +72,7 @@ double StrokeController::lastPressure() const {
 }
 
 LayerRecord* StrokeController::strokeLayer() const {
-    return engine_.mutableLayer(layerId_);
+    return EngineInternals::mutableLayer(engine_, layerId_);
 }
 
 bool StrokeController::canBegin() const {
@@ -79,7 +80,7 @@ bool StrokeController::canBegin() const {
     const LayerRecord* layer = engine_.activeLayer();
     if (layer == nullptr || !isDrawable(*layer)) return false;
     if (!isStrokeTool(engine_.tool())) return false;
-    return engine_.tool() != "brush" || engine_.brushDefinition.has_value();
+    return engine_.tool() != "brush" || engine_.brushDefinition().has_value();
 }
 
 void StrokeController::begin(brush::StrokePoint first, std::string_view pointerType) {
@@ -96,10 +97,10 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
     points_.clear();
     if (tool_ == "brush") {
         settings_ = brush::resolveStrokeSettings(
-            *engine_.brushDefinition, engineColor(engine_), engine_.opacity() * 100,
+            *engine_.brushDefinition(), engineColor(engine_), engine_.opacity() * 100,
             engine_.brushSize(), engine_.hardness(), 150,
             pointerType_ == "pen" ? "pressure" : "non-pressure");
-        const raster::Surface* grain = engine_.brushGrain.get();
+        const raster::Surface* grain = engine_.brushGrain().get();
         strokeSeed_ = static_cast<std::uint32_t>(engine_.random().next64() >> 32);
         brushState_ = brush::createBrushStrokeState(
             &*settings_, grain != nullptr ? std::optional(grain->bounds()) : std::nullopt,
@@ -124,8 +125,8 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
                                   {"hardness", engine_.hardness()},
                                   {"pointerType", pointerType_},
                                   {"point", pointJson(first)}};
-        if (tool_ == "brush" && engine_.brushId) {
-            payload["brushId"] = *engine_.brushId;
+        if (tool_ == "brush" && engine_.brushId()) {
+            payload["brushId"] = *engine_.brushId();
             // Receivers that read them draw the same random stamp features as this stroke.
             payload["seed"] = strokeSeed_;
             if (brushState_->grainOffset) {
@@ -289,7 +290,7 @@ void StrokeController::flushBrush(LayerRecord& layer, bool final) {
     }
     raster::Canvas canvas(*layer.canvas);
     clipToSelection(engine_, canvas);
-    const brush::BrushImages images{engine_.brushStamp.get(), engine_.brushGrain.get()};
+    const brush::BrushImages images{engine_.brushStamp().get(), engine_.brushGrain().get()};
     if (full) {
         snapshot_->restore();
         const brush::StrokeSeeds seeds{brushState_->grainOffset, brushState_->strokeColorSeed,

@@ -1,10 +1,13 @@
 #include "record_edit.hpp"
 
+#include "../engine_internals.hpp"
+
 namespace quillmoth::engine::detail {
 
 std::optional<StackCapture> beginRecordEdit(SketchEngine& engine, bool recordNow) {
     if (recordNow) return engine.captureStack();
-    if (!engine.pendingVectorBase()) engine.pendingVectorBase() = engine.captureStack();
+    if (!EngineInternals::pendingVectorBase(engine))
+        EngineInternals::pendingVectorBase(engine) = engine.captureStack();
     return std::nullopt;
 }
 

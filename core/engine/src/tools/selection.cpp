@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tile_diff.hpp"
 #include "quillmoth/raster/canvas.hpp"
@@ -58,7 +59,7 @@ std::shared_ptr<const raster::Surface> snapshot(const raster::Surface& surface) 
 
 LayerRecord* marqueeLayer(SketchEngine& engine) {
     if (!engine.marquee) return nullptr;
-    LayerRecord* layer = engine.mutableLayer(engine.marquee->layerId);
+    LayerRecord* layer = EngineInternals::mutableLayer(engine, engine.marquee->layerId);
     return layer != nullptr && layer->canvas ? layer : nullptr;
 }
 
@@ -135,7 +136,7 @@ bool createMarquee(SketchEngine& engine, const tools::TransformBox& box,
     const raster::PixelRect region{int(left), int(top), int(width), int(height)};
     const bool lasso = lassoPoints && hasPolygon(*lassoPoints);
 
-    LayerRecord& layer = *engine.mutableLayer(active->id);
+    LayerRecord& layer = *EngineInternals::mutableLayer(engine, active->id);
     raster::Surface& pixels = *layer.canvas;
     auto base = snapshot(pixels);
     raster::Surface selection(region.width, region.height);

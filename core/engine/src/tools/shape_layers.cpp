@@ -1,6 +1,7 @@
 // Shape layers: creation, edits with their history steps, selection and hit tests.
 #include <algorithm>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/live_stack_difference.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
@@ -15,7 +16,7 @@ void notifySelection(const SketchEngine& engine) {
 }
 
 LayerRecord* shapeLayer(SketchEngine& engine, std::string_view layerId) {
-    LayerRecord* layer = engine.mutableLayer(layerId);
+    LayerRecord* layer = EngineInternals::mutableLayer(engine, layerId);
     return layer != nullptr && layer->isShape && layer->shape ? layer : nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Text layers: creation, the editor's commit and cancel, restyling, selection and bounds.
 #include <cmath>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/live_stack_difference.hpp"
 #include "quillmoth/engine/tools/vector_layers.hpp"
@@ -16,7 +17,7 @@ void notifySelection(const SketchEngine& engine) {
 }
 
 LayerRecord* textLayer(SketchEngine& engine, std::string_view layerId) {
-    LayerRecord* layer = engine.mutableLayer(layerId);
+    LayerRecord* layer = EngineInternals::mutableLayer(engine, layerId);
     return layer != nullptr && layer->isText && layer->text ? layer : nullptr;
 }
 
@@ -36,7 +37,8 @@ raster::Rgb8 toolColor(const SketchEngine& engine) {
 
 std::string createTextLayer(SketchEngine& engine, double x, double y, bool bold, bool italic) {
     engine.rememberPreTextActiveLayer();
-    if (!engine.pendingVectorBase()) engine.pendingVectorBase() = engine.captureStack();
+    if (!EngineInternals::pendingVectorBase(engine))
+        EngineInternals::pendingVectorBase(engine) = engine.captureStack();
     LayerMeta meta;
     meta.name = "Text";
     meta.isText = true;
@@ -70,8 +72,8 @@ void commitTextEdit(SketchEngine& engine, std::string_view layerId, std::string_
     LayerRecord* layer = textLayer(engine, layerId);
     if (layer == nullptr) return;
     const std::string committed = tools::committedTextContent(content);
-    std::optional<StackCapture> base = std::move(engine.pendingVectorBase());
-    engine.pendingVectorBase().reset();
+    std::optional<StackCapture> base = std::move(EngineInternals::pendingVectorBase(engine));
+    EngineInternals::pendingVectorBase(engine).reset();
     if (!base && committed != layer->text->content) base = engine.captureStack();
     layer->text->content = committed;
     layer->name = tools::textLayerName(committed);
@@ -89,7 +91,7 @@ void cancelTextEdit(SketchEngine& engine, std::string_view layerId,
                     std::string_view previousContent) {
     LayerRecord* layer = textLayer(engine, layerId);
     if (layer == nullptr) return;
-    engine.pendingVectorBase().reset();
+    EngineInternals::pendingVectorBase(engine).reset();
     layer->text->content = std::string(previousContent);
     engine.redrawVectorLayer(*layer);
     engine.syncLayer(layer->id);
@@ -126,7 +128,7 @@ void rerasterizeCustomFontText(SketchEngine& engine) {
         if (layer.isText && layer.text && layer.text->userFontId) ids.push_back(layer.id);
     }
     for (const std::string& id : ids) {
-        LayerRecord* layer = engine.mutableLayer(id);
+        LayerRecord* layer = EngineInternals::mutableLayer(engine, id);
         engine.redrawVectorLayer(*layer);
         engine.syncLayer(id);
     }

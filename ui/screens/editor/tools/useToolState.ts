@@ -1,22 +1,13 @@
 // The editor's tool state: the chosen tool and its values, colours, brush, modes, and the rules
-// for switching between them. Every value is pushed into the engine whenever it changes.
-import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+// for switching between them. The engine holds it (see ToolStore); the page reads it back.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { LayerInfo, ShapeType, SketchEngine, Tool } from '../../../engine';
 import { decodeImageInBrowser, MAX_IMAGE_PIXELS } from '../../../engine/imageDecoder';
 import { pushBrush, type StampCheck, type ToolBrush } from './brushPush';
 import { isFullHex } from './colour';
-import {
-  pushColour,
-  pushCornerRadius,
-  pushLiquifySettings,
-  pushPathMode,
-  pushSelectionMode,
-  pushShapeType,
-  pushTool,
-  pushValues,
-} from './enginePush';
 import { toolEngine } from './engineAdapter';
-import { initialToolState, toolReducer, type Point, type ToolStateValue } from './toolReducer';
+import { initialToolState, type Point, type ToolAction, type ToolStateValue } from './toolReducer';
+import { ToolStore } from './toolStore';
 import {
   layerLocksTools,
   sizeMaximum,
@@ -88,24 +79,6 @@ export function reconcileBrush(
   return brushes[0]?.id ?? null;
 }
 
-/** Follows a mode's transitions on one engine, calling on / off when it changes. */
-function useModeTransitions(
-  engine: SketchEngine | null,
-  on: boolean,
-  turnedOn: (engine: SketchEngine) => void,
-  turnedOff: (engine: SketchEngine) => void,
-): void {
-  const last = useRef<{ engine: SketchEngine | null; on: boolean }>({ engine: null, on: false });
-  useEffect(() => {
-    const previous = last.current;
-    last.current = { engine, on };
-    if (!engine || engine.destroyed) return;
-    const wasOn = previous.engine === engine && previous.on;
-    if (on && !wasOn) turnedOn(engine);
-    if (!on && wasOn) turnedOff(engine);
-  }, [engine, on, turnedOn, turnedOff]);
-}
-
 export function useToolState(
   engine: SketchEngine | null,
   view: ToolViewSnapshot,
@@ -113,70 +86,37 @@ export function useToolState(
 ): ToolState {
   const { brushes, canvasWidth, canvasHeight } = options;
   const checkStamp = options.checkStamp ?? browserStampCheck;
-  const [state, dispatch] = useReducer(
-    toolReducer,
-    { canvasWidth, canvasHeight },
-    ({ canvasWidth: width, canvasHeight: height }) => initialToolState(width, height),
+  const [store] = useState(() => new ToolStore(initialToolState(canvasWidth, canvasHeight)));
+  useEffect(
+    () => (engine && !engine.destroyed ? store.attach(engine) : undefined),
+    [engine, store],
   );
+  const state = useSyncExternalStore(store.subscribe, store.snapshot);
   const toolsLocked = layerLocksTools(view.activeLayer);
 
   // A text, shape or reference layer became active under another tool: fall back to select.
-  if (toolsLocked && state.tool !== 'select') dispatch({ type: 'chooseTool', tool: 'select' });
-  // The selected brush left the list (or none was chosen yet): take the first one.
-  const reconciledBrush = reconcileBrush(brushes, state.selectedBrushId);
-  if (reconciledBrush !== state.selectedBrushId) {
-    dispatch({ type: 'selectBrush', id: reconciledBrush });
-  }
+  useEffect(() => {
+    if (toolsLocked && state.tool !== 'select')
+      store.dispatch({ type: 'chooseTool', tool: 'select' });
+  }, [toolsLocked, state.tool, store]);
+
+  const selectBrush = useBrushSelection(engine, store, checkStamp);
+  // The selected brush left the list (or none was chosen yet): take the first one, or none.
+  useEffect(() => {
+    const id = reconcileBrush(brushes, store.snapshot().selectedBrushId);
+    selectBrush(brushes.find((brush) => brush.id === id) ?? null);
+  }, [brushes, selectBrush, store]);
   const selectedBrush = useMemo(
     () => brushes.find((brush) => brush.id === state.selectedBrushId) ?? null,
     [brushes, state.selectedBrushId],
   );
 
-  // ---- Values into the engine ----
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushTool(engine, state.tool);
-  }, [engine, state.tool]);
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushColour(engine, state.mainColour);
-  }, [engine, state.mainColour]);
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushValues(engine, state.values);
-  }, [engine, state.values]);
-  useEffect(() => {
-    if (!engine || engine.destroyed) return;
-    engine.setMirror(state.mirrorMode ?? 'none', state.mirrorOrigin.x, state.mirrorOrigin.y);
-  }, [engine, state.mirrorMode, state.mirrorOrigin]);
-  useEffect(() => {
-    if (!engine || engine.destroyed) return undefined;
-    return pushBrush(engine, selectedBrush, checkStamp);
-  }, [engine, selectedBrush, checkStamp]);
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushSelectionMode(engine, state.selectionMode);
-  }, [engine, state.selectionMode]);
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushShapeType(engine, state.shapeType);
-  }, [engine, state.shapeType]);
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushCornerRadius(engine, state.cornerRadius);
-  }, [engine, state.cornerRadius]);
-
-  // Path first: entering liquify finishes the path (the engine does so when path mode goes off)
-  // before the liquify baseline is taken.
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushPathMode(engine, state.pathMode);
-  }, [engine, state.pathMode]);
-  // Settings first, so a stroke right after liquify starts uses them.
-  useEffect(() => {
-    if (engine && !engine.destroyed) pushLiquifySettings(engine, state.liquify);
-  }, [engine, state.liquify]);
-  useModeTransitions(engine, state.liquifyOn, startLiquify, endLiquify);
-
   // ---- Actions ----
-  const stateRef = useRef(state);
   const lockedRef = useRef(toolsLocked);
+  const brushesRef = useRef(brushes);
   useEffect(() => {
-    stateRef.current = state;
     lockedRef.current = toolsLocked;
+    brushesRef.current = brushes;
   });
 
   const chooseTool = useCallback(
@@ -187,16 +127,17 @@ export function useToolState(
         operations.activateDrawingSelection();
         operations.commitVectorSelections();
       }
-      dispatch({ type: 'chooseTool', tool });
+      store.dispatch({ type: 'chooseTool', tool });
       return true;
     },
-    [engine],
+    [engine, store],
   );
 
-  const actions = useMemo(
-    () => ({
+  const actions = useMemo(() => {
+    const dispatch = (action: ToolAction): void => store.dispatch(action);
+    return {
       chooseTool,
-      chooseLastDrawingTool: () => chooseTool(stateRef.current.lastDrawingTool),
+      chooseLastDrawingTool: () => chooseTool(store.snapshot().lastDrawingTool),
       swapColours: () => dispatch({ type: 'swapColours' }),
       setMainColour: (hex: string) => {
         if (isFullHex(hex)) dispatch({ type: 'setMainColour', colour: hex.toLowerCase() });
@@ -205,7 +146,7 @@ export function useToolState(
         dispatch({ type: 'setValue', key, value }),
       chooseBrush: (id: string) => {
         if (!chooseTool('brush')) return false;
-        dispatch({ type: 'selectBrush', id });
+        selectBrush(brushesRef.current.find((brush) => brush.id === id) ?? null);
         return true;
       },
       chooseShapeType: (shapeType: ShapeType) => {
@@ -221,9 +162,8 @@ export function useToolState(
       setLiquifySettings: (settings: Partial<LiquifySettings>) =>
         dispatch({ type: 'setLiquify', settings }),
       setPathMode: (on: boolean) => dispatch({ type: 'setPathMode', on }),
-    }),
-    [chooseTool],
-  );
+    };
+  }, [chooseTool, selectBrush, store]);
 
   return {
     ...state,
@@ -239,5 +179,28 @@ export function useToolState(
   };
 }
 
-const startLiquify = (engine: SketchEngine): void => toolEngine(engine).startLiquify();
-const endLiquify = (engine: SketchEngine): void => toolEngine(engine).endLiquify();
+/**
+ * Sets a brush on the engine (its picture once checked), or, before an engine exists, in the
+ * state. Setting the brush already set does nothing; a newer one drops an older one's check.
+ */
+function useBrushSelection(
+  engine: SketchEngine | null,
+  store: ToolStore,
+  checkStamp: StampCheck,
+): (brush: ToolBrush | null) => void {
+  const last = useRef<{ engine: SketchEngine; brush: ToolBrush | null; cancel: () => void }>(null);
+  useEffect(() => () => last.current?.cancel(), []);
+  return useCallback(
+    (brush: ToolBrush | null) => {
+      if (!engine || engine.destroyed) {
+        store.dispatch({ type: 'selectBrush', id: brush?.id ?? null });
+        return;
+      }
+      const previous = last.current;
+      if (previous && previous.engine === engine && previous.brush === brush) return;
+      previous?.cancel();
+      last.current = { engine, brush, cancel: pushBrush(engine, brush, checkStamp) };
+    },
+    [engine, store, checkStamp],
+  );
+}

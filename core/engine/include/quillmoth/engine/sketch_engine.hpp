@@ -31,7 +31,6 @@
 #include "quillmoth/engine/selection_state.hpp"
 #include "quillmoth/engine/stack_capture.hpp"
 #include "quillmoth/engine/strokes/mirror.hpp"
-#include "quillmoth/engine/strokes/pointer_dispatch.hpp"
 #include "quillmoth/engine/strokes/pointer_input.hpp"
 #include "quillmoth/engine/surface_pool.hpp"
 #include "quillmoth/engine/tools/pointer_tool_state.hpp"
@@ -118,31 +117,38 @@ class SketchEngine {
     // Measures and draws the lines of text layers.
     raster::TextRasterizer& textRasterizer() { return *textRasterizer_; }
 
-    // ---- Tool state (set by the editor) ----
+    // ---- Tool state (set by the editor; every setter, the engine's own changes included, ends
+    // with `onToolStateChanged`) ----
     const std::string& tool() const { return tool_; }
-    void setTool(std::string tool) { tool_ = std::move(tool); }
+    void setTool(std::string tool);
     const std::array<int, 3>& colorRgb() const { return colorRgb_; }
-    void setColorRgb(const std::array<int, 3>& rgb) { colorRgb_ = rgb; }
+    void setColorRgb(const std::array<int, 3>& rgb);
     double brushSize() const { return brushSize_; }
-    void setBrushSize(double size) { brushSize_ = size; }
+    void setBrushSize(double size);
     // A fraction, 0..1.
     double opacity() const { return opacity_; }
-    void setOpacity(double opacity) { opacity_ = opacity; }
+    void setOpacity(double opacity);
     double hardness() const { return hardness_; }
-    void setHardness(double hardness) { hardness_ = hardness; }
-    std::optional<std::string> brushId;
+    void setHardness(double hardness);
+    // The library brush the `brush` tool draws with (sent with its live strokes).
+    const std::optional<std::string>& brushId() const { return brushId_; }
+    void setBrushId(std::optional<std::string> id);
+    // The select, shape and text tools' modes.
+    const ToolModes& toolModes() const { return toolModes_; }
+    void setToolModes(ToolModes modes);
     // The custom brush the `brush` tool draws with and its decoded pictures (either may be
     // missing).
-    std::optional<brush::BrushDefinition> brushDefinition;
-    std::shared_ptr<const raster::Surface> brushStamp;
-    std::shared_ptr<const raster::Surface> brushGrain;
+    const std::optional<brush::BrushDefinition>& brushDefinition() const {
+        return brushDefinition_;
+    }
+    const std::shared_ptr<const raster::Surface>& brushStamp() const { return brushStamp_; }
+    const std::shared_ptr<const raster::Surface>& brushGrain() const { return brushGrain_; }
     std::optional<std::string> selectedTextLayerId;
     std::optional<std::string> selectedShapeLayerId;
     std::optional<FloatingMarquee> marquee;
     std::optional<DrawingSelection> drawingSelection;
-    // The select, shape and text tools' modes, their drags in progress (the page draws the
-    // previews from them), and the clipboard.
-    ToolModes toolModes;
+    // The select, shape and text tools' drags in progress (the page draws the previews from
+    // them), and the clipboard.
     PointerToolState pointerTools;
     std::optional<ClipboardEntry> clipboard;
     // Set when a press asks the page to open the text editor; `onTextEditRequested` tells it.
@@ -178,8 +184,12 @@ class SketchEngine {
     ChangeCallback onSelectionChanged;
     ChangeCallback onDirty;
     ChangeCallback onTextEditRequested;
+    ChangeCallback onToolStateChanged;
 
-    VectorLayerPainter vectorLayerPainter;
+    // Replaces how vector layers are drawn from their records.
+    void setVectorLayerPainter(VectorLayerPainter painter) {
+        vectorLayerPainter_ = std::move(painter);
+    }
 
     // ---- Layer operations ----
     void addLayer();
@@ -317,8 +327,6 @@ class SketchEngine {
     void pointerMove(const PointerInput& event, std::span<const PointerSample> coalesced = {});
     void pointerUp(const PointerInput& event);
     void pointerCancel(const PointerInput& event);
-    // Where the tools outside the stroke family take their pointer events.
-    PointerHooks pointerHooks;
 
     // ---- Shared services of the operations the engine hosts ----
     // Pushes an entry (or, while a remote event is applied, only reports the change).
@@ -336,7 +344,6 @@ class SketchEngine {
     void refreshThumbnail(LayerRecord& layer);
     // Writes a whole-layer capture into the layer, uploads it and takes its thumbnail.
     void restoreLayerPixels(LayerRecord& layer, const TileSet& tiles);
-    LayerRecord* mutableLayer(std::string_view id);
     // Adds a layer described by `meta` (under a fresh id) at the top of the stack, drawn from its
     // record and uploaded; returns the id. Records nothing and leaves the active layer alone.
     std::string addVectorLayerOnTop(LayerMeta meta);
@@ -349,9 +356,6 @@ class SketchEngine {
     // Forgets the redo list (an edit has begun).
     void discardRedo();
     bool hasReferenceLayer() const;
-    void setApplyingRemote(bool on) { applyingRemote_ = on; }
-    std::optional<StackCapture>& pendingVectorBase() { return pendingVectorBase_; }
-    std::optional<StackCapture>& pendingLiquifyBase() { return pendingLiquifyBase_; }
     // Uploads one rectangle of the layer's surface to its texture.
     void uploadLayerRect(const LayerRecord& layer, raster::PixelRect rect);
     // Makes a drawing selection active, remembering the history depth it started at.
@@ -359,7 +363,11 @@ class SketchEngine {
     std::size_t drawingSelectionBaseDepth() const { return drawingSelectionBaseDepth_; }
 
   private:
+    friend class EngineInternals;
     struct DecodedCacheEntry;
+
+    LayerRecord* mutableLayer(std::string_view id);
+    void setApplyingRemote(bool on) { applyingRemote_ = on; }
 
     // A new layer with its texture; its surface filled with `fill`, or, for a caller that
     // writes every pixel, left as it comes.
@@ -419,6 +427,12 @@ class SketchEngine {
     double brushSize_ = 12;
     double opacity_ = 1;
     double hardness_ = 100;
+    std::optional<std::string> brushId_;
+    std::optional<brush::BrushDefinition> brushDefinition_;
+    std::shared_ptr<const raster::Surface> brushStamp_;
+    std::shared_ptr<const raster::Surface> brushGrain_;
+    VectorLayerPainter vectorLayerPainter_;
+    ToolModes toolModes_;
     std::unique_ptr<brush::LayerCompositor> compositor_;
     FrameScheduler& scheduler_;
     ImageDecoder& imageDecoder_;

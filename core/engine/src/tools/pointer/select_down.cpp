@@ -74,7 +74,7 @@ bool selectDown(SketchEngine& engine, const PointerInput& event) {
     engine.commitTextSelection();
     MarqueeDrag drag;
     drag.start = drag.end = {event.x, event.y};
-    drag.lasso = engine.toolModes.selectionMode == "lasso";
+    drag.lasso = engine.toolModes().selectionMode == "lasso";
     if (drag.lasso) drag.lassoPoints.push_back(drag.start);
     engine.pointerTools.marqueeDrag = std::move(drag);
     if (engine.onSelectionChanged) engine.onSelectionChanged();

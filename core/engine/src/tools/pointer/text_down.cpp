@@ -5,8 +5,8 @@
 namespace quillmoth::engine {
 
 bool textDown(SketchEngine& engine, const PointerInput& event) {
-    const std::string id = engine.createTextLayer(event.x, event.y, engine.toolModes.textBold,
-                                                  engine.toolModes.textItalic);
+    const std::string id = engine.createTextLayer(event.x, event.y, engine.toolModes().textBold,
+                                                  engine.toolModes().textItalic);
     engine.requestTextEdit({id, true});
     return true;
 }

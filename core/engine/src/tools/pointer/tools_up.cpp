@@ -32,7 +32,7 @@ void endMoveDrag(SketchEngine& engine, const VectorMoveDrag& drag) {
 
 void endShapeDrag(SketchEngine& engine, const ShapeCreationDrag& drag) {
     ShapeRecord shape;
-    shape.type = engine.toolModes.shapeType;
+    shape.type = engine.toolModes().shapeType;
     const raster::Point s = drag.start;
     if (pointerDistance(drag.end.x - s.x, drag.end.y - s.y) < kClickDistance) {
         const bool flat = shape.type == "line" || shape.type == "arrow";
@@ -48,7 +48,7 @@ void endShapeDrag(SketchEngine& engine, const ShapeCreationDrag& drag) {
     }
     shape.color = toolRecordColor(engine);
     shape.lineWidth = engine.brushSize();
-    shape.cornerRadius = engine.toolModes.cornerRadius;
+    shape.cornerRadius = engine.toolModes().cornerRadius;
     if (engine.createShapeLayer(shape)) engine.setTool("select");
 }
 

@@ -10,11 +10,7 @@ namespace quillmoth::engine {
 
 class SketchEngine;
 
-// Plugs the select, text, shape and pen-path tools into the engine's pointer hooks. Move and
-// release hooks installed before keep their turn after these tools decline an event.
-void installToolPointerHooks(SketchEngine& engine);
-
-// ---- The hooks, one file each ----
+// ---- The pointer handlers of the tools (see pointer_tool_table.hpp), one file each ----
 // Commits a selected shape and a floating marquee before any press.
 void toolsBeforeDown(SketchEngine& engine);
 // Hit-tests shape and text layers from the top, else begins a marquee drag.
