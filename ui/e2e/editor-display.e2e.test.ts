@@ -14,6 +14,8 @@ import { decodePngInPage } from './support/png';
 import { openForSuite } from './support/suite';
 
 const WIDTH = 600;
+/** The text editor's box starts a little before its text (its padding). */
+const TEXT_ALLOWANCE = 12;
 const HEIGHT = 400;
 
 interface Shown {
@@ -146,6 +148,57 @@ async function canvasAgainstVisibleHolder(page: Page) {
   });
 }
 
+/** A box in client pixels. */
+interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/**
+ * Where the canvas shows ink (pixels far from white), in client pixels: the picture as the
+ * compositor drew it, whatever the overlays claim.
+ */
+async function inkOnCanvas(page: Page): Promise<Box | null> {
+  const shown = await shownCanvas(page);
+  const canvasBox = await page
+    .getByTestId('sketch-canvas')
+    .evaluate((element) => element.getBoundingClientRect().toJSON() as DOMRect);
+  let box: Box | null = null;
+  for (let y = 0; y < shown.height; y++) {
+    for (let x = 0; x < shown.width; x++) {
+      if ((shown.pixels[(y * shown.width + x) * 4] ?? 255) > 128) continue;
+      const left = canvasBox.left + x;
+      const top = canvasBox.top + y;
+      box = box
+        ? {
+            left: Math.min(box.left, left),
+            top: Math.min(box.top, top),
+            right: Math.max(box.right, left + 1),
+            bottom: Math.max(box.bottom, top + 1),
+          }
+        : { left, top, right: left + 1, bottom: top + 1 };
+    }
+  }
+  return box;
+}
+
+const clientBox = (locator: Locator): Promise<Box> =>
+  locator.evaluate((element) => {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  });
+
+/** The largest distance between the matching sides of two boxes. */
+const sideDistance = (a: Box, b: Box): number =>
+  Math.max(
+    Math.abs(a.left - b.left),
+    Math.abs(a.top - b.top),
+    Math.abs(a.right - b.right),
+    Math.abs(a.bottom - b.bottom),
+  );
+
 describe('the editor display at the view zoom', () => {
   const app = openForSuite(() => serveApp({ webApiOnBackend: true }));
   const chromium = openForSuite(openChromium);
@@ -220,5 +273,71 @@ describe('the editor display at the view zoom', () => {
     expect(await canvasAgainstVisibleHolder(page)).toEqual([0, 0, 0, 0]);
     await page.close();
     // Four exports and six whole-canvas comparisons on a shared machine.
+  }, 240_000);
+  it('keeps the grid, the transform box and the text editor on the picture at each zoom and after a resize', async () => {
+    const page = await openSignedUp(chromium.browser, app.url, 'overlays@example.com');
+    await page.setViewportSize({ width: 1300, height: 1000 });
+    await createCloudSketch(page, WIDTH, HEIGHT);
+    await page.getByRole('button', { name: 'More' }).click();
+    await page.getByRole('menuitem', { name: 'Show grid' }).click();
+    await page.keyboard.press('Escape');
+    // A filled rectangle: its ink is exactly the box the transform box surrounds.
+    await page.getByRole('button', { name: 'Shapes' }).click();
+    await page.getByRole('menuitemradio', { name: 'Rectangle' }).click();
+    await stroke(page, [
+      [150, 100],
+      [350, 260],
+    ]);
+    const transformBox = page.locator('[data-transform-box]');
+    await transformBox.waitFor();
+    await page.getByRole('button', { name: 'Fill shape' }).click();
+
+    const expectAligned = async (when: string) => {
+      const holder = await clientBox(page.getByTestId('canvas-holder'));
+      expect(sideDistance(await clientBox(page.getByTestId('grid-overlay')), holder), when).toBe(0);
+      const ink = await inkOnCanvas(page);
+      expect(ink, when).not.toBeNull();
+      // The box's border is drawn on the shape's edge: half a line of ink lies outside it.
+      const zoom = Number(await page.getByTestId('editor-screen').getAttribute('data-zoom'));
+      const allowance = Math.max(2, 3 * zoom);
+      expect(sideDistance(await clientBox(transformBox), ink ?? holder), when).toBeLessThanOrEqual(
+        allowance,
+      );
+    };
+    await expectAligned('100 %');
+    await setZoom(page, '50%');
+    await expectAligned('50 %');
+    await zoomWith(page, (popover) => popover.getByLabel('Zoom level').fill('100'), 4);
+    await page.getByTestId('canvas-area').evaluate((element) => {
+      element.scrollLeft = 420;
+      element.scrollTop = 260;
+    });
+    await expectAligned('400 %, scrolled');
+
+    await page.setViewportSize({ width: 900, height: 600 });
+    await page.waitForFunction(
+      () => Number(document.querySelector('[data-zoom]')?.getAttribute('data-zoom')) < 1,
+    );
+    await expectAligned('after a resize');
+
+    // The text editor opens where the text tool was pressed, its text starting there (on a layer of pixels: only select
+    // works on the shape's).
+    await page.getByRole('button', { name: 'Add layer' }).click();
+    await page.getByRole('button', { name: 'Text' }).click();
+    await stroke(page, [[380, 240]]);
+    const editor = page.getByRole('textbox', { name: 'Text' });
+    await editor.waitFor();
+    const holder = await clientBox(page.getByTestId('canvas-holder'));
+    const zoom = Number(await page.getByTestId('editor-screen').getAttribute('data-zoom'));
+    const opened = await clientBox(editor);
+    expect(Math.abs(opened.left - (holder.left + 380 * zoom))).toBeLessThanOrEqual(TEXT_ALLOWANCE);
+    // The line is set on the pressed point: the editor spans it from above to below.
+    expect(opened.top).toBeLessThan(holder.top + 240 * zoom);
+    expect(opened.bottom).toBeGreaterThan(holder.top + 240 * zoom);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await editor.waitFor({ state: 'detached' });
+
+    await page.close();
   }, 240_000);
 });

@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "running_app.hpp"
+#include "editor_driver.hpp"
 #include "running_backend.hpp"
-
-// After the program's own headers: the X headers define macros that clash with them.
-#include <X11/extensions/XTest.h>
 
 namespace quillmoth::gui_testing {
 namespace {
 
 constexpr int kLayers = 10;
-constexpr int kLongWait = 2400;
 constexpr int kStrokeMoves = 320;
 constexpr useconds_t kMovePause = 8000;  // a mouse reports about 125 times a second
 
@@ -52,45 +48,24 @@ class Bench {
     Bench(const std::filesystem::path& home, RunningBackend& backend, const VirtualDesktop& desktop)
         : app_(desktop, home, "quillmoth-draw-frames.log", RunningApp::binary(),
                backend.program_environment()),
+          editor_(app_),
           display_(desktop.display()) {}
 
     bool sign_up(const std::string& email) {
-        if (!poll_until([&] { return has("[data-testid=sign-in-screen]"); })) return false;
+        if (!poll_until([&] { return editor_.has("[data-testid=sign-in-screen]"); })) return false;
         page().execute("localStorage.setItem('quillmoth.frameTrace', 'on'); return null;");
-        if (!poll_until([&] { return click("Sign up"); })) return false;
-        fill("Email", email);
-        fill("Password", "secret-password");
-        if (!click("Create account")) return false;
-        return poll_until([&] { return has("[data-testid=library-screen]"); }, kLongWait);
+        return editor_.sign_up(email);
     }
 
     bool open_sketch(int width, int height) {
-        if (!poll_until([&] { return click("Start sketching"); }, kLongWait)) return false;
-        if (!poll_until([&] { return click("Custom"); })) return false;
-        fill("Width (px)", std::to_string(width));
-        fill("Height (px)", std::to_string(height));
-        if (!poll_until([&] { return click("Continue"); })) return false;
-        if (!poll_until([&] { return click("Local"); })) return false;
-        if (!poll_until(
-                [&] {
-                    return has("[data-testid=editor-screen][data-ready=true]") &&
-                           !page().execute(
-                               "return document.body.innerText.includes('Opening "
-                               "sketch…');");
-                },
-                kLongWait))
-            return false;
+        if (!editor_.open_new_local_sketch(width, height)) return false;
         for (int i = 1; i < kLayers; ++i) {
-            if (!poll_until([&] { return click("Add layer"); })) return false;
+            if (!poll_until([&] { return editor_.click_button("Add layer"); })) return false;
         }
         return true;
     }
 
-    // Below 950 px of height the tool column shows its sliders one at a time, opened by their
-    // short names.
-    bool set_brush(int size, int hardness) {
-        return set_slider("Size", "Brush size", size) && set_slider("Hard", "Hardness", hardness);
-    }
+    bool set_brush(int size, int hardness) { return editor_.set_brush(size, hardness); }
 
     Json idle_frames() {
         page().execute("window.__QUILLMOTH_FRAME_TRACE__.start(); return null;");
@@ -118,53 +93,18 @@ class Bench {
         };
         move(at(0));
         page().execute("window.__QUILLMOTH_FRAME_TRACE__.start(); return null;");
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XSync(display_, False);
+        Input(display_).button(true);
         for (int step = 1; step <= kStrokeMoves; ++step) {
             move(at(step));
             ::usleep(kMovePause);
         }
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XSync(display_, False);
+        Input(display_).button(false);
         ::usleep(100'000);
         return page().execute("return window.__QUILLMOTH_FRAME_TRACE__.stop();");
     }
 
   private:
-    bool set_slider(const std::string& opener, const std::string& name, int value) {
-        const std::string selector = "input[aria-label=\"" + name + "\"]";
-        const bool compact = !has(selector);
-        if (compact && !(click(opener) && poll_until([&] { return has(selector); }))) return false;
-        fill(name, std::to_string(value));
-        if (compact) click(opener);
-        return true;
-    }
     WebDriver& page() { return app_.page(); }
-    bool has(const std::string& selector) {
-        return page().execute("return !!document.querySelector(arguments[0]);",
-                              Json::array({selector})) == true;
-    }
-    bool click(const std::string& text) {
-        return page().execute(
-                   "const all = [...document.querySelectorAll('button')];"
-                   "const b = all.find((n) => n.textContent.trim() === arguments[0] || "
-                   "  n.getAttribute('aria-label') === arguments[0]) ?? "
-                   "  all.find((n) => n.textContent.trim().startsWith(arguments[0]));"
-                   "if (!b || b.disabled) return false; b.click(); return true;",
-                   Json::array({text})) == true;
-    }
-    void fill(const std::string& label, const std::string& value) {
-        page().execute(
-            "const field = document.querySelector(`input[aria-label=\"${arguments[0]}\"]`) ?? "
-            "  [...document.querySelectorAll('label')].find((l) => "
-            "    l.textContent.includes(arguments[0]))?.querySelector('input');"
-            "const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
-            "set.call(field, arguments[1]);"
-            "field.dispatchEvent(new Event('input', { bubbles: true }));"
-            "field.dispatchEvent(new Event('change', { bubbles: true }));"
-            "return null;",
-            Json::array({label, value}));
-    }
     // The window has no frame: page and window corners meet.
     int window_x() { return window_origin().first; }
     int window_y() { return window_origin().second; }
@@ -177,12 +117,10 @@ class Bench {
         }
         return *origin_;
     }
-    void move(std::pair<int, int> at) {
-        XTestFakeMotionEvent(display_, -1, at.first, at.second, CurrentTime);
-        XSync(display_, False);
-    }
+    void move(std::pair<int, int> at) const { Input(display_).move(at.first, at.second); }
 
     RunningApp app_;
+    EditorPage editor_;
     Display* display_;
     std::optional<std::pair<int, int>> origin_;
 };

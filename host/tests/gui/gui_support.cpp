@@ -350,24 +350,30 @@ bool X11Inspector::shows_content(const WindowGeometry& area) const {
     return found;
 }
 
-void X11Inspector::save_screenshot(const std::filesystem::path& file) const {
-    const int width = DisplayWidth(display_, DefaultScreen(display_));
-    const int height = DisplayHeight(display_, DefaultScreen(display_));
-    XImage* image =
-        XGetImage(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (image == nullptr) throw std::runtime_error("no screenshot");
-    std::vector<guchar> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+std::vector<unsigned char> X11Inspector::screen_rgb(const WindowGeometry& area) const {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
+                              static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) throw std::runtime_error("cannot read the screen");
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(area.width) *
+                                   static_cast<std::size_t>(area.height) * 3);
     std::size_t at = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            rgb[at++] = static_cast<guchar>((pixel >> 16U) & 0xFFU);
-            rgb[at++] = static_cast<guchar>((pixel >> 8U) & 0xFFU);
-            rgb[at++] = static_cast<guchar>(pixel & 0xFFU);
+            rgb[at++] = static_cast<unsigned char>((pixel >> 16U) & 0xFFU);
+            rgb[at++] = static_cast<unsigned char>((pixel >> 8U) & 0xFFU);
+            rgb[at++] = static_cast<unsigned char>(pixel & 0xFFU);
         }
     }
     XDestroyImage(image);
+    return rgb;
+}
+
+void X11Inspector::save_screenshot(const std::filesystem::path& file) const {
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int height = DisplayHeight(display_, DefaultScreen(display_));
+    std::vector<unsigned char> rgb = screen_rgb({0, 0, width, height, 0});
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width,
                                                  height, width * 3, nullptr, nullptr);
     const gboolean saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);

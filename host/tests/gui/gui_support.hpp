@@ -125,6 +125,8 @@ class X11Inspector {
     [[nodiscard]] unsigned long screen_pixel(int x, int y) const;
     // Whether anything but black shows inside the window (sampled on a 16-pixel grid).
     [[nodiscard]] bool shows_content(const WindowGeometry& area) const;
+    // The screen's pixels inside `area` as RGB rows.
+    [[nodiscard]] std::vector<unsigned char> screen_rgb(const WindowGeometry& area) const;
     // Saves the whole screen as a PNG file.
     void save_screenshot(const std::filesystem::path& file) const;
 
