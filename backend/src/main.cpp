@@ -44,8 +44,9 @@ int serve(const quillmoth::backend::Options& options) {
     service.settings.redirect_origins = options.redirect_origins;
     // Before the gateway: sockets the registry still holds must go while their loop exists.
     boost::asio::io_context io(kIoThreads);
-    qb::realtime::Gateway realtime(qb::realtime::service_token_check(service),
-                                   qb::realtime::service_read_check(database));
+    qb::realtime::Gateway realtime(
+        qb::realtime::service_token_check(service),
+        postgres.read_check ? postgres.read_check : qb::realtime::service_read_check(database));
     realtime.require_api_key([&service](std::string_view key) {
         return qb::crypto::equal_constant_time(key, service.settings.publishable_key) ||
                qb::crypto::equal_constant_time(key, service.secrets.service_key);

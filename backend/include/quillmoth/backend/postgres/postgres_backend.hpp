@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quillmoth/backend/database.hpp"
+#include "quillmoth/backend/realtime/access.hpp"
 #include "quillmoth/backend/row_store.hpp"
 
 namespace quillmoth::backend::postgres {
@@ -13,6 +14,7 @@ namespace quillmoth::backend::postgres {
 struct PostgresBackend {
     std::unique_ptr<DatabaseServer> statements;
     std::shared_ptr<RowStore> rows;
+    realtime::ReadCheck read_check;  // whether a realtime subscriber may read a changed row
 };
 
 // Brings the database at `url` up to date and opens the backend's statements and a pool of
