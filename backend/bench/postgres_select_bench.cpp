@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "on_postgres.hpp"
 #include "select_by_id.hpp"
 
 namespace {
@@ -25,30 +26,22 @@ SelectById measured(const std::filesystem::path& dir, const std::string& databas
     return stats;
 }
 
-void print(const char* what, const Stats& stats) {
-    std::printf("%-30s %10.1f %10.1f %12.0f\n", what, stats.p50_us, stats.p99_us, stats.per_second);
-}
-
 }  // namespace
 
 int main(int, char** argv) {
-    const char* url = std::getenv("QM_TEST_DATABASE_URL");
-    if (!url) {
-        execl(QM_WITH_POSTGRES, QM_WITH_POSTGRES, argv[0], static_cast<char*>(nullptr));
-        std::perror("cannot start scripts/with-postgres.sh");
-        return 1;
-    }
+    const char* url = postgres_url(argv);
+    if (!url) return 1;
     const auto base =
         std::filesystem::temp_directory_path() / ("qm-pg-select-bench-" + std::to_string(getpid()));
     const SelectById sqlite = measured(base / "sqlite", {});
     const SelectById postgres = measured(base / "postgres", url);
     std::filesystem::remove_all(base);
-    std::printf("%-30s %10s %10s %12s\n", "request over HTTP", "p50 (us)", "p99 (us)",
+    std::printf("%-36s %10s %10s %12s\n", "request over HTTP", "p50 (us)", "p99 (us)",
                 "requests/s");
-    print("SQLite GET /health", sqlite.health);
-    print("SQLite select by id", sqlite.select);
-    print("PostgreSQL GET /health", postgres.health);
-    print("PostgreSQL select by id", postgres.select);
+    print_stats("SQLite GET /health", sqlite.health);
+    print_stats("SQLite select by id", sqlite.select);
+    print_stats("PostgreSQL GET /health", postgres.health);
+    print_stats("PostgreSQL select by id", postgres.select);
     std::printf("PostgreSQL select p50 / SQLite select p50 = %.2fx\n",
                 postgres.select.p50_us / sqlite.select.p50_us);
     std::printf("PostgreSQL select p50 / PostgreSQL /health p50 = %.2fx\n",
