@@ -32,6 +32,11 @@ step "backend with the real client library (Vitest)"
 (cd ui && npx vitest run --config vitest.backend.config.ts \
   --reporter=default --reporter=junit --outputFile.junit="../$results/backend-client.xml") || status=1
 
+step "backend with the real client library on PostgreSQL (Vitest)"
+(cd ui && ../scripts/with-postgres.sh npx vitest run --config vitest.backend.config.ts \
+  --reporter=default --reporter=junit --outputFile.junit="../$results/backend-client-postgres.xml" \
+  ../backend/tests/client ../backend/tests/realtime) || status=1
+
 step "page in Chromium (Playwright)"
 (cd ui && npx vitest run --config vitest.e2e.config.ts \
   --reporter=default --reporter=junit --outputFile.junit="../$results/e2e.xml") || status=1

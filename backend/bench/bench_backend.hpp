@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quillmoth::backend::bench {
 namespace asio = boost::asio;
@@ -24,7 +25,15 @@ inline constexpr const char* kKey = "bench-publishable-key";
 
 class Backend {
   public:
-    explicit Backend(const std::filesystem::path& dir) {
+    // `database_url`: serve from that PostgreSQL database; empty: SQLite in `dir`.
+    explicit Backend(const std::filesystem::path& dir, const std::string& database_url = {}) {
+        std::vector<const char*> args{QM_BACKEND_BINARY,   "--port", "0", "--data-dir", dir.c_str(),
+                                      "--publishable-key", kKey};
+        if (!database_url.empty()) {
+            args.push_back("--database");
+            args.push_back(database_url.c_str());
+        }
+        args.push_back(nullptr);
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
@@ -32,8 +41,7 @@ class Backend {
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
-            execl(QM_BACKEND_BINARY, QM_BACKEND_BINARY, "--port", "0", "--data-dir", dir.c_str(),
-                  "--publishable-key", kKey, static_cast<char*>(nullptr));
+            execv(QM_BACKEND_BINARY, const_cast<char* const*>(args.data()));
             _exit(127);
         }
         close(fds[1]);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "latency.hpp"
+#include "on_postgres.hpp"
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/postgres/migrations.hpp"
 #include "quillmoth/backend/postgres/pg_pool.hpp"
@@ -93,19 +94,11 @@ RestQuery by_id(const std::string& id) {
     return RestQuery{{}, {equals("id", id)}, {}, {}, {}};
 }
 
-void print(const char* what, const Stats& stats) {
-    std::printf("%-36s %10.1f %10.1f %12.0f\n", what, stats.p50_us, stats.p99_us, stats.per_second);
-}
-
 }  // namespace
 
 int main(int, char** argv) {
-    const char* url = std::getenv("QM_TEST_DATABASE_URL");
-    if (!url) {
-        execl(QM_WITH_POSTGRES, QM_WITH_POSTGRES, argv[0], static_cast<char*>(nullptr));
-        std::perror("cannot start scripts/with-postgres.sh");
-        return 1;
-    }
+    const char* url = postgres_url(argv);
+    if (!url) return 1;
     const auto dir =
         std::filesystem::temp_directory_path() / ("qm-pg-bench-" + std::to_string(getpid()));
     const Table& brushes = *find_rest_table("user_brushes");
@@ -149,11 +142,11 @@ int main(int, char** argv) {
     });
 
     std::printf("%-36s %10s %10s %12s\n", "request", "p50 (us)", "p99 (us)", "requests/s");
-    print("SQLite select by id", sqlite);
-    print("PostgreSQL empty request (floor)", floor);
-    print("PostgreSQL select by id", select);
-    print("SQLite table statement by id", sqlite_table);
-    print("PostgreSQL table statement by id", select_table);
+    print_stats("SQLite select by id", sqlite);
+    print_stats("PostgreSQL empty request (floor)", floor);
+    print_stats("PostgreSQL select by id", select);
+    print_stats("SQLite table statement by id", sqlite_table);
+    print_stats("PostgreSQL table statement by id", select_table);
     std::printf("PostgreSQL / SQLite select p50 = %.1fx; PostgreSQL select / floor p50 = %.2fx\n",
                 select.p50_us / sqlite.p50_us, select.p50_us / floor.p50_us);
     std::printf("table statement by id p50: PostgreSQL / SQLite = %.1fx\n",

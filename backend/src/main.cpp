@@ -10,6 +10,7 @@
 #include "quillmoth/backend/crypto.hpp"
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
+#include "quillmoth/backend/postgres/postgres_backend.hpp"
 #include "quillmoth/backend/realtime/gateway.hpp"
 #include "quillmoth/backend/realtime/live_channels.hpp"
 #include "quillmoth/backend/realtime/service_checks.hpp"
@@ -20,11 +21,20 @@
 namespace {
 
 constexpr int kIoThreads = 2;
+constexpr std::size_t kPostgresConnections = 4;
 
 int serve(const quillmoth::backend::Options& options) {
     namespace qb = quillmoth::backend;
-    qb::Database database(options.data_dir);
+    auto postgres = options.database_url.empty() ? qb::postgres::PostgresBackend{}
+                                                 : qb::postgres::open_postgres_backend(
+                                                       options.database_url, kPostgresConnections);
+    const auto owned_database =
+        postgres.statements
+            ? std::make_unique<qb::Database>(std::move(postgres.statements), options.data_dir)
+            : std::make_unique<qb::Database>(options.data_dir);
+    qb::Database& database = *owned_database;
     qb::Service service{database, qb::load_or_create_secrets(options.data_dir), {}, {}};
+    service.row_store = postgres.rows;
     service.settings.publishable_key = options.publishable_key.empty()
                                            ? std::string(quillmoth::build_config::kPublishableKey)
                                            : options.publishable_key;
@@ -34,8 +44,9 @@ int serve(const quillmoth::backend::Options& options) {
     service.settings.redirect_origins = options.redirect_origins;
     // Before the gateway: sockets the registry still holds must go while their loop exists.
     boost::asio::io_context io(kIoThreads);
-    qb::realtime::Gateway realtime(qb::realtime::service_token_check(service),
-                                   qb::realtime::service_read_check(database));
+    qb::realtime::Gateway realtime(
+        qb::realtime::service_token_check(service),
+        postgres.read_check ? postgres.read_check : qb::realtime::service_read_check(database));
     realtime.require_api_key([&service](std::string_view key) {
         return qb::crypto::equal_constant_time(key, service.settings.publishable_key) ||
                qb::crypto::equal_constant_time(key, service.secrets.service_key);
