@@ -162,6 +162,13 @@ void SixteenPointsAlone(benchmark::State& state, Pen pen) {
     for (auto _ : state) state.SetIterationTime(meanFrameSeconds(pen, 0, 1));
 }
 
+// A soft pencil's frames cost tens of milliseconds, and where its working region grows up or left
+// (unmeasured frames of the last-frames run) it is drawn whole: one stroke a repetition is enough.
+int iterations(const Pen& pen, const std::string& part) {
+    if (part == "floor") return 20;
+    return pen.tool == std::string("pencil") && pen.hardness < 100 ? 1 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +179,7 @@ int main(int argc, char** argv) {
               std::pair{"floor", &SixteenPointsAlone}}) {
             benchmark::RegisterBenchmark((name + " 60px/" + part).c_str(), run, pen)
                 ->UseManualTime()
-                ->Iterations(part == std::string("floor") ? 20 : 3)
+                ->Iterations(iterations(pen, part))
                 ->Unit(benchmark::kMillisecond);
         }
     }

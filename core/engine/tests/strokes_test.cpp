@@ -395,6 +395,44 @@ TEST(Strokes, FramesRenderOncePerFrameAndUploadOnlyTouchedTiles) {
     EXPECT_EQ(h.compositor->readDisplayPixels(), display);
 }
 
+// A frame late in a long stroke sends only the tiles near its new points: the stroke so far is
+// not drawn again. Wide soft pencils reach past their working region, which grows under them.
+TEST(Strokes, LateFramesOfALongStrokeUploadOnlyTilesNearTheirNewPoints) {
+    struct Case {
+        const char* tool;
+        double size;
+        double hardness;
+    };
+    for (const Case& c : {Case{"pen", 40, 0}, Case{"pencil", 12, 100}, Case{"pencil", 60, 30},
+                          Case{"pencil", 80, 5}}) {
+        SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.size));
+        StrokeHarness h(1400, 256);
+        h.addRasterLayer();
+        h.engine->setTool(c.tool);
+        h.engine->setBrushSize(c.size);
+        h.engine->setHardness(c.hardness);
+        h.scheduler.drain();
+        h.engine->beginStroke(pt(40, 128), "mouse");
+        double x = 40;
+        for (int frame = 0; frame < 40; ++frame) {
+            h.compositor->rectUploads.clear();
+            std::vector<StrokePoint> points;
+            for (int i = 0; i < 4; ++i) {
+                x += 8;
+                points.push_back(pt(x, 128 + 30 * std::sin(x / 50), 0.5 + 0.5 * std::sin(x / 90)));
+            }
+            h.engine->addStrokePoints(points);
+            h.scheduler.runFrame();
+        }
+        ASSERT_FALSE(h.compositor->rectUploads.empty());
+        for (const raster::PixelRect& tile : h.compositor->rectUploads) {
+            EXPECT_GE(tile.right(), x - 300) << tile.x;
+        }
+        h.engine->endStroke();
+        h.scheduler.drain();
+    }
+}
+
 TEST(Strokes, SoftStrokeEqualsBlurringTheWholeSurface) {
     StrokeHarness h(160, 120);
     const std::string id = h.addRasterLayer();

@@ -236,12 +236,13 @@ void RemoteStrokes::paint(Stroke& stroke, bool ending) {
 }
 
 DirtyRect RemoteStrokes::paintPointerTool(Stroke& stroke, LayerRecord& layer) {
-    std::vector<brush::StrokePoint> points = stroke.points;
+    // One copy of the points (a braced list would copy them twice).
+    std::vector<std::vector<brush::StrokePoint>> sets(1, stroke.points);
+    std::vector<brush::StrokePoint>& points = sets.front();
     // A pen lifting off reports its last points at the lowest pressure; they would draw a tail.
     if (stroke.pointerType == "pen" && (stroke.tool == "pen" || stroke.tool == "pencil")) {
         while (points.size() > 1 && points.back().pressure <= 0.05) points.pop_back();
     }
-    const std::vector<std::vector<brush::StrokePoint>> sets{std::move(points)};
     const PointerToolStyle style{
         stroke.tool, {stroke.size, stroke.hardness}, stroke.color, stroke.opacity};
     return painterFor(stroke).paint(layer, *stroke.snapshot, sets, style, false);

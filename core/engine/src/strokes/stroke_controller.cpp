@@ -259,10 +259,20 @@ void StrokeController::renderCurrent(bool final) {
 // ---- pen, pencil and eraser ----
 
 void StrokeController::renderPointerTool(LayerRecord& layer) {
-    std::vector<std::vector<brush::StrokePoint>> sets{points_};
-    for (auto& copy : mirroredPointSets(mirror_, points_)) sets.push_back(std::move(copy));
     const PointerToolStyle style{
         tool_, {engine_.brushSize(), engine_.hardness()}, engineColor(engine_), engine_.opacity()};
+    auto copies = mirroredPointSets(mirror_, points_);
+    // Without mirror copies the points are painted where they lie: a frame late in a long stroke
+    // would otherwise copy the whole stroke's points.
+    if (copies.empty()) {
+        frameDirty_ =
+            unite(frameDirty_, painter_.paint(layer, *snapshot_, {&points_, 1}, style, true));
+        return;
+    }
+    std::vector<std::vector<brush::StrokePoint>> sets;
+    sets.reserve(copies.size() + 1);
+    sets.push_back(points_);
+    for (auto& copy : copies) sets.push_back(std::move(copy));
     frameDirty_ = unite(frameDirty_, painter_.paint(layer, *snapshot_, sets, style, true));
 }
 

@@ -70,8 +70,7 @@ DirtyRect StrokePainter::paint(LayerRecord& layer, TileSnapshot& snapshot,
 // after the other, so new segments of one would land on later sets' ink); whenever the tool's
 // values changed under the stroke or the working region moved its top-left corner (the ink is
 // drawn in the region's coordinates, and a line's edge pixels can round differently at another
-// origin); and for the pencil after a single point, and when the region grows over pixels its
-// drawn pieces reach (they were clipped by the smaller region).
+// origin); and for the pencil after a single point (a disc that its next point replaces).
 bool StrokePainter::canExtend(std::span<const std::vector<brush::StrokePoint>> sets,
                               const raster::PixelRect& region,
                               const PointerToolStyle& style) const {

@@ -12,9 +12,8 @@ namespace quillmoth::engine {
 
 // The ink of one pencil stroke before its paper-grain erosion, kept between frames so that a
 // frame draws only the pieces its new points add (in the order of a whole draw) and erodes only
-// where they landed. The pieces are clipped by the working region, as a whole draw clips them:
-// when the region grows over pixels that drawn pieces reach, the kept ink would lack them, so
-// the stroke must be drawn again (canExtend says no).
+// where they landed. The pieces are cut only at the working region's top and left edges (its
+// origin), so the region may grow right and down over ink its earlier pieces already hold.
 class PencilInk {
   public:
     // Draws every point into `region` of `ink` (document coordinates; cleared by the caller)
@@ -36,9 +35,9 @@ class PencilInk {
                                const brush::ResolvedBrushSettings& pencil,
                                brush::BrushRenderer& renderer);
 
-    raster::Surface plain_;     // the uneroded ink of region_
-    raster::PixelRect region_;  // where plain_ lies in the document
-    raster::PixelRect reach_;   // where the drawn pieces reach, unclipped
+    raster::Surface plain_;     // the uneroded ink, at document positions
+    raster::PixelRect region_;  // the working region the ink was last carried on into
+    raster::PixelRect reach_;   // where the drawn pieces reach inside plain_
     std::size_t drawnPoints_ = 0;
 };
 
