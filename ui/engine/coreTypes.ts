@@ -719,5 +719,7 @@ export interface CollabStrokePayload {
   /** The sender's brush stroke seed and grain offset; receivers draw with them when sent. */
   seed?: number;
   grainOffset?: { x: number; y: number };
+  /** The sender's logical clock at the begin: every participant orders finished strokes by it. */
+  order?: number;
   points?: CollabStrokePoint[];
 }

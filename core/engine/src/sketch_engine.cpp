@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "quillmoth/brush/layer_blend.hpp"
+#include "quillmoth/engine/collab/stroke_settling.hpp"
 #include "quillmoth/engine/liquify_pointer.hpp"
 #include "quillmoth/engine/strokes/remote_strokes.hpp"
 #include "quillmoth/engine/strokes/stroke_controller.hpp"
@@ -36,6 +37,7 @@ SketchEngine::SketchEngine(int width, int height, EnginePorts ports)
       textRasterizer_(ports.textRasterizer != nullptr ? ports.textRasterizer : &noContextText_),
       alive_(std::make_shared<bool>(true)),
       surfaces_(width_, height_) {
+    settling_ = std::make_unique<StrokeSettling>(*this);
     strokes_ = std::make_unique<StrokeController>(*this);
     liquifyPointer_ = std::make_unique<LiquifyPointer>(*this);
     remoteStrokes_ = std::make_unique<RemoteStrokes>(*this);

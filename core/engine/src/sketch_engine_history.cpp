@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "quillmoth/engine/collab/stroke_settling.hpp"
 #include "quillmoth/engine/content_format.hpp"
 #include "quillmoth/engine/live_stack_difference.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
@@ -51,6 +52,7 @@ void SketchEngine::forgetFloatingMarquee() {
 }
 
 void SketchEngine::pushHistory(HistoryEntry entry) {
+    foldSettlingFor(*settling_, entry);
     if (applyingRemote_) {
         notify(onDirty);
         return;
@@ -146,6 +148,13 @@ void SketchEngine::restoreStack(const StructureChange& entry, DiffSide side) {
 }
 
 void SketchEngine::applyPixelEntry(const PixelChange& entry, DiffSide side) {
+    if (entry.collabStrokeId && settling_->show(collabUserId.value_or(""), *entry.collabStrokeId,
+                                                side == DiffSide::after)) {
+        if (LayerRecord* layer = mutableLayer(entry.layerId)) refreshThumbnail(*layer);
+        notify(onLayersChanged);
+        return;
+    }
+    settling_->fold(entry.layerId);
     LayerRecord* layer = mutableLayer(entry.layerId);
     if (layer == nullptr) return;
     applyTileDiff(*layer->canvas, entry.diff, side);
@@ -180,6 +189,7 @@ void SketchEngine::stepStructure(const HistoryEntry& entry, DiffSide side) {
     std::vector<LayerMeta> oldMetas;
     oldMetas.reserve(layers_.size());
     for (const auto& layer : layers_) oldMetas.push_back(layer.meta());
+    for (const auto& [id, pair] : change.pixels) settling_->fold(id);
     restoreStack(change, side);
     if (change.collabClear) {
         broadcast(side == DiffSide::before ? "canvas:undo-clear" : "canvas:clear",

@@ -82,6 +82,10 @@ TileDiff TileSnapshot::finish(
     return diff;
 }
 
+void TileSnapshot::recapture() {
+    for (auto& [key, pixels] : captured_) pixels = readTile(*surface_, grid_.tileForKey(key));
+}
+
 void TileSnapshot::clear() {
     captured_.clear();
     capturedBytes_ = 0;

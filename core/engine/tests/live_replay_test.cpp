@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,65 @@ TEST(LiveReplay, ParticipantsWorkingApartEndIdenticalInEveryInterleaving) {
     for (const auto& run : results) {
         EXPECT_TRUE(run.identical);
         EXPECT_EQ(run.differingPixels, 0U);
+    }
+}
+
+std::string readScript(const std::string& name) {
+    std::ifstream file(std::string(QM_ENGINE_TEST_DIR) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Whether some pixel within two of (x, y) shows the stroke: `shows` picks its ink out.
+template <typename Shows>
+bool showsNear(const raster::Surface& layer, int x, int y, Shows shows) {
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (shows(layer.pixel(x + dx, y + dy))) return true;
+        }
+    }
+    return false;
+}
+
+// Three participants draw pen, soft pen, pencil, eraser and jitter-brush strokes over each other
+// on one layer at the same time, one undoing and redoing its stroke meanwhile: whatever order
+// their events arrive in, all end with the same bytes and nobody's stroke is lost.
+TEST(LiveReplay, OverlappingStrokesOnOneLayerSettleAlikeEverywhere) {
+    const std::string script = readScript("live_overlapping_strokes.jsonl");
+    ASSERT_FALSE(script.empty());
+    LiveReplayOptions options;
+    options.runs = 200;
+    options.seed = 4;
+    std::size_t inspected = 0;
+    options.inspect = [&inspected](const SketchEngine& engine) {
+        ++inspected;
+        const raster::Surface& layer = *engine.findLayer("layer-1")->canvas;
+        struct Core {
+            const char* stroke;
+            int x;
+            int y;
+            bool (*shows)(raster::Rgba8);
+        };
+        const std::vector<Core> cores{
+            {"red pen", 110, 20, [](raster::Rgba8 p) { return p.r > 150 && p.g < 60; }},
+            {"soft blue pen", 10, 40, [](raster::Rgba8 p) { return p.b > 60 && p.b > p.r + 30; }},
+            {"pencil, undone then redone", 88, 59,
+             [](raster::Rgba8 p) { return p.g > p.r + 20 && p.g > p.b + 20; }},
+            {"eraser over the red pen, white on the paper", 10, 10,
+             [](raster::Rgba8 p) { return p.g > 200 && p.b > 200; }},
+            {"dark pen", 100, 10, [](raster::Rgba8 p) { return p.a > 200 && p.r < 60; }},
+            {"jitter brush", 60, 60, [](raster::Rgba8 p) { return p.a > 0 && p.r > p.b + 60; }},
+        };
+        for (const Core& core : cores) {
+            EXPECT_TRUE(showsNear(layer, core.x, core.y, core.shows)) << core.stroke;
+        }
+    };
+    const auto results = runLiveReplay(script, options);
+    EXPECT_EQ(inspected, 200U);
+    for (std::size_t run = 0; run < results.size(); ++run) {
+        EXPECT_TRUE(results[run].identical) << "run " << run + 1;
+        EXPECT_EQ(results[run].differingPixels, 0U) << "run " << run + 1;
     }
 }
 

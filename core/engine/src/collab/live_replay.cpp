@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "quillmoth/brush/brush_definition.hpp"
 #include "quillmoth/brush/cpu_compositor.hpp"
 #include "quillmoth/brush/json_reader.hpp"
 #include "quillmoth/engine/bundled_image_decoder.hpp"
@@ -163,6 +164,15 @@ class SimulatedChannel {
     std::vector<std::deque<LiveEvent>> queues_;
 };
 
+// The session shares every brush a participant picks: each receiver knows it by its id.
+void shareBrush(std::vector<std::unique_ptr<Participant>>& participants, const ScriptLine& line) {
+    const std::string id = "brush-" + std::to_string(line.number);
+    participants[line.participant]->engine->setBrushId(id);
+    const brush::BrushDefinition definition = brush::normalizeBrushDefinition(
+        brush::OrderedJson::parse(line.arguments.at("definition").dump()));
+    for (auto& participant : participants) participant->engine->collabBrushes[id] = definition;
+}
+
 // Positions where some layer (matched by stack position, a missing one read as transparent)
 // holds other bytes in the two stacks.
 std::size_t differingPixels(const SketchEngine& a, const SketchEngine& b) {
@@ -226,11 +236,13 @@ LiveRunResult runOnce(const std::vector<ScriptLine>& lines, const LiveReplayOpti
         } catch (const std::exception& error) {
             throw ReplayError("line " + std::to_string(line.number) + ": " + error.what());
         }
+        if (line.operation->name == "setBrush") shareBrush(participants, line);
         actor.settle();
         channel.post(line.participant, actor.sent);
         actor.sent.clear();
     }
     channel.deliverSome(participants, std::numeric_limits<std::size_t>::max());
+    if (options.inspect) options.inspect(*participants.front()->engine);
     return compare(participants);
 }
 

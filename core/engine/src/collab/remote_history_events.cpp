@@ -4,6 +4,7 @@
 
 #include "collab_applier.hpp"
 #include "quillmoth/engine/collab/payload_fields.hpp"
+#include "quillmoth/engine/collab/stroke_settling.hpp"
 #include "quillmoth/engine/strokes/remote_strokes.hpp"
 
 namespace quillmoth::engine {
@@ -11,6 +12,11 @@ namespace quillmoth::engine {
 void CollabApplier::stepStroke(const nlohmann::json& payload, DiffSide side) {
     const auto strokeId = collab::stringField(payload, "strokeId", collab::kMaxIdLength);
     if (!strokeId.value) return;
+    const auto sender = collab::stringField(payload, "userId", collab::kMaxIdLength);
+    if (e_.strokeSettling().show(sender.value.value_or(""), *strokeId.value,
+                                 side == DiffSide::after)) {
+        return;
+    }
     const CompletedCollabStroke* done = e_.completedCollabStroke(*strokeId.value);
     if (done == nullptr) return;
     LayerRecord* layer = e_.mutableLayer(done->layerId);
@@ -18,6 +24,7 @@ void CollabApplier::stepStroke(const nlohmann::json& payload, DiffSide side) {
         layer->canvas->height() != done->diff.height) {
         return;
     }
+    e_.strokeSettling().fold(done->layerId);
     applyTileDiff(*layer->canvas, done->diff, side);
     e_.syncLayer(done->layerId);
 }

@@ -6,6 +6,7 @@
 
 #include "collab_applier.hpp"
 #include "quillmoth/engine/collab/payload_fields.hpp"
+#include "quillmoth/engine/collab/stroke_settling.hpp"
 #include "quillmoth/engine/collab/vector_records.hpp"
 #include "quillmoth/raster/composite.hpp"
 
@@ -181,6 +182,7 @@ void CollabApplier::pictureDecoded(const std::string& layerId, std::uint64_t req
     const ApplyingRemote applying(e_);
     LayerRecord* layer = e_.mutableLayer(layerId);
     if (current && image != nullptr && layer != nullptr && !isVector(*layer)) {
+        e_.strokeSettling().fold(layerId);
         layer->canvas->clear();
         raster::composite(*layer->canvas, *image, 0, 0);
         e_.syncLayer(layerId);

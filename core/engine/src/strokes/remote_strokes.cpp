@@ -9,6 +9,7 @@
 #include "quillmoth/brush/brush_settings.hpp"
 #include "quillmoth/brush/brush_stroke.hpp"
 #include "quillmoth/brush/hex_color.hpp"
+#include "quillmoth/engine/collab/stroke_settling.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/strokes/stroke_painter.hpp"
 #include "quillmoth/engine/tile_snapshot.hpp"
@@ -109,6 +110,8 @@ struct RemoteStrokes::Stroke {
     std::optional<brush::ResolvedBrushSettings> settings;
     std::optional<brush::BrushStrokeState> state;
     std::shared_ptr<const raster::Surface> stamp;
+    StrokeOrder order;
+    std::unique_ptr<SettlingTicket> ticket;
 };
 
 struct RemoteStrokes::KeptInk {
@@ -190,9 +193,9 @@ void RemoteStrokes::begin(const nlohmann::json& payload) {
         const auto definition =
             brushId ? engine_.collabBrushes.find(*brushId) : engine_.collabBrushes.end();
         if (definition != engine_.collabBrushes.end()) {
-            stroke->settings =
-                brush::resolveStrokeSettings(definition->second, *color, stroke->opacity * 100,
-                                             stroke->size, stroke->hardness, 150);
+            stroke->settings = brush::resolveStrokeSettings(
+                definition->second, *color, stroke->opacity * 100, stroke->size, stroke->hardness,
+                150, stroke->pointerType == "pen" ? "pressure" : "non-pressure");
             stroke->state = brush::createBrushStrokeState(
                 &*stroke->settings, std::nullopt,
                 senderSeed(payload).value_or(
@@ -204,9 +207,30 @@ void RemoteStrokes::begin(const nlohmann::json& payload) {
             }
         }
     }
+    enterSettling(*stroke, *strokeId, payload);
     Stroke& added = *strokes_.emplace(*strokeId, std::move(stroke)).first->second;
     addPoints(added, nlohmann::json::array({payload.at("point")}));
     if (added.tool != "brush") paint(added);
+}
+
+// A sender's clock orders its stroke; one from a peer that sends none is ordered on arrival.
+void RemoteStrokes::enterSettling(Stroke& stroke, const std::string& strokeId,
+                                  const nlohmann::json& payload) {
+    StrokeSettling& settling = engine_.strokeSettling();
+    const auto clock = strokeClock(payload);
+    if (clock) settling.observe(*clock);
+    stroke.order = {clock ? *clock : settling.nextClock(), text(payload, "userId").value_or(""),
+                    strokeId};
+    Stroke* entered = &stroke;
+    stroke.ticket = settling.enter(stroke.layerId, stroke.order, *stroke.snapshot,
+                                   [this, entered] { repaintWhole(*entered); });
+}
+
+void RemoteStrokes::repaintWhole(Stroke& stroke) {
+    for (const auto& ink : inks_) {
+        if (ink->owner == stroke.serial) ink->painter.forget();
+    }
+    paint(stroke);
 }
 
 void RemoteStrokes::addPoints(Stroke& stroke, const nlohmann::json& points) {
@@ -233,6 +257,7 @@ void RemoteStrokes::paint(Stroke& stroke, bool ending) {
     const DirtyRect changed = stroke.tool == "brush" ? paintBrush(stroke, *layer, ending)
                                                      : paintPointerTool(stroke, *layer);
     uploadCapturedTiles(engine_, *layer, *stroke.snapshot, changed);
+    engine_.strokeSettling().noteCaptured(stroke.layerId, *stroke.snapshot);
 }
 
 DirtyRect RemoteStrokes::paintPointerTool(Stroke& stroke, LayerRecord& layer) {
@@ -310,12 +335,32 @@ void RemoteStrokes::end(const std::string& strokeId, const nlohmann::json& paylo
     paint(stroke, true);
     LayerRecord* layer = EngineInternals::mutableLayer(engine_, stroke.layerId);
     if (layer != nullptr && layer->canvas == stroke.snapshot->surface()) {
+        engine_.strokeSettling().finish(std::move(stroke.ticket), std::move(stroke.order),
+                                        recipeOf(stroke));
         remember(strokeId, {stroke.layerId, stroke.snapshot->finish()});
         engine_.refreshThumbnail(*layer);
         if (engine_.onLayersChanged) engine_.onLayersChanged();
         if (engine_.onDirty) engine_.onDirty();
     }
     strokes_.erase(it);
+}
+
+StrokeRecipe RemoteStrokes::recipeOf(const Stroke& stroke) const {
+    StrokeRecipe recipe;
+    recipe.layerId = stroke.layerId;
+    recipe.tool = stroke.tool;
+    recipe.sets = {stroke.points};
+    recipe.geometry = {stroke.size, stroke.hardness};
+    recipe.color = stroke.color;
+    recipe.opacity = stroke.opacity;
+    if (stroke.tool == "brush" && !stroke.settings) recipe.sets.clear();
+    if (stroke.settings && stroke.state) {
+        recipe.settings = stroke.settings;
+        recipe.seeds = {stroke.state->grainOffset, stroke.state->strokeColorSeed,
+                        stroke.state->strokeSeed};
+        recipe.stamp = stroke.stamp;
+    }
+    return recipe;
 }
 
 void RemoteStrokes::cancel(const std::string& strokeId) {

@@ -5,6 +5,7 @@
 
 #include "../engine_internals.hpp"
 #include "quillmoth/brush/hex_color.hpp"
+#include "quillmoth/engine/collab/stroke_settling.hpp"
 #include "quillmoth/engine/selection_clip.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 
@@ -124,7 +125,8 @@ void StrokeController::begin(brush::StrokePoint first, std::string_view pointerT
                                   {"opacity", engine_.opacity()},
                                   {"hardness", engine_.hardness()},
                                   {"pointerType", pointerType_},
-                                  {"point", pointJson(first)}};
+                                  {"point", pointJson(first)},
+                                  {"order", enterSettling()}};
         if (tool_ == "brush" && engine_.brushId()) {
             payload["brushId"] = *engine_.brushId();
             // Receivers that read them draw the same random stamp features as this stroke.
@@ -177,6 +179,7 @@ void StrokeController::end() {
         return;
     }
     renderCurrent(true);
+    settleFinished(*layer, engineColor(engine_));
     brush::LayerCompositor* compositor = engine_.compositor();
     const auto bytes = layer->canvas->bytes();
     const auto handle = layer->handle;
@@ -216,6 +219,7 @@ void StrokeController::resetStroke() {
     brushState_.reset();
     snapshot_.reset();
     frameDirty_ = {};
+    settlingTicket_.reset();
     strokeId_.reset();
     layerId_.clear();
     painter_.forget();
@@ -244,6 +248,7 @@ void StrokeController::onFrame() {
     renderCurrent(false);
     uploadCapturedTiles(engine_, *layer, *snapshot_, frameDirty_);
     frameDirty_ = {};
+    noteCaptured();
 }
 
 void StrokeController::renderCurrent(bool final) {

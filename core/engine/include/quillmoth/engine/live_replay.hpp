@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillmoth::engine {
+
+class SketchEngine;
 
 struct LiveReplayOptions {
     int width = 128;
@@ -18,6 +21,8 @@ struct LiveReplayOptions {
     std::size_t participants = 3;
     std::uint64_t seed = 1;
     std::size_t runs = 1;
+    // Shown the first participant's engine at the end of every run (tests look at its layers).
+    std::function<void(const SketchEngine&)> inspect;
 };
 
 // The most participants and runs one call takes.

@@ -44,6 +44,7 @@ namespace quillmoth::engine {
 class StrokeController;
 class LiquifyPointer;
 class RemoteStrokes;
+class StrokeSettling;
 struct CompletedCollabStroke;
 
 // What the engine needs of its platform. The compositor is owned by the engine; the other ports
@@ -166,6 +167,10 @@ class SketchEngine {
     void applyCollabStroke(std::string_view event, const nlohmann::json& payload);
     // A finished remote stroke's layer and tile diff (for its undo and redo), if still known.
     const CompletedCollabStroke* completedCollabStroke(const std::string& strokeId) const;
+    // ---- Strokes settling in one order on every participant ----
+    // The settling windows of the layers, which local and remote strokes join as they finish.
+    StrokeSettling& strokeSettling() { return *settling_; }
+    const StrokeSettling& strokeSettling() const { return *settling_; }
     // ---- Other participants' text, shape, layer and history events ----
     // Checked field by field and ignored when malformed; nothing goes on the local history. A
     // layer picture decodes asynchronously: `done` runs once the event has been applied.
@@ -463,6 +468,8 @@ class SketchEngine {
     std::map<std::string, std::weak_ptr<const raster::Surface>> decodedImages_;
     std::uint64_t loadGeneration_ = 0;
 
+    // Outlives the strokes under way, which hold tickets to it.
+    std::unique_ptr<StrokeSettling> settling_;
     std::unique_ptr<StrokeController> strokes_;
     std::unique_ptr<LiquifyPointer> liquifyPointer_;
     std::unique_ptr<RemoteStrokes> remoteStrokes_;

@@ -49,6 +49,10 @@ class TileSnapshot {
         const std::function<void(const TileGeometry&, std::span<const std::uint8_t>)>& onTile = {});
     // Forgets every capture.
     void clear();
+    // Reads every captured tile again from the surface (the pixels beneath were redrawn).
+    void recapture();
+    // The captured tiles and their pixels as captured.
+    const std::map<std::uint32_t, TilePixels>& captured() const { return captured_; }
 
   private:
     std::vector<TileGeometry> overlapping(const std::optional<DirtyRect>& rect) const;

@@ -17,6 +17,7 @@ namespace quillmoth::engine {
 
 class SketchEngine;
 class StrokePainter;
+struct StrokeRecipe;
 struct LayerRecord;
 
 // A finished stroke of another participant: what `stroke:undo` and `stroke:redo` write back.
@@ -55,6 +56,9 @@ class RemoteStrokes {
     struct KeptInk;
 
     void begin(const nlohmann::json& payload);
+    void enterSettling(Stroke& stroke, const std::string& strokeId, const nlohmann::json& payload);
+    void repaintWhole(Stroke& stroke);
+    StrokeRecipe recipeOf(const Stroke& stroke) const;
     void addPoints(Stroke& stroke, const nlohmann::json& points);
     void end(const std::string& strokeId, const nlohmann::json& payload);
     void cancel(const std::string& strokeId);

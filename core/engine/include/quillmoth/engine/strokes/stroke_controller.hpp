@@ -20,6 +20,7 @@
 
 namespace quillmoth::engine {
 
+class SettlingTicket;
 class SketchEngine;
 struct LayerRecord;
 
@@ -60,6 +61,11 @@ class StrokeController {
     void flushBrush(LayerRecord& layer, bool final);
     void resetStroke();
     LayerRecord* strokeLayer() const;
+    // The stroke's place among the strokes of a live session (stroke_controller_settling.cpp).
+    std::uint64_t enterSettling();
+    void noteCaptured();
+    void settleFinished(LayerRecord& layer, raster::Rgb8 color);
+    void repaintWhole();
 
     SketchEngine& engine_;
     StrokeStabilizer stabilizer_;
@@ -79,6 +85,8 @@ class StrokeController {
     std::optional<std::string> strokeId_;
     StrokePainter painter_;
     brush::BrushRenderer renderer_;
+    std::unique_ptr<SettlingTicket> settlingTicket_;
+    std::uint64_t settlingClock_ = 0;
 };
 
 }  // namespace quillmoth::engine
