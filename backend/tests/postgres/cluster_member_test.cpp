@@ -93,16 +93,19 @@ TEST_F(PostgresCluster, AProcessThatDiesLeavesNoPresenceBehind) {
         "AND objid::bigint = (SELECT lock_key FROM quillmoth_private.backend_processes "
         "WHERE id = $1::uuid)",
         {dying->id()});
+    const std::string dead = dying->id();
     dying.reset();
 
     const auto removed = survivor->remove_ended_processes();
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].key, "ana");
+    EXPECT_EQ(removed[0].process, dead);
     EXPECT_EQ(keys(*bystander, "room"), (std::vector<std::string>{"ben", "cy"}));
     bool told = false;
     for (const json& message :
          testing::receive(3, [&](int ms) { return bystander->next_messages(ms); }))
-        told = told || (message["kind"] == "leave" && message["key"] == "ana");
+        told = told || (message["kind"] == "leave" && message["key"] == "ana" &&
+                        message["process"] == dead);
     EXPECT_TRUE(told) << "the other processes hear that the entry left";
     EXPECT_TRUE(bystander->remove_ended_processes().empty());
 }

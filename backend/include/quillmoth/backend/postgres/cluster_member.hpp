@@ -11,6 +11,7 @@ namespace quillmoth::backend::postgres {
 
 // One presence entry of a realtime channel, on whichever process its socket is connected to.
 struct PresenceEntry {
+    std::string process;  // the id of the process whose socket the entry belongs to
     std::string topic;
     std::string key;
     nlohmann::json meta;
@@ -19,7 +20,10 @@ struct PresenceEntry {
 // This backend process as one of several on one database: its broadcasts and presence changes
 // reach the other processes, and theirs reach it. Messages arrive as
 //   {"sender", "seq", "kind": "broadcast"|"join"|"leave", "topic", ...}
-// each sender's in the order it sent them (seq counts up from 1 per sender).
+// each sender's in the order it sent them (seq counts up from 1 per sender); joins and leaves
+// name the "process" whose entry it is (a leave of an ended process is sent by another one).
+// Sending and receiving use separate connections, so one thread may wait in `next_messages`
+// while another sends; each of the two sides is for one thread at a time.
 class ClusterMember {
   public:
     explicit ClusterMember(const std::string& conninfo);
@@ -35,6 +39,8 @@ class ClusterMember {
     void leave(const std::string& topic, const std::string& key);
     // Every process's entries of `topic`.
     std::vector<PresenceEntry> presence(const std::string& topic);
+    // Every entry of every topic, this process's own included.
+    std::vector<PresenceEntry> everyone_present();
 
     // The other processes' messages so far, waiting up to `timeout_ms` for the first.
     std::vector<nlohmann::json> next_messages(int timeout_ms);
@@ -47,7 +53,8 @@ class ClusterMember {
     void send(nlohmann::json message);
     void remove_process(const std::string& process, std::vector<PresenceEntry>& removed);
 
-    PgConnection connection_;
+    PgConnection connection_;  // sends, and holds the lock that shows this process alive
+    PgConnection listener_;
     std::string id_;
     std::int64_t sent_ = 0;
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "quillmoth/backend/postgres/pg_pool.hpp"
+#include "quillmoth/backend/realtime/change_relay.hpp"
+#include "quillmoth/backend/realtime/cluster_relay.hpp"
+#include "quillmoth/backend/realtime/gateway.hpp"
+
+namespace quillmoth::backend::realtime {
+
+// The realtime service of a backend process that serves from PostgreSQL, possibly one of
+// several on the same database: row changes come from the database itself (so they reach every
+// process's subscribers, whichever process wrote them), the read and channel rules are the
+// database's, and broadcasts and presence cross to the other processes. Set up before the
+// gateway serves a socket; the gateway must outlive it.
+class PostgresRealtime {
+  public:
+    PostgresRealtime(const std::string& conninfo, Gateway& gateway, postgres::PgPool& pool,
+                     ClusterRelay::Timing timing = {});
+
+    const std::string& process_id() const { return cluster_.process_id(); }
+
+  private:
+    ClusterRelay cluster_;
+    ChangeRelay changes_;
+};
+
+}  // namespace quillmoth::backend::realtime
