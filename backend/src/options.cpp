@@ -16,7 +16,7 @@ std::variant<std::uint16_t, OptionsError> parse_port(std::string_view text) {
 
 bool takes_value(std::string_view arg) {
     return arg == "--port" || arg == "--data-dir" || arg == "--publishable-key" ||
-           arg == "--redirect-origin" || arg == "--public-url";
+           arg == "--redirect-origin" || arg == "--public-url" || arg == "--database";
 }
 
 std::string without_trailing_slashes(std::string_view text) {
@@ -53,6 +53,10 @@ std::variant<Options, OptionsError> parse_options(std::span<const std::string_vi
             options.data_dir = std::filesystem::path(value);
         } else if (arg == "--publishable-key") {
             options.publishable_key = std::string(value);
+        } else if (arg == "--database") {
+            if (!value.starts_with("postgresql://") && !value.starts_with("postgres://"))
+                return OptionsError{"--database expects a postgresql:// address"};
+            options.database_url = std::string(value);
         } else if (arg == "--redirect-origin") {
             options.redirect_origins.push_back(without_trailing_slashes(value));
         } else {

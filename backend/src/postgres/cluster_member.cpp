@@ -76,6 +76,10 @@ void ClusterMember::leave(const std::string& topic, const std::string& key) {
         send({{"kind", "leave"}, {"process", id_}, {"topic", topic}, {"key", key}});
 }
 
+void ClusterMember::end_sessions(const std::vector<std::string>& session_ids) {
+    send({{"kind", "sessions_ended"}, {"topic", ""}, {"sessions", session_ids}});
+}
+
 std::vector<PresenceEntry> ClusterMember::presence(const std::string& topic) {
     std::vector<PresenceEntry> entries;
     for (const PgRow& row :

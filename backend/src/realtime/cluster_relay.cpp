@@ -38,14 +38,26 @@ std::optional<UserBroadcast> unwrapped_broadcast(const nlohmann::json& message) 
     return broadcast;
 }
 
+std::optional<std::vector<std::string>> session_ids(const nlohmann::json& message) {
+    const auto sessions = message.find("sessions");
+    if (sessions == message.end() || !sessions->is_array()) return std::nullopt;
+    std::vector<std::string> ids;
+    for (const nlohmann::json& id : *sessions) {
+        if (!id.is_string()) return std::nullopt;
+        ids.push_back(id.get<std::string>());
+    }
+    return ids;
+}
+
 void report_stopped(const std::exception& error) {
     std::cerr << "quillmoth-backend: realtime across processes stopped: " << error.what() << '\n';
 }
 
 }  // namespace
 
-ClusterRelay::ClusterRelay(const std::string& conninfo, Hub& hub, Timing timing)
-    : hub_(hub), timing_(timing), member_(conninfo) {
+ClusterRelay::ClusterRelay(const std::string& conninfo, Hub& hub, SessionsEnded sessions_ended,
+                           Timing timing)
+    : hub_(hub), sessions_ended_(std::move(sessions_ended)), timing_(timing), member_(conninfo) {
     // Entries of processes that ended while none was running go before the others are shown.
     sweep();
     for (const postgres::PresenceEntry& entry : member_.everyone_present()) {
@@ -83,6 +95,10 @@ void ClusterRelay::tracked(const std::string& topic, const std::string& key,
 
 void ClusterRelay::untracked(const std::string& topic, const std::string& key) {
     queue([topic, key](postgres::ClusterMember& member) { member.leave(topic, key); });
+}
+
+void ClusterRelay::end_sessions(const std::vector<std::string>& session_ids) {
+    queue([session_ids](postgres::ClusterMember& member) { member.end_sessions(session_ids); });
 }
 
 void ClusterRelay::send_loop(const std::stop_token& stop) {
@@ -132,6 +148,10 @@ void ClusterRelay::apply(const nlohmann::json& message) {
     if (kind == "broadcast") {
         if (auto broadcast = unwrapped_broadcast(message))
             hub_.deliver_remote_broadcast(topic, *broadcast);
+        return;
+    }
+    if (kind == "sessions_ended") {
+        if (auto sessions = session_ids(message)) sessions_ended_(*sessions);
         return;
     }
     const std::string process = text_at(message, "process");

@@ -19,7 +19,12 @@ Hub& with_database_rules(Gateway& gateway, postgres::PgPool& pool) {
 
 PostgresRealtime::PostgresRealtime(const std::string& conninfo, Gateway& gateway,
                                    postgres::PgPool& pool, ClusterRelay::Timing timing)
-    : cluster_(conninfo, with_database_rules(gateway, pool), timing),
+    : cluster_(
+          conninfo, with_database_rules(gateway, pool),
+          [&gateway](const std::vector<std::string>& session_ids) {
+              gateway.end_sessions(session_ids);
+          },
+          timing),
       changes_(conninfo, gateway.hub(), timing.receive_wait_ms) {}
 
 }  // namespace quillmoth::backend::realtime

@@ -178,6 +178,20 @@ TEST_F(RealtimeAcrossProcesses, ChannelRulesHoldOnTheProcessThatHoldsTheSocket) 
     EXPECT_TRUE(other.peer->wait_for("broadcast", 0).empty()) << "only the owner hears an inbox";
 }
 
+TEST_F(RealtimeAcrossProcesses, ASignOutOnOneProcessEndsTheSessionsChannelsOnTheOthers) {
+    Process first(url()), second(url());
+    Socket sender(first.gateway.hub()), ana(second.gateway.hub()), ben(second.gateway.hub());
+    sender.join("realtime:room", json::object());
+    ana.join("realtime:room", json::object(), ANA);
+    ben.join("realtime:room", json::object(), BEN);
+    first.realtime->end_sessions({"session-" ANA});
+    // The same sender's later message shows the end has been through.
+    sender.push({"1", "3", "realtime:room", "broadcast", {{"event", "e"}, {"payload", {}}}});
+
+    EXPECT_EQ(ben.peer->wait_for("broadcast", 1).size(), 1u);
+    EXPECT_TRUE(ana.peer->wait_for("broadcast", 0).empty());
+}
+
 TEST_F(RealtimeAcrossProcesses, PresenceIsSharedAndLeavesWhenTheSocketGoes) {
     Process first(url()), second(url());
     auto ana = std::make_unique<Socket>(first.gateway.hub());

@@ -18,7 +18,8 @@ struct Options {
     bool confirm_email = false;   // sign-up waits for the e-mail address to be confirmed
     bool open_mailbox = false;    // the mailbox page answers without the service credential
     std::vector<std::string> redirect_origins;  // web origins sign-in may return to
-    std::string public_url;  // base of public links; empty: this server's own URL
+    std::string public_url;    // base of public links; empty: this server's own URL
+    std::string database_url;  // postgresql://... to serve from PostgreSQL; empty: SQLite
 };
 
 struct OptionsError {
@@ -37,6 +38,7 @@ inline constexpr std::string_view kUsage =
     "  --open-mailbox          local development only: anyone may read /auth/v1/mailbox\n"
     "  --redirect-origin URL   a web origin sign-in may redirect to (repeatable)\n"
     "  --public-url URL        base URL of view links and session links\n"
+    "  --database URL          serve from PostgreSQL (postgresql://...) instead of SQLite\n"
     "  --help                  print this text\n";
 
 std::variant<Options, OptionsError> parse_options(std::span<const std::string_view> args);

@@ -19,7 +19,7 @@ struct PresenceEntry {
 
 // This backend process as one of several on one database: its broadcasts and presence changes
 // reach the other processes, and theirs reach it. Messages arrive as
-//   {"sender", "seq", "kind": "broadcast"|"join"|"leave", "topic", ...}
+//   {"sender", "seq", "kind": "broadcast"|"join"|"leave"|"sessions_ended", "topic", ...}
 // each sender's in the order it sent them (seq counts up from 1 per sender); joins and leaves
 // name the "process" whose entry it is (a leave of an ended process is sent by another one).
 // Sending and receiving use separate connections, so one thread may wait in `next_messages`
@@ -37,6 +37,8 @@ class ClusterMember {
                    const nlohmann::json& payload);
     void join(const std::string& topic, const std::string& key, const nlohmann::json& meta);
     void leave(const std::string& topic, const std::string& key);
+    // Sign-in sessions that ended here; channels opened with their tokens close everywhere.
+    void end_sessions(const std::vector<std::string>& session_ids);
     // Every process's entries of `topic`.
     std::vector<PresenceEntry> presence(const std::string& topic);
     // Every entry of every topic, this process's own included.

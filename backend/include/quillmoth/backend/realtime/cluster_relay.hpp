@@ -29,7 +29,11 @@ class ClusterRelay final : public ClusterLink {
         int receive_wait_ms = 250;
     };
 
-    ClusterRelay(const std::string& conninfo, Hub& hub, Timing timing);
+    // Called with the sign-in sessions another process ended.
+    using SessionsEnded = std::function<void(const std::vector<std::string>& session_ids)>;
+
+    ClusterRelay(const std::string& conninfo, Hub& hub, SessionsEnded sessions_ended,
+                 Timing timing);
     ~ClusterRelay() override;
     ClusterRelay(const ClusterRelay&) = delete;
     ClusterRelay& operator=(const ClusterRelay&) = delete;
@@ -40,6 +44,8 @@ class ClusterRelay final : public ClusterLink {
     void tracked(const std::string& topic, const std::string& key,
                  const nlohmann::json& meta) override;
     void untracked(const std::string& topic, const std::string& key) override;
+    // Sign-in sessions that ended on this process end on the others too.
+    void end_sessions(const std::vector<std::string>& session_ids);
 
   private:
     using Task = std::function<void(postgres::ClusterMember&)>;
@@ -51,6 +57,7 @@ class ClusterRelay final : public ClusterLink {
     void sweep();
 
     Hub& hub_;
+    const SessionsEnded sessions_ended_;
     const Timing timing_;
     postgres::ClusterMember member_;
     std::mutex mutex_;

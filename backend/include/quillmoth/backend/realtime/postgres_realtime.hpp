@@ -21,6 +21,11 @@ class PostgresRealtime {
 
     const std::string& process_id() const { return cluster_.process_id(); }
 
+    // Sign-in sessions that ended on this process: their channels close on the others too.
+    void end_sessions(const std::vector<std::string>& session_ids) {
+        cluster_.end_sessions(session_ids);
+    }
+
   private:
     ClusterRelay cluster_;
     ChangeRelay changes_;
