@@ -23,11 +23,15 @@ PresenceEntry entry_of(const PgRow& row) {
 
 ClusterMember::ClusterMember(const std::string& conninfo)
     : connection_(conninfo), listener_(conninfo) {
+    // The others must never see the row without the lock held, or they would take it for a
+    // process that ended: the lock (a session's, so it outlasts the commit) comes first.
+    connection_.execute("BEGIN");
     const auto row = connection_.query(
         "INSERT INTO quillmoth_private.backend_processes DEFAULT VALUES "
         "RETURNING id::text, lock_key::text");
     id_ = *row.front().values[0];
     connection_.query("SELECT pg_advisory_lock($1::bigint)", {*row.front().values[1]});
+    connection_.execute("COMMIT");
     listener_.execute(std::string("LISTEN ") + kChannel);
 }
 
@@ -49,7 +53,17 @@ ClusterMember::~ClusterMember() {
 void ClusterMember::send(nlohmann::json message) {
     message["sender"] = id_;
     message["seq"] = ++sent_;
-    notify(connection_, kChannel, message);
+    if (batching_) {
+        held_.push_back(std::move(message));
+    } else {
+        notify(connection_, kChannel, message);
+    }
+}
+
+void ClusterMember::send_held() {
+    std::vector<nlohmann::json> messages;
+    messages.swap(held_);
+    notify_in_order(connection_, kChannel, messages);
 }
 
 void ClusterMember::broadcast(const std::string& topic, const std::string& event,

@@ -111,7 +111,9 @@ void ClusterRelay::send_loop(const std::stop_token& stop) {
                 queued_.wait_until(lock, stop, next_sweep, [this] { return !outbox_.empty(); });
                 tasks.swap(outbox_);
             }
-            for (const Task& task : tasks) task(member_);
+            member_.batch([&] {
+                for (const Task& task : tasks) task(member_);
+            });
             if (std::chrono::steady_clock::now() >= next_sweep) {
                 sweep();
                 next_sweep = std::chrono::steady_clock::now() + timing_.sweep_interval;

@@ -57,6 +57,24 @@ TEST_F(PostgresCluster, BroadcastsReachTheOtherProcessesInTheSendersOrder) {
     }
 }
 
+TEST_F(PostgresCluster, ABatchArrivesWholeAndInOrder) {
+    const auto first = process();
+    const auto second = process();
+    first->batch([&] {
+        for (int i = 0; i < 20; ++i) {
+            first->broadcast("room", "stroke",
+                             {{"n", i}, {"big", std::string(i == 3 ? 9000 : 0, 'x')}});
+            if (i == 10) first->join("room", "ana", {});
+        }
+    });
+    const auto messages = testing::receive(21, [&](int ms) { return second->next_messages(ms); });
+    ASSERT_EQ(messages.size(), 21u);
+    for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i]["seq"], i + 1);
+    EXPECT_EQ(messages[11]["kind"], "join");
+    EXPECT_EQ(messages[3]["payload"]["big"].get<std::string>().size(), 9000u);
+    first->leave("room", "ana");
+}
+
 TEST_F(PostgresCluster, PresenceIsSharedAndLeavesAreAnnounced) {
     const auto first = process();
     const auto second = process();

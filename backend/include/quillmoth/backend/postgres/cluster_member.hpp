@@ -44,6 +44,22 @@ class ClusterMember {
     // Every entry of every topic, this process's own included.
     std::vector<PresenceEntry> everyone_present();
 
+    // Runs `work`, sending the messages it makes together at its end, in order and with one
+    // commit (one round trip for many broadcasts).
+    template <typename Work>
+    void batch(Work&& work) {
+        batching_ = true;
+        try {
+            work();
+        } catch (...) {
+            batching_ = false;
+            held_.clear();
+            throw;
+        }
+        batching_ = false;
+        send_held();
+    }
+
     // The other processes' messages so far, waiting up to `timeout_ms` for the first.
     std::vector<nlohmann::json> next_messages(int timeout_ms);
 
@@ -53,12 +69,15 @@ class ClusterMember {
 
   private:
     void send(nlohmann::json message);
+    void send_held();
     void remove_process(const std::string& process, std::vector<PresenceEntry>& removed);
 
     PgConnection connection_;  // sends, and holds the lock that shows this process alive
     PgConnection listener_;
     std::string id_;
     std::int64_t sent_ = 0;
+    bool batching_ = false;
+    std::vector<nlohmann::json> held_;
 };
 
 }  // namespace quillmoth::backend::postgres
