@@ -679,7 +679,9 @@ std::string create_account(Service& service, const NewAccount& account) {
              {"am", app_metadata.dump()},
              {"now", now}});
         service.database.query(
-            "INSERT INTO users (id, created_at, updated_at) VALUES (:id, :now, :now)",
+            "INSERT INTO users (id, created_at, updated_at) VALUES (:id, :now, :now) "
+            "ON CONFLICT (id) DO UPDATE SET created_at = excluded.created_at, "
+            "updated_at = excluded.updated_at",
             {{"id", id}, {"now", now}});
         changes.push_back({"users",
                            "INSERT",

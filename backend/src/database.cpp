@@ -56,11 +56,15 @@ nlohmann::json column_value(sqlite3_stmt* statement, int column) {
 // The data folder holds password hashes, sessions and sketches: only its owner may enter it, and
 // the database is created owner-only before SQLite opens it. SQLite gives its journal, write-ahead
 // log and shared-memory files the database file's own permissions.
-void make_owner_only(const std::filesystem::path& data_dir, const std::filesystem::path& file) {
+void make_owner_only_folder(const std::filesystem::path& data_dir) {
     std::error_code ec;
     std::filesystem::create_directories(data_dir, ec);
     if (ec) throw DatabaseError("cannot create " + data_dir.string() + ": " + ec.message());
     ::chmod(data_dir.c_str(), 0700);
+}
+
+void make_owner_only(const std::filesystem::path& data_dir, const std::filesystem::path& file) {
+    make_owner_only_folder(data_dir);
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw DatabaseError("cannot create " + file.string());
     ::fchmod(fd, 0600);
@@ -106,6 +110,11 @@ Database::Database(const std::filesystem::path& data_dir) : path_(data_dir / kFi
     }
 }
 
+Database::Database(std::unique_ptr<DatabaseServer> server, const std::filesystem::path& data_dir)
+    : server_(std::move(server)) {
+    make_owner_only_folder(data_dir);
+}
+
 Database::~Database() {
     const std::lock_guard lock(mutex_);
     statements_.clear();
@@ -113,6 +122,7 @@ Database::~Database() {
 
 int Database::schema_version() const {
     const std::lock_guard lock(mutex_);
+    if (server_) return server_->schema_version();
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), "PRAGMA user_version;", -1, &raw, nullptr) != SQLITE_OK) {
         throw DatabaseError(sqlite3_errmsg(db_.get()));
@@ -127,12 +137,14 @@ void Database::execute(const std::string& sql) {
     try {
         execute_locked(sql);
     } catch (...) {
+        if (server_) throw;
         sqlite3_exec(db_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
         throw;
     }
 }
 
 void Database::execute_locked(const std::string& sql) {
+    if (server_) return server_->execute(sql);
     char* message = nullptr;
     if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         const std::string text = message ? message : "unknown SQLite error";
@@ -158,6 +170,7 @@ sqlite3_stmt* Database::prepared(const std::string& sql) {
 
 Rows Database::query(const std::string& sql, const Params& params) {
     const std::lock_guard lock(mutex_);
+    if (server_) return server_->query(sql, params);
     sqlite3_stmt* statement = prepared(sql);
     struct Reset {
         sqlite3_stmt* s;

@@ -11,6 +11,7 @@
 #include "quillmoth/backend/crypto.hpp"
 #include "quillmoth/backend/database.hpp"
 #include "quillmoth/backend/options.hpp"
+#include "quillmoth/backend/postgres/postgres_backend.hpp"
 #include "quillmoth/backend/realtime/gateway.hpp"
 #include "quillmoth/backend/realtime/live_channels.hpp"
 #include "quillmoth/backend/realtime/postgres_realtime.hpp"
@@ -22,14 +23,23 @@
 namespace {
 
 constexpr int kIoThreads = 2;
+constexpr std::size_t kPostgresConnections = 4;
 // One for the read rules of row changes (checked in turn on the change feed's thread), one for
 // the channel rule of joins.
 constexpr std::size_t kRealtimeConnections = 2;
 
 int serve(const quillmoth::backend::Options& options) {
     namespace qb = quillmoth::backend;
-    qb::Database database(options.data_dir);
+    auto postgres = options.database_url.empty() ? qb::postgres::PostgresBackend{}
+                                                 : qb::postgres::open_postgres_backend(
+                                                       options.database_url, kPostgresConnections);
+    const auto owned_database =
+        postgres.statements
+            ? std::make_unique<qb::Database>(std::move(postgres.statements), options.data_dir)
+            : std::make_unique<qb::Database>(options.data_dir);
+    qb::Database& database = *owned_database;
     qb::Service service{database, qb::load_or_create_secrets(options.data_dir), {}, {}};
+    service.row_store = postgres.rows;
     service.settings.publishable_key = options.publishable_key.empty()
                                            ? std::string(quillmoth::build_config::kPublishableKey)
                                            : options.publishable_key;

@@ -10,6 +10,7 @@
 #include "quillmoth/backend/clock.hpp"
 #include "quillmoth/backend/column_rules.hpp"
 #include "quillmoth/backend/crypto.hpp"
+#include "quillmoth/backend/row_store.hpp"
 #include "quillmoth/brush/json_reader.hpp"
 
 namespace quillmoth::backend {
@@ -364,6 +365,16 @@ void collect_removed(Service& service, std::string_view parent, const std::strin
     }
 }
 
+// Rows a database server's write touched, once its changes are published.
+std::vector<json> published_rows(Service& service, const std::vector<RowChange>& changes) {
+    service.publish(changes);
+    std::vector<json> rows;
+    rows.reserve(changes.size());
+    for (const RowChange& change : changes)
+        rows.push_back(change.record.is_null() ? change.old_record : change.record);
+    return rows;
+}
+
 }  // namespace
 
 json filter_operand(const Column& column, const std::string& text) {
@@ -397,6 +408,7 @@ Filter equals(std::string column, std::string value) {
 
 SelectResult select_rows(Service& service, const Table& table, const Caller& caller,
                          const RestQuery& query, bool count_total) {
+    if (service.row_store) return service.row_store->select(table, caller, query, count_total);
     for (const std::string& name : query.select) checked_column(table, name);
     Statement statement;
     const std::string where =
@@ -430,6 +442,9 @@ SelectResult select_rows(Service& service, const Table& table, const Caller& cal
 
 std::vector<json> insert_rows(Service& service, const Table& table, const Caller& caller,
                               const std::vector<json>& rows, const BeforeCommit& before_commit) {
+    if (service.row_store)
+        return published_rows(service,
+                              service.row_store->insert(table, caller, rows, before_commit));
     const TableRules& rules = rules_for(table.name);
     return write(service, table, [&](std::vector<RowChange>& changes, std::vector<json>& out) {
         for (const json& body : rows) {
@@ -478,6 +493,10 @@ std::vector<json> insert_rows(Service& service, const Table& table, const Caller
 std::vector<json> update_rows(Service& service, const Table& table, const Caller& caller,
                               const std::vector<Filter>& filters, const json& patch,
                               const BeforeCommit& before_commit) {
+    if (service.row_store) {
+        return published_rows(
+            service, service.row_store->update(table, caller, filters, patch, before_commit));
+    }
     if (!patch.is_object())
         throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
     const TableRules& rules = rules_for(table.name);
@@ -525,6 +544,9 @@ std::vector<json> update_rows(Service& service, const Table& table, const Caller
 std::vector<json> delete_rows(Service& service, const Table& table, const Caller& caller,
                               const std::vector<Filter>& filters,
                               const BeforeCommit& before_commit) {
+    if (service.row_store)
+        return published_rows(service,
+                              service.row_store->remove(table, caller, filters, before_commit));
     const TableRules& rules = rules_for(table.name);
     return write(service, table, [&](std::vector<RowChange>& changes, std::vector<json>& out) {
         Statement match;

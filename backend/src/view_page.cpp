@@ -60,8 +60,8 @@ HttpResponse not_found_page(const HttpRequest& request) {
 // The sketch of the token's enabled link, or none.
 std::optional<std::string> linked_sketch_id(Service& service, const std::string& token) {
     const Rows rows = service.database.query(
-        "SELECT sketch_id FROM sketch_public_links WHERE token = :t AND enabled = 1",
-        {{"t", token}});
+        "SELECT sketch_id FROM sketch_public_links WHERE token = :t AND enabled = :on",
+        {{"t", token}, {"on", true}});
     if (rows.empty()) return std::nullopt;
     return rows.front()["sketch_id"].get<std::string>();
 }

@@ -75,9 +75,11 @@ std::optional<json> recipient_by_email(Service& service, const Caller& caller, c
 std::string display_name(Service& service, const std::string& user_id) {
     const auto row =
         one(service,
+            // The profile is looked up by the parameter rather than joined on the account's id:
+            // a database server keeps profile ids as uuids and account ids as text.
             "SELECT u.display_name, a.email, a.user_metadata FROM auth_users a LEFT JOIN "
-            "users u ON u.id = a.id WHERE a.id = :id",
-            {{"id", user_id}});
+            "users u ON u.id = :profile WHERE a.id = :id",
+            {{"id", user_id}, {"profile", user_id}});
     if (!row) return "Artist";
     if ((*row)["display_name"].is_string() && !trimmed((*row)["display_name"]).empty()) {
         return trimmed((*row)["display_name"]);

@@ -26,6 +26,15 @@ TEST(ParseOptions, OpensTheMailboxOnlyWhenAsked) {
     EXPECT_TRUE(std::get<Options>(parse_options(args)).open_mailbox);
 }
 
+TEST(ParseOptions, ServesFromPostgresOnlyWhenGivenItsAddress) {
+    const std::vector<std::string_view> sqlite{"--data-dir", "/tmp/qm"};
+    EXPECT_EQ(std::get<Options>(parse_options(sqlite)).database_url, "");
+    const std::vector<std::string_view> postgres{"--data-dir", "/tmp/qm", "--database",
+                                                 "postgresql://qm@127.0.0.1:5433/qm"};
+    EXPECT_EQ(std::get<Options>(parse_options(postgres)).database_url,
+              "postgresql://qm@127.0.0.1:5433/qm");
+}
+
 TEST(ParseOptions, RejectsBadInputWithAClearMessage) {
     const std::vector<BadCase> cases{
         {{}, "--data-dir is required"},
@@ -35,6 +44,9 @@ TEST(ParseOptions, RejectsBadInputWithAClearMessage) {
         {{"--data-dir", "d", "--port", "-1"}, "invalid port '-1': expected 0 to 65535"},
         {{"--data-dir", "d", "--port", "80x"}, "invalid port '80x': expected 0 to 65535"},
         {{"--verbose"}, "unknown option '--verbose'"},
+        {{"--data-dir", "d", "--database", "/tmp/db.sqlite3"},
+         "--database expects a postgresql:// address"},
+        {{"--data-dir", "d", "--database"}, "--database needs a value"},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_options(c.args);

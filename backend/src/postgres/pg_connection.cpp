@@ -65,10 +65,14 @@ std::vector<PgRow> PgConnection::query(const std::string& sql, const std::vector
                              nullptr, values.data(), nullptr, nullptr, 0));
     const int columns = PQnfields(result.get());
     std::vector<std::string> names;
-    for (int c = 0; c < columns; ++c) names.emplace_back(PQfname(result.get(), c));
+    std::vector<unsigned int> types;
+    for (int c = 0; c < columns; ++c) {
+        names.emplace_back(PQfname(result.get(), c));
+        types.push_back(PQftype(result.get(), c));
+    }
     std::vector<PgRow> rows;
     for (int r = 0; r < PQntuples(result.get()); ++r) {
-        PgRow row{names, {}};
+        PgRow row{names, {}, types};
         for (int c = 0; c < columns; ++c) {
             if (PQgetisnull(result.get(), r, c)) {
                 row.values.emplace_back(std::nullopt);

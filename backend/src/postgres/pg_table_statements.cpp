@@ -1,5 +1,7 @@
 #include "quillmoth/backend/postgres/pg_table_statements.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 namespace quillmoth::backend::postgres {
@@ -72,9 +74,41 @@ std::string operand(const Column& column, const std::string& text) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
+// Ids and the columns that reference them are uuids here and text on SQLite, where text that is
+// no uuid simply matches no id. Such text is not sent as a uuid, so both answer alike.
+bool holds_uuid(const Table& table, const Column& column) {
+    return column.name == "id" ||
+           std::any_of(table.references.begin(), table.references.end(),
+                       [&](const ForeignKey& key) { return key.column == column.name; });
+}
+
+bool uuid_text(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : std::isxdigit(static_cast<unsigned char>(text[i])) == 0)
+            return false;
+    }
+    return true;
+}
+
+// A comparison with text that cannot be a uuid, answered as SQLite answers it.
+std::string non_uuid_comparison(const Filter& filter, const std::string& lhs,
+                                const std::string& text, PgStatement& statement) {
+    switch (filter.op) {
+        case FilterOp::Eq:
+            return "false";
+        case FilterOp::Neq:
+            return lhs + " IS NOT NULL";
+        default:
+            return lhs + "::text" + comparison(filter) + statement.value(text);
+    }
+}
+
 std::string filter_sql(const Table& table, const Filter& filter, PgStatement& statement) {
     const Column& column = checked_column(table, filter.column);
     const std::string lhs = column_sql(column);
+    const bool uuid = holds_uuid(table, column);
     std::string sql;
     switch (filter.op) {
         case FilterOp::Like:
@@ -92,30 +126,40 @@ std::string filter_sql(const Table& table, const Filter& filter, PgStatement& st
                          : filter.values.at(0) == "true" ? " IS TRUE"
                                                          : " IS FALSE");
             break;
-        case FilterOp::In:
-            if (filter.values.empty()) {
-                sql = "false";
-                break;
+        case FilterOp::In: {
+            std::string listed;
+            for (const std::string& value : filter.values) {
+                const std::string text = operand(column, value);
+                if (uuid && !uuid_text(text)) continue;
+                listed += (listed.empty() ? "" : ", ") + statement.value(text);
             }
-            sql = lhs + " IN (";
-            for (std::size_t i = 0; i < filter.values.size(); ++i) {
-                if (i) sql += ", ";
-                sql += statement.value(operand(column, filter.values[i]));
-            }
-            sql += ")";
+            sql = listed.empty() ? "false" : lhs + " IN (" + listed + ")";
             break;
-        default:
-            sql = lhs + comparison(filter) + statement.value(operand(column, filter.values.at(0)));
+        }
+        default: {
+            const std::string text = operand(column, filter.values.at(0));
+            sql = uuid && !uuid_text(text) ? non_uuid_comparison(filter, lhs, text, statement)
+                                           : lhs + comparison(filter) + statement.value(text);
             break;
+        }
     }
     return filter.negated ? "NOT (" + sql + ")" : sql;
 }
 
-std::string where_sql(const Table& table, const std::vector<Filter>& filters,
-                      PgStatement& statement) {
-    std::string sql = " FROM public." + identifier(table.name) + " AS r WHERE true";
+std::string conditions_sql(const Table& table, const std::vector<Filter>& filters,
+                           PgStatement& statement) {
+    std::string sql = "true";
     for (const Filter& filter : filters) sql += " AND " + filter_sql(table, filter, statement);
     return sql;
+}
+
+std::string table_sql(const Table& table) {
+    return "public." + identifier(table.name) + " AS r";
+}
+
+std::string where_sql(const Table& table, const std::vector<Filter>& filters,
+                      PgStatement& statement) {
+    return " FROM " + table_sql(table) + " WHERE " + conditions_sql(table, filters, statement);
 }
 
 std::string order_sql(const Table& table, const std::vector<OrderTerm>& order) {
@@ -147,6 +191,28 @@ PgParam parameter(const nlohmann::json& stored) {
     return stored.is_string() ? stored.get<std::string>() : stored.dump();
 }
 
+nlohmann::json parsed_row(const std::optional<std::string>& text) {
+    return nlohmann::json::parse(text.value_or("null"));
+}
+
+Status refusal_status(const RequestCaller& caller) {
+    // As on SQLite: a caller who has not signed in is told to, a signed-in one is refused.
+    return caller.role == RequestCaller::Role::Anon ? Status::unauthorized : Status::forbidden;
+}
+
+std::string assignments_sql(const Table& table, const nlohmann::json& patch,
+                            PgStatement& statement) {
+    std::string sql;
+    for (const auto& [key, value] : patch.items()) {
+        const Column& column = checked_column(table, key);
+        const PgParam stored = parameter(body_value(table, column, value));
+        statement.params.push_back(stored);
+        sql += (sql.empty() ? "" : ", ") + identifier(column.name) + " = $" +
+               std::to_string(statement.params.size());
+    }
+    return sql;
+}
+
 nlohmann::json inserted_row(PgConnection& db, const Table& table, const nlohmann::json& body) {
     if (!body.is_object())
         throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
@@ -169,7 +235,7 @@ nlohmann::json inserted_row(PgConnection& db, const Table& table, const nlohmann
     const auto rows = db.query("INSERT INTO public." + identifier(table.name) + " AS r" + columns +
                                    " RETURNING " + row_sql(table),
                                statement.params);
-    return nlohmann::json::parse(rows.at(0).values.at(0).value_or("null"));
+    return parsed_row(rows.at(0).values.at(0));
 }
 
 }  // namespace
@@ -186,7 +252,7 @@ SelectResult select_table_rows(PgConnection& db, const Table& table, const RestQ
     try {
         SelectResult result;
         for (const PgRow& row : db.query(sql, statement.params))
-            result.rows.push_back(nlohmann::json::parse(row.values.at(0).value_or("null")));
+            result.rows.push_back(parsed_row(row.values.at(0)));
         if (count_total) {
             const auto total = db.query("SELECT count(*)" + where, counted.params);
             result.total = std::stoll(total.at(0).values.at(0).value_or("0"));
@@ -205,10 +271,53 @@ std::vector<nlohmann::json> insert_table_rows(PgConnection& db, const Table& tab
         for (const nlohmann::json& body : rows) inserted.push_back(inserted_row(db, table, body));
     } catch (const PgError& error) {
         // As on SQLite: a caller who has not signed in is told to, a signed-in one is refused.
-        throw client_fault(error, caller.role == RequestCaller::Role::Anon ? Status::unauthorized
-                                                                           : Status::forbidden);
+        throw client_fault(error, refusal_status(caller));
     }
     return inserted;
+}
+
+std::vector<RowChange> update_table_rows(PgConnection& db, const Table& table,
+                                         const RequestCaller& caller,
+                                         const std::vector<Filter>& filters,
+                                         const nlohmann::json& patch) {
+    if (!patch.is_object())
+        throw StoreError(Status::bad_request, "PGRST102", "Empty or invalid json");
+    PgStatement statement;
+    const std::string assignments = assignments_sql(table, patch, statement);
+    if (assignments.empty()) return {};
+    // The old rows come from the statement's own snapshot, so each change pairs its two rows.
+    const std::string sql =
+        "UPDATE public." + identifier(table.name) + " AS r SET " + assignments +
+        " FROM (SELECT r.id AS old_id, " + row_sql(table) + " AS old_row FROM " + table_sql(table) +
+        " WHERE " + conditions_sql(table, filters, statement) +
+        ") AS o WHERE r.id = o.old_id RETURNING " + row_sql(table) + ", o.old_row";
+    std::vector<RowChange> changes;
+    try {
+        for (const PgRow& row : db.query(sql, statement.params)) {
+            changes.push_back(
+                {table.name, "UPDATE", parsed_row(row.values.at(0)), parsed_row(row.values.at(1))});
+        }
+    } catch (const PgError& error) {
+        throw client_fault(error, refusal_status(caller));
+    }
+    return changes;
+}
+
+std::vector<RowChange> delete_table_rows(PgConnection& db, const Table& table,
+                                         const RequestCaller& caller,
+                                         const std::vector<Filter>& filters) {
+    PgStatement statement;
+    const std::string sql = "DELETE FROM " + table_sql(table) + " WHERE " +
+                            conditions_sql(table, filters, statement) + " RETURNING " +
+                            row_sql(table);
+    std::vector<RowChange> changes;
+    try {
+        for (const PgRow& row : db.query(sql, statement.params))
+            changes.push_back({table.name, "DELETE", nullptr, parsed_row(row.values.at(0))});
+    } catch (const PgError& error) {
+        throw client_fault(error, refusal_status(caller));
+    }
+    return changes;
 }
 
 }  // namespace quillmoth::backend::postgres

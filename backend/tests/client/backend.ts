@@ -1,27 +1,32 @@
 // Starts the real quillmoth-backend on a free port with a fresh data folder, for client tests.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
 import {
   createClient,
   type SupabaseClient,
   type SupabaseClientOptions,
-} from '@supabase/supabase-js';
-import { afterAll, beforeAll } from 'vitest';
-import ws from 'ws';
+} from "@supabase/supabase-js";
+import { afterAll, beforeAll } from "vitest";
+import ws from "ws";
+import { postgresArgs } from "./postgres";
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-export const backendBinary = path.join(repoRoot, 'build/bin/quillmoth-backend');
+const repoRoot = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../../..",
+);
+export const backendBinary = path.join(repoRoot, "build/bin/quillmoth-backend");
 type RealtimeTransport = NonNullable<
-  NonNullable<SupabaseClientOptions<'public'>['realtime']>['transport']
+  NonNullable<SupabaseClientOptions<"public">["realtime"]>["transport"]
 >;
 // Node 20 has no WebSocket; `ws` speaks the same interface, its typings differ only in overloads.
 const transport = ws as unknown as RealtimeTransport;
 
-export const publishableKey = 'sb_publishable_test_0123456789abcdefghijklmnopqrs';
+export const publishableKey =
+  "sb_publishable_test_0123456789abcdefghijklmnopqrs";
 
 export interface Backend {
   url: string;
@@ -34,40 +39,55 @@ export interface Backend {
 
 export async function startBackend(
   extraArgs: string[] = [],
-  dataDir = mkdtempSync(path.join(tmpdir(), 'qm-backend-')),
+  dataDir = mkdtempSync(path.join(tmpdir(), "qm-backend-")),
 ): Promise<Backend> {
   const child = spawn(
     backendBinary,
-    ['--port', '0', '--data-dir', dataDir, '--publishable-key', publishableKey, ...extraArgs],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
+    [
+      "--port",
+      "0",
+      "--data-dir",
+      dataDir,
+      "--publishable-key",
+      publishableKey,
+      ...postgresArgs(dataDir),
+      ...extraArgs,
+    ],
+    { stdio: ["ignore", "pipe", "pipe"] },
   );
   const stderr: string[] = [];
-  child.stderr?.on('data', (chunk: Buffer) => stderr.push(chunk.toString()));
+  child.stderr?.on("data", (chunk: Buffer) => stderr.push(chunk.toString()));
   const lines = createInterface({ input: child.stdout! });
   const url = await new Promise<string>((resolve, reject) => {
-    lines.once('line', (line) => {
+    lines.once("line", (line) => {
       const match = /listening on (http:\/\/\S+)/.exec(line);
       if (match) resolve(match[1]!);
       else reject(new Error(`unexpected first line: ${line}`));
     });
-    child.once('exit', (code) => reject(new Error(`backend exited ${code}: ${stderr.join('')}`)));
+    child.once("exit", (code) =>
+      reject(new Error(`backend exited ${code}: ${stderr.join("")}`)),
+    );
   });
-  const secrets = JSON.parse(readFileSync(path.join(dataDir, 'secrets.json'), 'utf8')) as {
+  const secrets = JSON.parse(
+    readFileSync(path.join(dataDir, "secrets.json"), "utf8"),
+  ) as {
     serviceKey: string;
   };
-  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  const exited = new Promise<void>((resolve) =>
+    child.once("exit", () => resolve()),
+  );
   return {
     url,
     dataDir,
     serviceKey: secrets.serviceKey,
     process: child,
     async stop() {
-      child.kill('SIGTERM');
+      child.kill("SIGTERM");
       await exited;
       rmSync(dataDir, { recursive: true, force: true });
     },
     async kill() {
-      child.kill('SIGKILL');
+      child.kill("SIGKILL");
       await exited;
     },
   };
@@ -114,7 +134,7 @@ export function serviceClient(backend: Backend): SupabaseClient {
 }
 
 let counter = 0;
-export function uniqueEmail(prefix = 'user'): string {
+export function uniqueEmail(prefix = "user"): string {
   counter += 1;
   return `${prefix}${counter}-${Date.now()}@example.com`;
 }
@@ -127,9 +147,10 @@ export async function signedInClient(
   const supabase = client(backend);
   const { data, error } = await supabase.auth.signUp({
     email,
-    password: 'correct horse',
+    password: "correct horse",
   });
-  if (error || !data.session || !data.user) throw error ?? new Error('no session');
+  if (error || !data.session || !data.user)
+    throw error ?? new Error("no session");
   return {
     supabase,
     userId: data.user.id,

@@ -62,7 +62,7 @@ TEST(PostgresMigrations, VersionsAreUniqueAndAscending) {
         EXPECT_GT(migration.version, previous) << migration.name;
         previous = migration.version;
     }
-    EXPECT_EQ(previous, 6);
+    EXPECT_EQ(previous, 7);
 }
 
 TEST(PostgresMigrations, AFailingMigrationLeavesNothingApplied) {

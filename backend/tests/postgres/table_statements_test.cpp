@@ -106,6 +106,11 @@ TEST_F(PostgresTableSelect, FiltersOrderAndPagingPickTheRows) {
         {"order=canvas_url.asc&select=title", {"Alpha", "beta", "Gamma"}},
         {"order=canvas_url.desc", {"Gamma", "beta", "Alpha"}},
         {"id=eq.00000000-0000-4000-8000-000000000000", {}},
+        // Text that is no uuid matches no id, as on SQLite, rather than being refused.
+        {"id=eq.missing", {}},
+        {"id=in.(missing)", {}},
+        {"id=neq.missing&order=width.asc", {"Alpha", "beta", "Gamma"}},
+        {"user_id=not.eq.missing&order=width.asc", {"Alpha", "beta", "Gamma"}},
     };
     for (const auto& c : cases) EXPECT_EQ(titles(user(kOwner), c.query), c.expected) << c.query;
 }
@@ -259,6 +264,102 @@ TEST_F(PostgresTableInsert, RefusedRowsLeaveNothingWritten) {
         }
     }
     EXPECT_EQ(stored_rows(), stored_before);
+}
+
+}  // namespace
+}  // namespace quillmoth::backend::postgres
+
+namespace quillmoth::backend::postgres {
+namespace {
+
+class PostgresTableWrite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        admin_ = testing::migrated_database("qm_table_write");
+        for (const char* id : {kOwner, kOther}) {
+            admin_->query("INSERT INTO auth.users (id, email) VALUES ($1::uuid, $1::text)",
+                          {std::string(id)});
+            admin_->query(
+                "INSERT INTO user_brushes (user_id, name) VALUES ($1, 'Ink'), ($1, 'Pen')",
+                {std::string(id)});
+        }
+    }
+
+    std::vector<RowChange> update(const RequestCaller& caller, const char* filter,
+                                  const json& patch) {
+        const RestQuery query = std::get<RestQuery>(parse_rest_query(filter));
+        return pool_->run_as(caller, [&](PgConnection& db) {
+            return update_table_rows(db, *find_rest_table("user_brushes"), caller, query.filters,
+                                     patch);
+        });
+    }
+
+    std::vector<RowChange> remove(const RequestCaller& caller, const char* filter) {
+        const RestQuery query = std::get<RestQuery>(parse_rest_query(filter));
+        return pool_->run_as(caller, [&](PgConnection& db) {
+            return delete_table_rows(db, *find_rest_table("user_brushes"), caller, query.filters);
+        });
+    }
+
+    std::vector<std::string> names_of(const char* owner) {
+        std::vector<std::string> names;
+        for (const PgRow& row :
+             admin_->query("SELECT name FROM user_brushes WHERE user_id = $1 ORDER BY name",
+                           {std::string(owner)}))
+            names.push_back(row.values.at(0).value());
+        return names;
+    }
+
+    std::unique_ptr<PgConnection> admin_;
+    std::unique_ptr<PgPool> pool_ =
+        std::make_unique<PgPool>(testing::database_url("qm_table_write"), 1);
+};
+
+TEST_F(PostgresTableWrite, AnUpdateChangesOnlyTheCallersMatchingRowsAndAnswersBothForms) {
+    const auto changes = update(user(kOwner), "name=eq.Ink", {{"name", "Ink 2"}});
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].type, "UPDATE");
+    EXPECT_EQ(changes[0].record.at("name"), "Ink 2");
+    EXPECT_EQ(changes[0].old_record.at("name"), "Ink");
+    EXPECT_EQ(changes[0].record.at("id"), changes[0].old_record.at("id"));
+    EXPECT_EQ(names_of(kOwner), (std::vector<std::string>{"Ink 2", "Pen"}));
+    EXPECT_EQ(names_of(kOther), (std::vector<std::string>{"Ink", "Pen"}));
+    EXPECT_TRUE(update({Role::Anon, "{}"}, "name=eq.Pen", {{"name", "x"}}).empty());
+}
+
+TEST_F(PostgresTableWrite, RefusedUpdatesChangeNothing) {
+    const struct {
+        const char* what;
+        RequestCaller caller;
+        json patch;
+        const char* code;
+        Status status;
+    } cases[] = {
+        {"giving the row away", user(kOwner), {{"user_id", kOther}}, "42501", Status::forbidden},
+        {"an unknown column", user(kOwner), {{"colour", "red"}}, "42703", Status::bad_request},
+        {"a body that is no object", user(kOwner), json::array(), "PGRST102", Status::bad_request},
+    };
+    for (const auto& c : cases) {
+        try {
+            update(c.caller, "name=eq.Ink", c.patch);
+            ADD_FAILURE() << c.what << ": not refused";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.code, c.code) << c.what;
+            EXPECT_EQ(error.status, c.status) << c.what;
+        }
+    }
+    EXPECT_EQ(names_of(kOwner), (std::vector<std::string>{"Ink", "Pen"}));
+}
+
+TEST_F(PostgresTableWrite, ADeleteRemovesOnlyTheCallersMatchingRows) {
+    EXPECT_TRUE(remove({Role::Anon, "{}"}, "name=eq.Ink").empty());
+    const auto changes = remove(user(kOwner), "name=in.(Ink,Pen)");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].type, "DELETE");
+    EXPECT_TRUE(changes[0].record.is_null());
+    EXPECT_EQ(changes[0].old_record.at("user_id"), kOwner);
+    EXPECT_TRUE(names_of(kOwner).empty());
+    EXPECT_EQ(names_of(kOther), (std::vector<std::string>{"Ink", "Pen"}));
 }
 
 }  // namespace

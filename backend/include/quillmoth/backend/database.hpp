@@ -30,14 +30,31 @@ using Params = std::vector<std::pair<std::string, nlohmann::json>>;
 // Result rows as JSON objects keyed by column name.
 using Rows = std::vector<nlohmann::json>;
 
-// The service's one SQLite database. Every statement runs under one lock: the server has a few
-// I/O threads, and serialising database access keeps SQLite's usage simple and safe.
+// A database server the backend's statements run on instead of the embedded file. Statements use
+// the same ":name" parameters and answer rows in the embedded database's forms (booleans as 0 and
+// 1, JSON and times as text, blobs as byte strings).
+class DatabaseServer {
+  public:
+    virtual ~DatabaseServer() = default;
+    virtual void execute(const std::string& sql) = 0;
+    virtual Rows query(const std::string& sql, const Params& params) = 0;
+    virtual int schema_version() = 0;
+    // The statement that starts a transaction that writes.
+    virtual std::string begin_statement() const = 0;
+};
+
+// The service's one database: SQLite by default, or a database server. Every statement runs under
+// one lock: the server has a few I/O threads, and serialising database access keeps SQLite's usage
+// simple and safe.
 class Database {
   public:
     static constexpr const char* kFileName = "quillmoth.sqlite3";
 
     // Opens (creating when missing) the database in data_dir and brings its schema up to date.
     explicit Database(const std::filesystem::path& data_dir);
+    // Runs every statement on `server` instead (its schema is the server's own business); the
+    // owner-only data_dir still holds the secrets.
+    Database(std::unique_ptr<DatabaseServer> server, const std::filesystem::path& data_dir);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -55,7 +72,7 @@ class Database {
     template <typename Work>
     auto transaction(Work&& work) {
         const std::lock_guard lock(mutex_);
-        execute_locked("BEGIN IMMEDIATE;");
+        execute_locked(server_ ? server_->begin_statement() : "BEGIN IMMEDIATE;");
         try {
             if constexpr (std::is_void_v<decltype(work())>) {
                 work();
@@ -83,6 +100,7 @@ class Database {
     sqlite3_stmt* prepared(const std::string& sql);
 
     std::filesystem::path path_;
+    std::unique_ptr<DatabaseServer> server_;
     std::unique_ptr<sqlite3, Closer> db_;
     std::map<std::string, std::unique_ptr<sqlite3_stmt, StatementCloser>, std::less<>> statements_;
     mutable std::recursive_mutex mutex_;

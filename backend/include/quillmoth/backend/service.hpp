@@ -37,6 +37,8 @@ struct ServiceSettings {
     bool open_mailbox = false;       // the mailbox page answers without the service credential
 };
 
+class RowStore;
+
 // Sessions that ended (signed out, replaced by a password change, leaked); their access tokens
 // stop working at once, so realtime channels opened with them must stop too.
 using SessionsEndedListener = std::function<void(const std::vector<std::string>& session_ids)>;
@@ -52,6 +54,9 @@ struct Service {
     std::shared_ptr<Throttle> throttle = std::make_shared<Throttle>();
     // The pictures of the public view pages, forgotten when their sketch changes.
     std::shared_ptr<ViewCache> views = std::make_shared<ViewCache>();
+    // The REST tables on a database server that enforces the access rules itself; empty: the
+    // embedded database, with the rules written into each statement.
+    std::shared_ptr<RowStore> row_store = {};
 
     void publish(const std::vector<RowChange>& changes) const {
         for (const RowChange& change : changes) {

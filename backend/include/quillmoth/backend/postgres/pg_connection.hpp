@@ -30,6 +30,7 @@ using PgParam = std::optional<std::string>;
 struct PgRow {
     std::vector<std::string> names;
     std::vector<std::optional<std::string>> values;
+    std::vector<unsigned int> types;  // each column's type (its oid in pg_type)
 
     const std::optional<std::string>& at(std::string_view name) const;
 };

@@ -22,4 +22,17 @@ std::vector<nlohmann::json> insert_table_rows(PgConnection& db, const Table& tab
                                               const RequestCaller& caller,
                                               const std::vector<nlohmann::json>& rows);
 
+// Updates the rows the filters match that the caller may update, as the changes (new and old
+// row) it made; the database's rules and grants refuse a change the caller may not make.
+std::vector<RowChange> update_table_rows(PgConnection& db, const Table& table,
+                                         const RequestCaller& caller,
+                                         const std::vector<Filter>& filters,
+                                         const nlohmann::json& patch);
+
+// Deletes the rows the filters match that the caller may delete, as the changes (old row) it made.
+// Rows that reference them go with them by the tables' references.
+std::vector<RowChange> delete_table_rows(PgConnection& db, const Table& table,
+                                         const RequestCaller& caller,
+                                         const std::vector<Filter>& filters);
+
 }  // namespace quillmoth::backend::postgres
