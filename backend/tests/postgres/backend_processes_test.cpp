@@ -3,6 +3,7 @@
 // others serving without its presence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/beast/websocket.hpp>
 #include <functional>
 #include <memory>
@@ -22,16 +23,16 @@ using nlohmann::json;
 
 const std::string kApiKey(build_config::kPublishableKey);
 
-// A backend process on the shared database, in a folder of its own.
+// A backend process on the shared database. The processes share one data folder too, so a token
+// one of them signs is good on the others; the first creates the folder's secrets.
 struct Process {
-    explicit Process(const std::string& url)
-        : process(dir.path() / "data", {"--database", url}), port(process.read_port()) {}
+    Process(const std::filesystem::path& data_dir, const std::string& url)
+        : process(data_dir, {"--database", url}), port(process.read_port()) {}
 
     bool healthy() const {
         return send_request(port, http::verb::get, "/health").result() == http::status::ok;
     }
 
-    TempDir dir;
     BackendProcess process;
     std::uint16_t port;
 };
@@ -69,12 +70,14 @@ class Socket {
 
     // The next message of `event`, skipping the others; the test's time limit ends a wait for
     // one that never comes.
-    json next(const std::string& event) {
+    json next(const std::string& event) { return next_of({event}); }
+    json next_of(const std::vector<std::string>& events) {
         for (;;) {
             beast::flat_buffer frame;
             socket_.read(frame);
             json message = json::parse(beast::buffers_to_string(frame.data()));
-            if (message["event"] == event) return message;
+            if (std::find(events.begin(), events.end(), message["event"]) != events.end())
+                return message;
         }
     }
 
@@ -89,13 +92,47 @@ class BackendProcesses : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { postgres::testing::migrated_database("qm_processes"); }
     static std::string url() { return postgres::testing::database_url("qm_processes"); }
+    std::unique_ptr<Process> start() { return std::make_unique<Process>(data_dir, url()); }
 
+    TempDir dir;
+    const std::filesystem::path data_dir = dir.path() / "data";
     asio::io_context io;
 };
 
+TEST_F(BackendProcesses, AWriteThroughOneProcessReachesASubscriberOnTheOther) {
+    const auto first = start();
+    const auto second = start();
+    const Answer signed_up =
+        send_request(first->port, http::verb::post, "/auth/v1/signup",
+                     json{{"email", "ana@example.com"}, {"password", "correct horse"}}.dump(),
+                     {{"apikey", kApiKey}});
+    ASSERT_EQ(signed_up.result(), http::status::ok) << signed_up.body();
+    const std::string token = json::parse(signed_up.body())["access_token"];
+    const json changes = {
+        {"postgres_changes", {{{"event", "*"}, {"schema", "public"}, {"table", "user_brushes"}}}}};
+    // Row changes are offered in the order the sockets joined, so the stranger's turn comes
+    // before ana's.
+    Socket stranger(io, first->port), ana(io, first->port);
+    stranger.join("realtime:brushes", changes);
+    ana.join("realtime:brushes", changes, token);
+
+    const Answer written = send_request(
+        second->port, http::verb::post, "/rest/v1/user_brushes", json{{"name", "ink"}}.dump(),
+        {{"apikey", kApiKey}, {"authorization", "Bearer " + token}});
+    ASSERT_EQ(written.result(), http::status::created) << written.body();
+    const json change = ana.next("postgres_changes");
+    EXPECT_EQ(change["payload"]["data"]["type"], "INSERT");
+    EXPECT_EQ(change["payload"]["data"]["record"]["name"], "ink");
+    // The subscriber without a user may not read the row: a broadcast sent after the write is
+    // the first thing it hears.
+    ana.broadcast("realtime:brushes", {{"after", true}});
+    EXPECT_EQ(stranger.next_of({"broadcast", "postgres_changes"})["event"], "broadcast");
+}
+
 TEST_F(BackendProcesses, ABroadcastReachesSocketsOnTheOtherProcessInOrder) {
-    const Process first(url()), second(url());
-    Socket sender(io, first.port), near(io, first.port), far(io, second.port);
+    const auto first = start();
+    const auto second = start();
+    Socket sender(io, first->port), near(io, first->port), far(io, second->port);
     for (Socket* socket : {&sender, &near, &far}) socket->join("realtime:room", json::object());
 
     for (int n = 0; n < 50; ++n) sender.broadcast("realtime:room", {{"n", n}});
@@ -107,15 +144,16 @@ TEST_F(BackendProcesses, ABroadcastReachesSocketsOnTheOtherProcessInOrder) {
 }
 
 TEST_F(BackendProcesses, PresenceJoinsAndLeavesAcrossProcesses) {
-    const Process first(url()), second(url());
-    Socket ana(io, first.port), watcher(io, second.port);
+    const auto first = start();
+    const auto second = start();
+    Socket ana(io, first->port), watcher(io, second->port);
     watcher.join("realtime:live", json::object());
     ana.join("realtime:live", {{"presence", {{"key", "ana"}}}});
     ana.track("realtime:live", {{"name", "Ana"}});
 
     const json joined = watcher.next("presence_diff");
     EXPECT_EQ(joined["payload"]["joins"]["ana"]["metas"][0]["name"], "Ana");
-    Socket late(io, second.port);
+    Socket late(io, second->port);
     late.join("realtime:live", json::object());
     EXPECT_TRUE(late.next("presence_state")["payload"].contains("ana"));
 
@@ -124,9 +162,9 @@ TEST_F(BackendProcesses, PresenceJoinsAndLeavesAcrossProcesses) {
 }
 
 TEST_F(BackendProcesses, AKilledProcessLeavesTheOtherServingAndItsPresenceGone) {
-    auto doomed = std::make_unique<Process>(url());
-    const Process survivor(url());
-    Socket ana(io, doomed->port), watcher(io, survivor.port);
+    auto doomed = start();
+    const auto survivor = start();
+    Socket ana(io, doomed->port), watcher(io, survivor->port);
     watcher.join("realtime:live", json::object());
     ana.join("realtime:live", {{"presence", {{"key", "ana"}}}});
     ana.track("realtime:live", {{"name", "Ana"}});
@@ -134,8 +172,8 @@ TEST_F(BackendProcesses, AKilledProcessLeavesTheOtherServingAndItsPresenceGone) 
 
     doomed->process.kill_at_once();
     EXPECT_TRUE(watcher.next("presence_diff")["payload"]["leaves"].contains("ana"));
-    EXPECT_TRUE(survivor.healthy());
-    Socket late(io, survivor.port);
+    EXPECT_TRUE(survivor->healthy());
+    Socket late(io, survivor->port);
     late.join("realtime:live", json::object());
     EXPECT_FALSE(late.next("presence_state")["payload"].contains("ana"));
 }
