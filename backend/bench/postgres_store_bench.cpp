@@ -22,6 +22,7 @@
 #include "quillmoth/backend/postgres/pg_pool.hpp"
 #include "quillmoth/backend/postgres/pg_table_statements.hpp"
 #include "quillmoth/backend/secrets.hpp"
+#include "with_postgres.hpp"
 
 namespace {
 using namespace quillmoth::backend;
@@ -100,12 +101,8 @@ void print(const char* what, const Stats& stats) {
 }  // namespace
 
 int main(int, char** argv) {
-    const char* url = std::getenv("QM_TEST_DATABASE_URL");
-    if (!url) {
-        execl(QM_WITH_POSTGRES, QM_WITH_POSTGRES, argv[0], static_cast<char*>(nullptr));
-        std::perror("cannot start scripts/with-postgres.sh");
-        return 1;
-    }
+    const char* url = bench::postgres_url_or_restart(argv);
+    if (!url) return 1;
     const auto dir =
         std::filesystem::temp_directory_path() / ("qm-pg-bench-" + std::to_string(getpid()));
     const Table& brushes = *find_rest_table("user_brushes");

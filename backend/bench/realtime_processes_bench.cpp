@@ -1,5 +1,6 @@
-// Realtime fan-out with the subscribers of one topic spread over two backend processes on one
-// PostgreSQL database, against all of them on one process: deliveries per second.
+// Several backend processes on one PostgreSQL database against one: realtime fan-out with the
+// subscribers of one topic spread over two processes (deliveries per second), and table writes
+// sent to two processes (writes per second).
 #include <unistd.h>
 
 #include <atomic>
@@ -9,11 +10,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "../tests/backend_process.hpp"
 #include "../tests/realtime/load_support.hpp"
 #include "quillmoth/backend/postgres/migrations.hpp"
 #include "quillmoth/build_config.hpp"
+#include "with_postgres.hpp"
 
 namespace {
 using namespace quillmoth::backend;
@@ -22,6 +25,8 @@ using testing::RawClient;
 
 constexpr int kSubscribers = 40;
 constexpr int kMessages = 1000;
+constexpr int kWriters = 4;
+constexpr int kWritesPerWriter = 150;
 const std::string kTopic = "realtime:bench";
 
 struct Process {
@@ -69,15 +74,45 @@ double deliveries_per_second(const std::vector<std::uint16_t>& ports) {
     return static_cast<double>(delivered) / took.count();
 }
 
+std::string signed_up_token(std::uint16_t port) {
+    const std::string key(quillmoth::build_config::kPublishableKey);
+    const auto answer = testing::send_request(
+        port, boost::beast::http::verb::post, "/auth/v1/signup",
+        nlohmann::json{{"email", "bench@example.com"}, {"password", "correct horse"}}.dump(),
+        {{"apikey", key}});
+    return nlohmann::json::parse(answer.body()).value("access_token", "");
+}
+
+// kWriters writers, each inserting kWritesPerWriter rows through the process of `ports` its
+// turn gives it; answers rows written per second.
+double writes_per_second(const std::vector<std::uint16_t>& ports, const std::string& token) {
+    const testing::Headers headers{
+        {"apikey", std::string(quillmoth::build_config::kPublishableKey)},
+        {"authorization", "Bearer " + token}};
+    std::atomic<int> written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::vector<std::jthread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, port = ports[w % ports.size()]] {
+                for (int i = 0; i < kWritesPerWriter; ++i) {
+                    const auto answer = testing::send_request(port, boost::beast::http::verb::post,
+                                                              "/rest/v1/user_brushes",
+                                                              R"({"name":"bench"})", headers);
+                    if (answer.result() == boost::beast::http::status::created) ++written;
+                }
+            });
+        }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return written / took.count();
+}
+
 }  // namespace
 
 int main(int, char** argv) {
-    const char* url = std::getenv("QM_TEST_DATABASE_URL");
-    if (!url) {
-        execl(QM_WITH_POSTGRES, QM_WITH_POSTGRES, argv[0], static_cast<char*>(nullptr));
-        std::perror("cannot start scripts/with-postgres.sh");
-        return 1;
-    }
+    const char* url = bench::postgres_url_or_restart(argv);
+    if (!url) return 1;
     {
         postgres::PgConnection connection(url);
         postgres::apply_postgres_migrations(connection);
@@ -93,5 +128,13 @@ int main(int, char** argv) {
     std::printf("  all subscribers on one process:      %10.0f deliveries/s\n", one);
     std::printf("  subscribers over two processes:      %10.0f deliveries/s\n", two);
     std::printf("  two processes / one: %.2fx\n", two / one);
+
+    const std::string token = signed_up_token(first.port);
+    const double writes_one = writes_per_second({first.port}, token);
+    const double writes_two = writes_per_second({first.port, second.port}, token);
+    std::printf("table writes, %d writers, %d inserts each\n", kWriters, kWritesPerWriter);
+    std::printf("  through one process:                 %10.0f writes/s\n", writes_one);
+    std::printf("  through two processes:               %10.0f writes/s\n", writes_two);
+    std::printf("  two processes / one: %.2fx\n", writes_two / writes_one);
     return 0;
 }
