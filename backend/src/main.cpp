@@ -4,6 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "quillmoth/backend/postgres/postgres_backend.hpp"
 #include "quillmoth/backend/realtime/gateway.hpp"
 #include "quillmoth/backend/realtime/live_channels.hpp"
+#include "quillmoth/backend/realtime/postgres_realtime.hpp"
 #include "quillmoth/backend/realtime/service_checks.hpp"
 #include "quillmoth/backend/secrets.hpp"
 #include "quillmoth/backend/server.hpp"
@@ -22,6 +24,9 @@ namespace {
 
 constexpr int kIoThreads = 2;
 constexpr std::size_t kPostgresConnections = 4;
+// One for the read rules of row changes (checked in turn on the change feed's thread), one for
+// the channel rule of joins.
+constexpr std::size_t kRealtimeConnections = 2;
 
 int serve(const quillmoth::backend::Options& options) {
     namespace qb = quillmoth::backend;
@@ -55,13 +60,22 @@ int serve(const quillmoth::backend::Options& options) {
         [&database](const std::string& session_id, const std::string& user_id) {
             return qb::realtime::takes_part_in_live_session(database, session_id, user_id);
         }));
-    service.on_change = [&realtime](const std::vector<qb::RowChange>& changes) {
-        for (const qb::RowChange& change : changes) {
-            realtime.publish(qb::realtime::change_event(change));
-        }
-    };
-    service.on_sessions_ended = [&realtime](const std::vector<std::string>& session_ids) {
+    // On PostgreSQL the database itself announces row changes to every backend process.
+    std::optional<qb::postgres::PgPool> realtime_pool;
+    std::optional<qb::realtime::PostgresRealtime> across_processes;
+    if (options.database_url.empty()) {
+        service.on_change = [&realtime](const std::vector<qb::RowChange>& changes) {
+            for (const qb::RowChange& change : changes) {
+                realtime.publish(qb::realtime::change_event(change));
+            }
+        };
+    } else {
+        realtime_pool.emplace(options.database_url, kRealtimeConnections);
+        across_processes.emplace(options.database_url, realtime, *realtime_pool);
+    }
+    service.on_sessions_ended = [&](const std::vector<std::string>& session_ids) {
         realtime.end_sessions(session_ids);
+        if (across_processes) across_processes->end_sessions(session_ids);
     };
     qb::Server server(io, service, realtime, options.port);
     service.settings.public_url = options.public_url.empty()

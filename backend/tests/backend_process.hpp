@@ -22,7 +22,14 @@ namespace quillmoth::backend::testing {
 // The backend as a child process whose standard output is read line by line.
 class BackendProcess {
   public:
-    explicit BackendProcess(const std::filesystem::path& data_dir) {
+    explicit BackendProcess(const std::filesystem::path& data_dir,
+                            std::vector<std::string> options = {}) {
+        std::vector<std::string> args{QM_BACKEND_BINARY, "--port", "0", "--data-dir",
+                                      data_dir.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
@@ -30,8 +37,7 @@ class BackendProcess {
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
-            execl(QM_BACKEND_BINARY, QM_BACKEND_BINARY, "--port", "0", "--data-dir",
-                  data_dir.c_str(), static_cast<char*>(nullptr));
+            execv(QM_BACKEND_BINARY, argv.data());
             _exit(127);
         }
         close(fds[1]);
@@ -69,6 +75,13 @@ class BackendProcess {
         waitpid(pid_, &status, 0);
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Ends the process as a crash would: no clean-up of its own.
+    void kill_at_once() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
 
   private:

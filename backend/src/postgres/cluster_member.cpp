@@ -14,15 +14,25 @@ bool well_formed(const nlohmann::json& message) {
            message["topic"].is_string();
 }
 
+PresenceEntry entry_of(const PgRow& row) {
+    return {*row.at("process"), *row.at("topic"), *row.at("key"),
+            nlohmann::json::parse(*row.at("meta"))};
+}
+
 }  // namespace
 
-ClusterMember::ClusterMember(const std::string& conninfo) : connection_(conninfo) {
+ClusterMember::ClusterMember(const std::string& conninfo)
+    : connection_(conninfo), listener_(conninfo) {
+    // The others must never see the row without the lock held, or they would take it for a
+    // process that ended: the lock (a session's, so it outlasts the commit) comes first.
+    connection_.execute("BEGIN");
     const auto row = connection_.query(
         "INSERT INTO quillmoth_private.backend_processes DEFAULT VALUES "
         "RETURNING id::text, lock_key::text");
     id_ = *row.front().values[0];
     connection_.query("SELECT pg_advisory_lock($1::bigint)", {*row.front().values[1]});
-    connection_.execute(std::string("LISTEN ") + kChannel);
+    connection_.execute("COMMIT");
+    listener_.execute(std::string("LISTEN ") + kChannel);
 }
 
 // A process that stops in order leaves nothing behind.
@@ -43,7 +53,17 @@ ClusterMember::~ClusterMember() {
 void ClusterMember::send(nlohmann::json message) {
     message["sender"] = id_;
     message["seq"] = ++sent_;
-    notify(connection_, kChannel, message);
+    if (batching_) {
+        held_.push_back(std::move(message));
+    } else {
+        notify(connection_, kChannel, message);
+    }
+}
+
+void ClusterMember::send_held() {
+    std::vector<nlohmann::json> messages;
+    messages.swap(held_);
+    notify_in_order(connection_, kChannel, messages);
 }
 
 void ClusterMember::broadcast(const std::string& topic, const std::string& event,
@@ -58,7 +78,7 @@ void ClusterMember::join(const std::string& topic, const std::string& key,
         "VALUES ($1::uuid, $2, $3, $4::jsonb) ON CONFLICT (process_id, topic, key) "
         "DO UPDATE SET meta = excluded.meta",
         {id_, topic, key, meta.dump()});
-    send({{"kind", "join"}, {"topic", topic}, {"key", key}, {"meta", meta}});
+    send({{"kind", "join"}, {"process", id_}, {"topic", topic}, {"key", key}, {"meta", meta}});
 }
 
 void ClusterMember::leave(const std::string& topic, const std::string& key) {
@@ -66,16 +86,31 @@ void ClusterMember::leave(const std::string& topic, const std::string& key) {
         "DELETE FROM quillmoth_private.presence WHERE process_id = $1::uuid AND topic = $2 "
         "AND key = $3 RETURNING key",
         {id_, topic, key});
-    if (!removed.empty()) send({{"kind", "leave"}, {"topic", topic}, {"key", key}});
+    if (!removed.empty())
+        send({{"kind", "leave"}, {"process", id_}, {"topic", topic}, {"key", key}});
+}
+
+void ClusterMember::end_sessions(const std::vector<std::string>& session_ids) {
+    send({{"kind", "sessions_ended"}, {"topic", ""}, {"sessions", session_ids}});
 }
 
 std::vector<PresenceEntry> ClusterMember::presence(const std::string& topic) {
     std::vector<PresenceEntry> entries;
-    for (const PgRow& row : connection_.query(
-             "SELECT key, meta::text FROM quillmoth_private.presence WHERE topic = $1 "
-             "ORDER BY key",
-             {topic})) {
-        entries.push_back({topic, *row.values[0], nlohmann::json::parse(*row.values[1])});
+    for (const PgRow& row :
+         connection_.query("SELECT process_id::text AS process, topic, key, meta::text AS meta "
+                           "FROM quillmoth_private.presence WHERE topic = $1 ORDER BY key",
+                           {topic})) {
+        entries.push_back(entry_of(row));
+    }
+    return entries;
+}
+
+std::vector<PresenceEntry> ClusterMember::everyone_present() {
+    std::vector<PresenceEntry> entries;
+    for (const PgRow& row :
+         connection_.query("SELECT process_id::text AS process, topic, key, meta::text AS meta "
+                           "FROM quillmoth_private.presence ORDER BY topic, key")) {
+        entries.push_back(entry_of(row));
     }
     return entries;
 }
@@ -84,8 +119,8 @@ std::vector<nlohmann::json> ClusterMember::next_messages(int timeout_ms) {
     std::vector<nlohmann::json> messages;
     // Its own messages and notifications that are not messages do not end the wait.
     int wait_ms = timeout_ms;
-    while (auto notification = connection_.next_notification(wait_ms)) {
-        nlohmann::json message = received_message(connection_, notification->payload);
+    while (auto notification = listener_.next_notification(wait_ms)) {
+        nlohmann::json message = received_message(listener_, notification->payload);
         if (!well_formed(message) || message["sender"] == id_) continue;
         messages.push_back(std::move(message));
         wait_ms = 0;
@@ -120,13 +155,13 @@ std::vector<PresenceEntry> ClusterMember::remove_ended_processes() {
 
 void ClusterMember::remove_process(const std::string& process,
                                    std::vector<PresenceEntry>& removed) {
-    for (const PgRow& entry :
+    for (const PgRow& row :
          connection_.query("DELETE FROM quillmoth_private.presence WHERE process_id = $1::uuid "
-                           "RETURNING topic, key, meta::text",
+                           "RETURNING process_id::text AS process, topic, key, meta::text AS meta",
                            {process})) {
-        removed.push_back(
-            {*entry.values[0], *entry.values[1], nlohmann::json::parse(*entry.values[2])});
-        send({{"kind", "leave"}, {"topic", *entry.values[0]}, {"key", *entry.values[1]}});
+        PresenceEntry entry = entry_of(row);
+        send({{"kind", "leave"}, {"process", process}, {"topic", entry.topic}, {"key", entry.key}});
+        removed.push_back(std::move(entry));
     }
     connection_.query("DELETE FROM quillmoth_private.backend_processes WHERE id = $1::uuid",
                       {process});

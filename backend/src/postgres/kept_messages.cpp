@@ -2,16 +2,37 @@
 
 namespace quillmoth::backend::postgres {
 
-void notify(PgConnection& connection, const std::string& channel, const nlohmann::json& message) {
+namespace {
+
+// The text a notification carries: the message, or a reference to where it was kept.
+std::string notification_text(PgConnection& connection, const nlohmann::json& message) {
     std::string text = message.dump();
-    if (text.size() > kMaxNotificationBytes) {
-        const auto kept = connection.query(
-            "INSERT INTO quillmoth_private.kept_messages (payload) VALUES ($1::jsonb) "
-            "RETURNING id::text",
-            {text});
-        text = nlohmann::json{{"ref", std::stoll(*kept.front().values.front())}}.dump();
-    }
-    connection.query("SELECT pg_notify($1, $2)", {channel, text});
+    if (text.size() <= kMaxNotificationBytes) return text;
+    const auto kept = connection.query(
+        "INSERT INTO quillmoth_private.kept_messages (payload) VALUES ($1::jsonb) "
+        "RETURNING id::text",
+        {text});
+    return nlohmann::json{{"ref", std::stoll(*kept.front().values.front())}}.dump();
+}
+
+}  // namespace
+
+void notify(PgConnection& connection, const std::string& channel, const nlohmann::json& message) {
+    connection.query("SELECT pg_notify($1, $2)", {channel, notification_text(connection, message)});
+}
+
+void notify_in_order(PgConnection& connection, const std::string& channel,
+                     const std::vector<nlohmann::json>& messages) {
+    if (messages.empty()) return;
+    nlohmann::json texts = nlohmann::json::array();
+    for (const nlohmann::json& message : messages)
+        texts.push_back(notification_text(connection, message));
+    // The function scan yields the elements in order, and pg_notify runs once per row as it
+    // comes; a transaction's notifications are delivered in the order they were made.
+    connection.query(
+        "SELECT pg_notify($1, message) FROM jsonb_array_elements_text($2::jsonb) "
+        "WITH ORDINALITY AS sent(message, position)",
+        {channel, texts.dump()});
 }
 
 nlohmann::json received_message(PgConnection& connection, const std::string& payload) {

@@ -94,10 +94,7 @@ void Hub::leave_locked(const std::string& topic, const Peer* peer) {
     if (found == topics_.end()) return;
     Topic& state = found->second;
     std::erase_if(state.members, [&](const Membership& m) { return m.peer.get() == peer; });
-    if (auto left = remove_presence_locked(state, peer)) {
-        send_presence_diff_locked(topic, state, nlohmann::json::object(),
-                                  presence_group(left->key, left->meta));
-    }
+    untrack_locked(topic, state, peer);
     if (state.members.empty() && state.presence.empty()) topics_.erase(found);
 }
 
@@ -127,7 +124,6 @@ void Hub::end_sessions(const std::vector<std::string>& session_ids) {
 }
 
 void Hub::broadcast(const std::string& topic, const Peer* sender, const UserBroadcast& message) {
-    FrameCache frames([&](WireFormat format) { return encode_broadcast(format, topic, message); });
     const std::lock_guard lock(mutex_);
     const auto found = topics_.find(topic);
     if (found == topics_.end()) return;
@@ -136,7 +132,20 @@ void Hub::broadcast(const std::string& topic, const Peer* sender, const UserBroa
                      [&](const Membership& m) { return m.peer.get() == sender; })) {
         return;
     }
-    for (const Membership& member : members) {
+    deliver_broadcast_locked(topic, found->second, sender, message);
+    if (cluster_) cluster_->broadcast(topic, message);
+}
+
+void Hub::deliver_remote_broadcast(const std::string& topic, const UserBroadcast& message) {
+    const std::lock_guard lock(mutex_);
+    const auto found = topics_.find(topic);
+    if (found != topics_.end()) deliver_broadcast_locked(topic, found->second, nullptr, message);
+}
+
+void Hub::deliver_broadcast_locked(const std::string& topic, const Topic& state, const Peer* sender,
+                                   const UserBroadcast& message) {
+    FrameCache frames([&](WireFormat format) { return encode_broadcast(format, topic, message); });
+    for (const Membership& member : state.members) {
         if (!member.listens) continue;
         if (member.peer.get() == sender && !member.receive_own_broadcasts) continue;
         if (auto frame = frames.get(member.peer->format())) member.peer->send(*frame);
@@ -144,8 +153,9 @@ void Hub::broadcast(const std::string& topic, const Peer* sender, const UserBroa
 }
 
 std::optional<Hub::PresenceEntry> Hub::remove_presence_locked(Topic& state, const Peer* peer) {
-    const auto found = std::find_if(state.presence.begin(), state.presence.end(),
-                                    [&](const PresenceEntry& e) { return e.peer == peer; });
+    const auto found =
+        std::find_if(state.presence.begin(), state.presence.end(),
+                     [&](const PresenceEntry& e) { return e.origin.empty() && e.peer == peer; });
     if (found == state.presence.end()) return std::nullopt;
     PresenceEntry entry = std::move(*found);
     state.presence.erase(found);
@@ -164,10 +174,14 @@ void Hub::track(const std::string& topic, const Peer* peer, const nlohmann::json
     if (auto previous = remove_presence_locked(state, peer)) {
         leaves = presence_group(previous->key, previous->meta);
     }
-    PresenceEntry entry{peer, member->presence_key, std::to_string(next_presence_ref_++),
+    PresenceEntry entry{{},
+                        peer,
+                        member->presence_key,
+                        std::to_string(next_presence_ref_++),
                         state_in.is_object() ? state_in : nlohmann::json::object()};
     entry.meta["phx_ref"] = entry.phx_ref;
     const nlohmann::json joins = presence_group(entry.key, entry.meta);
+    if (cluster_) cluster_->tracked(topic, entry.key, entry.meta);
     state.presence.push_back(std::move(entry));
     send_presence_diff_locked(topic, state, joins, leaves);
 }
@@ -175,11 +189,61 @@ void Hub::track(const std::string& topic, const Peer* peer, const nlohmann::json
 void Hub::untrack(const std::string& topic, const Peer* peer) {
     const std::lock_guard lock(mutex_);
     const auto found = topics_.find(topic);
-    if (found == topics_.end()) return;
-    if (auto left = remove_presence_locked(found->second, peer)) {
-        send_presence_diff_locked(topic, found->second, nlohmann::json::object(),
-                                  presence_group(left->key, left->meta));
+    if (found != topics_.end()) untrack_locked(topic, found->second, peer);
+}
+
+void Hub::untrack_locked(const std::string& topic, Topic& state, const Peer* peer) {
+    const auto left = remove_presence_locked(state, peer);
+    if (!left) return;
+    send_presence_diff_locked(topic, state, nlohmann::json::object(),
+                              presence_group(left->key, left->meta));
+    // Another socket here with the same key keeps the key present for the other processes.
+    if (cluster_ &&
+        std::none_of(state.presence.begin(), state.presence.end(), [&](const PresenceEntry& e) {
+            return e.origin.empty() && e.key == left->key;
+        })) {
+        cluster_->untracked(topic, left->key);
     }
+}
+
+void Hub::link_cluster(ClusterLink* link) {
+    const std::lock_guard lock(mutex_);
+    cluster_ = link;
+}
+
+void Hub::remote_track(const std::string& origin, const std::string& topic, const std::string& key,
+                       const nlohmann::json& meta) {
+    const std::lock_guard lock(mutex_);
+    Topic& state = topics_[topic];
+    nlohmann::json leaves = nlohmann::json::object();
+    const auto same = [&](const PresenceEntry& e) { return e.origin == origin && e.key == key; };
+    if (const auto previous = std::find_if(state.presence.begin(), state.presence.end(), same);
+        previous != state.presence.end()) {
+        leaves = presence_group(previous->key, previous->meta);
+        state.presence.erase(previous);
+    }
+    const nlohmann::json shown = meta.is_object() ? meta : nlohmann::json::object();
+    const auto ref = shown.find("phx_ref");
+    state.presence.push_back({origin, nullptr, key,
+                              ref != shown.end() && ref->is_string() ? ref->get<std::string>() : "",
+                              shown});
+    send_presence_diff_locked(topic, state, presence_group(key, shown), leaves);
+}
+
+void Hub::remote_untrack(const std::string& origin, const std::string& topic,
+                         const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    const auto found = topics_.find(topic);
+    if (found == topics_.end()) return;
+    Topic& state = found->second;
+    const auto entry =
+        std::find_if(state.presence.begin(), state.presence.end(),
+                     [&](const PresenceEntry& e) { return e.origin == origin && e.key == key; });
+    if (entry == state.presence.end()) return;
+    const nlohmann::json leaves = presence_group(entry->key, entry->meta);
+    state.presence.erase(entry);
+    send_presence_diff_locked(topic, state, nlohmann::json::object(), leaves);
+    if (state.members.empty() && state.presence.empty()) topics_.erase(found);
 }
 
 void Hub::send_presence_diff_locked(const std::string& topic, const Topic& state,

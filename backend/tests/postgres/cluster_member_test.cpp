@@ -57,6 +57,24 @@ TEST_F(PostgresCluster, BroadcastsReachTheOtherProcessesInTheSendersOrder) {
     }
 }
 
+TEST_F(PostgresCluster, ABatchArrivesWholeAndInOrder) {
+    const auto first = process();
+    const auto second = process();
+    first->batch([&] {
+        for (int i = 0; i < 20; ++i) {
+            first->broadcast("room", "stroke",
+                             {{"n", i}, {"big", std::string(i == 3 ? 9000 : 0, 'x')}});
+            if (i == 10) first->join("room", "ana", {});
+        }
+    });
+    const auto messages = testing::receive(21, [&](int ms) { return second->next_messages(ms); });
+    ASSERT_EQ(messages.size(), 21u);
+    for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i]["seq"], i + 1);
+    EXPECT_EQ(messages[11]["kind"], "join");
+    EXPECT_EQ(messages[3]["payload"]["big"].get<std::string>().size(), 9000u);
+    first->leave("room", "ana");
+}
+
 TEST_F(PostgresCluster, PresenceIsSharedAndLeavesAreAnnounced) {
     const auto first = process();
     const auto second = process();
@@ -93,16 +111,19 @@ TEST_F(PostgresCluster, AProcessThatDiesLeavesNoPresenceBehind) {
         "AND objid::bigint = (SELECT lock_key FROM quillmoth_private.backend_processes "
         "WHERE id = $1::uuid)",
         {dying->id()});
+    const std::string dead = dying->id();
     dying.reset();
 
     const auto removed = survivor->remove_ended_processes();
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].key, "ana");
+    EXPECT_EQ(removed[0].process, dead);
     EXPECT_EQ(keys(*bystander, "room"), (std::vector<std::string>{"ben", "cy"}));
     bool told = false;
     for (const json& message :
          testing::receive(3, [&](int ms) { return bystander->next_messages(ms); }))
-        told = told || (message["kind"] == "leave" && message["key"] == "ana");
+        told = told || (message["kind"] == "leave" && message["key"] == "ana" &&
+                        message["process"] == dead);
     EXPECT_TRUE(told) << "the other processes hear that the entry left";
     EXPECT_TRUE(bystander->remove_ended_processes().empty());
 }

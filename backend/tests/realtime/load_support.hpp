@@ -95,7 +95,9 @@ class RawClient : public std::enable_shared_from_this<RawClient> {
 
     // A `receive_buffer` in bytes is fixed before connecting, so the kernel cannot grow it:
     // a client that does not read then holds only that much.
-    RawClient(boost::asio::io_context& io, std::uint16_t port, int receive_buffer = 0)
+    // `api_key` is sent as the client library sends it, for servers that demand one.
+    RawClient(boost::asio::io_context& io, std::uint16_t port, int receive_buffer = 0,
+              const std::string& api_key = "")
         : socket_(io) {
         namespace beast = boost::beast;
         beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
@@ -105,7 +107,8 @@ class RawClient : public std::enable_shared_from_this<RawClient> {
                 boost::asio::socket_base::receive_buffer_size(receive_buffer));
         }
         ws.next_layer().connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
-        ws.handshake("127.0.0.1", "/realtime/v1/websocket?vsn=2.0.0");
+        ws.handshake("127.0.0.1", "/realtime/v1/websocket?vsn=2.0.0" +
+                                      (api_key.empty() ? "" : "&apikey=" + api_key));
         socket_ = std::move(ws.next_layer());
     }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "quillmoth/backend/postgres/pg_connection.hpp"
 
@@ -13,6 +14,10 @@ constexpr std::size_t kMaxNotificationBytes = 7900;
 
 // Sends `message` on `channel`, by reference when it is too large for a notification.
 void notify(PgConnection& connection, const std::string& channel, const nlohmann::json& message);
+
+// Sends `messages` on `channel` in one statement, so in this order and with one commit.
+void notify_in_order(PgConnection& connection, const std::string& channel,
+                     const std::vector<nlohmann::json>& messages);
 
 // The message a notification carries, read from where it was kept when sent by reference; null
 // when the notification is not a JSON object or refers to nothing kept.

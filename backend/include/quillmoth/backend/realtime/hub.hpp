@@ -60,6 +60,19 @@ struct ChangeEvent {
     std::string commit_timestamp;
 };
 
+// The other backend processes serving the same database, told what happens on this process's
+// sockets. The hub calls it under its lock, so an implementation only queues the news.
+class ClusterLink {
+  public:
+    virtual ~ClusterLink() = default;
+    virtual void broadcast(const std::string& topic, const UserBroadcast& message) = 0;
+    // A presence entry of this process was set (or replaced); `meta` carries its phx_ref.
+    virtual void tracked(const std::string& topic, const std::string& key,
+                         const nlohmann::json& meta) = 0;
+    // The last entry of this process with `key` left the topic.
+    virtual void untracked(const std::string& topic, const std::string& key) = 0;
+};
+
 // The channel registry: who is subscribed to which topic, the presence of each topic, and the
 // fan-out of broadcasts, presence differences and row changes. Thread-safe; a peer's frames are
 // queued in the order the hub produced them, so each sender's messages arrive in order.
@@ -68,6 +81,8 @@ class Hub {
     explicit Hub(ReadCheck can_read, ChannelRule rule = open_channel)
         : can_read_(std::move(can_read)), rule_(std::move(rule)) {}
 
+    // Replaces the read rule of row changes; call before any socket is served.
+    void set_read_check(ReadCheck can_read) { can_read_ = std::move(can_read); }
     // Replaces the channel rule; call before any socket is served.
     void set_rule(ChannelRule rule) { rule_ = std::move(rule); }
     // What `user_id` may do on `subtopic` (the topic without its "realtime:" prefix).
@@ -101,8 +116,20 @@ class Hub {
 
     std::size_t member_count(const std::string& topic) const;
 
+    // From now on (until unlinked with nullptr) the other processes hear of this process's
+    // broadcasts and presence; `link` must outlive the link.
+    void link_cluster(ClusterLink* link);
+    // A broadcast sent on another process reaches this process's listeners of the topic.
+    void deliver_remote_broadcast(const std::string& topic, const UserBroadcast& message);
+    // Presence entries of other processes (`origin` is the process), shown to members here.
+    void remote_track(const std::string& origin, const std::string& topic, const std::string& key,
+                      const nlohmann::json& meta);
+    void remote_untrack(const std::string& origin, const std::string& topic,
+                        const std::string& key);
+
   private:
     struct PresenceEntry {
+        std::string origin;  // another process's id; empty for a socket of this process
         const Peer* peer = nullptr;
         std::string key;
         std::string phx_ref;
@@ -119,12 +146,16 @@ class Hub {
     void send_presence_diff_locked(const std::string& topic, const Topic& state,
                                    const nlohmann::json& joins, const nlohmann::json& leaves);
     std::optional<PresenceEntry> remove_presence_locked(Topic& state, const Peer* peer);
+    void untrack_locked(const std::string& topic, Topic& state, const Peer* peer);
+    void deliver_broadcast_locked(const std::string& topic, const Topic& state, const Peer* sender,
+                                  const UserBroadcast& message);
 
     ReadCheck can_read_;
     ChannelRule rule_;
     mutable std::mutex mutex_;
     std::map<std::string, Topic> topics_;
     std::uint64_t next_presence_ref_ = 1;
+    ClusterLink* cluster_ = nullptr;
 };
 
 }  // namespace quillmoth::backend::realtime
