@@ -10,7 +10,8 @@ import { openChromium } from '../e2e/harness';
 import { signInThroughClientLibrary, signUp } from '../e2e/support/account';
 import { lastHop, markHops } from './liveHops';
 import { serveApp } from '../e2e/support/app';
-import { createCloudSketch, waitForEditor } from '../e2e/support/editor';
+import { createCloudSketch } from '../e2e/support/editor';
+import { joinLiveByToken } from '../e2e/support/live';
 import { openForSuite } from '../e2e/support/suite';
 
 const HOST = 'bench-host@example.com';
@@ -198,17 +199,7 @@ async function openSession(appUrl: string, backendUrl: string, browser: Browser)
     .getByRole('dialog', { name: 'Invite to live sketch' })
     .getByRole('button', { name: 'Close' })
     .click();
-  const { supabase } = await signInThroughClientLibrary(backendUrl, HOST);
-  const { data } = await supabase
-    .from('sketch_live_sessions')
-    .select('token')
-    .eq('status', 'active')
-    .single();
-  await guest.getByRole('button', { name: 'Join live sketch' }).click();
-  await guest.getByLabel('Live sketch link or code').fill((data as { token: string }).token);
-  await guest.getByRole('button', { name: 'Join live', exact: true }).click();
-  await waitForEditor(guest);
-  await guest.getByRole('region', { name: 'Live sketch session' }).waitFor();
+  await joinLiveByToken(guest, backendUrl, HOST);
   return { host, guest };
 }
 

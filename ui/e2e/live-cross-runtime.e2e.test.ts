@@ -2,19 +2,14 @@
 // live session on a cloud sketch, a Chromium page joins it as the guest, and both draw at once.
 // The host's picture is the one its editor saves; opened again and exported, it must be the
 // guest's export byte for byte.
-import fs from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { openChromium } from './harness';
-import {
-  fillCredentials,
-  openSignedUp,
-  PASSWORD,
-  signInThroughClientLibrary,
-} from './support/account';
+import { fillCredentials, openSignedUp, PASSWORD } from './support/account';
 import { serveApp } from './support/app';
 import { startDesktopProgram, waitInProgram, type DesktopProgram } from './support/desktopProgram';
 import { waitForEditor } from './support/editor';
+import { exportPng, joinLiveByToken } from './support/live';
 import { openForSuite } from './support/suite';
 
 const HOST = 'cross-host@example.com';
@@ -148,31 +143,6 @@ async function hostSession(program: DesktopProgram) {
   await click(program, 'Close');
 }
 
-/** The guest joins the host's active session by its token. */
-async function joinAsGuest(page: Page, backendUrl: string) {
-  const { supabase } = await signInThroughClientLibrary(backendUrl, HOST);
-  const { data } = await supabase
-    .from('sketch_live_sessions')
-    .select('token')
-    .eq('status', 'active')
-    .single();
-  await page.getByRole('button', { name: 'Join live sketch' }).click();
-  await page.getByLabel('Live sketch link or code').fill((data as { token: string }).token);
-  await page.getByRole('button', { name: 'Join live', exact: true }).click();
-  await waitForEditor(page);
-  await page.getByRole('region', { name: 'Live sketch session' }).waitFor();
-}
-
-/** The sketch exported as PNG through the editor's menu, as the user downloads it. */
-async function exportPng(page: Page): Promise<Buffer> {
-  await page.getByRole('button', { name: 'More' }).click();
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('menuitem', { name: /^png/i }).click(),
-  ]);
-  return fs.readFileSync(await download.path());
-}
-
 const SAVED =
   "const b = document.querySelector('[data-testid=save-button]');" +
   "return !!b && b.getAttribute('data-unsaved') === 'false' && " +
@@ -189,7 +159,7 @@ describe('drawing together across runtimes', () => {
     async () => {
       const guest = await openSignedUp(chromium.browser, app.url, GUEST);
       await hostSession(program);
-      await joinAsGuest(guest, app.backend.url);
+      await joinLiveByToken(guest, app.backend.url, HOST);
 
       // Each draws on tiles of its own (the host left of x = 256, the guest right of it) and
       // waits to see the other's last point before going on, so the host's last save holds all.
