@@ -64,9 +64,10 @@ export async function startBackend(extraArgs: readonly string[] = []): Promise<R
 
 /**
  * Builds the page with the given backend URL (and web-API base, when given) into a fresh folder
- * and returns that folder.
+ * and returns that folder. The test runner's NODE_ENV=test would otherwise give the bundle
+ * React's development build; `shipped` builds it as `npm run build` does.
  */
-export function buildPage(backendUrl: string, webBaseUrl?: string): string {
+export function buildPage(backendUrl: string, webBaseUrl?: string, shipped = false): string {
   const outDir = makeTempDir('page');
   const uiDir = path.join(repoRoot, 'ui');
   const result = spawnSync(
@@ -78,6 +79,7 @@ export function buildPage(backendUrl: string, webBaseUrl?: string): string {
         ...process.env,
         QUILLMOTH_BACKEND_URL: backendUrl,
         QUILLMOTH_DIST_DIR: outDir,
+        ...(shipped ? { NODE_ENV: 'production' } : {}),
         ...(webBaseUrl ? { QUILLMOTH_WEB_BASE_URL: webBaseUrl } : {}),
       },
       encoding: 'utf8',

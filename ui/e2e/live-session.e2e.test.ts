@@ -10,6 +10,7 @@ import { openChromium } from './harness';
 import { openSignedUp, signInThroughClientLibrary } from './support/account';
 import { serveApp } from './support/app';
 import { createCloudSketch, waitForEditor } from './support/editor';
+import { exportPng } from './support/live';
 import { openForSuite } from './support/suite';
 
 const START = 'Start a live sketch session (beta)';
@@ -40,16 +41,6 @@ async function stroke(page: Page, points: readonly [number, number][]) {
   await page.mouse.down();
   for (const point of rest) await page.mouse.move(...point, { steps: 4 });
   await page.mouse.up();
-}
-
-/** The sketch exported as PNG through the editor's menu, as the user downloads it. */
-async function exportPng(page: Page): Promise<Buffer> {
-  await page.getByRole('button', { name: 'More' }).click();
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('menuitem', { name: /^png/i }).click(),
-  ]);
-  return fs.readFileSync(await download.path());
 }
 
 /** The web API as another client calls it, with the host's access token. */

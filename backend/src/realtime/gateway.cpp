@@ -74,6 +74,10 @@ void Gateway::accept(tcp::socket socket, beast::http::request<beast::http::strin
 }
 
 void Gateway::serve(tcp::socket socket, WireFormat format, SocketBudget::Ticket ticket) {
+    // Live drawing sends runs of small frames; Nagle's algorithm would hold each one back until
+    // the one before it is acknowledged.
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     auto connection = std::make_shared<Connection>(std::move(socket), format, hub_, check_token_,
                                                    limits_, budget_, std::move(ticket));
     {

@@ -7,6 +7,8 @@ export interface AppOptions {
   backendArgs?: readonly string[];
   /** The page also reaches its web API (sketch library, live sessions) on the backend. */
   webApiOnBackend?: boolean;
+  /** The page is built as the program ships it, not in the test runner's mode (benchmarks). */
+  shippedBuild?: boolean;
 }
 
 export interface ServedApp extends Closable {
@@ -18,12 +20,13 @@ export interface ServedApp extends Closable {
 export function serveApp({
   backendArgs = [],
   webApiOnBackend = false,
+  shippedBuild = false,
 }: AppOptions = {}): Promise<ServedApp> {
   return openWithCleanup(async (onClose) => {
     const backend = await startBackend(backendArgs);
     onClose(() => backend.stop());
     const site = await serveBuiltPage(
-      buildPage(backend.url, webApiOnBackend ? backend.url : undefined),
+      buildPage(backend.url, webApiOnBackend ? backend.url : undefined, shippedBuild),
     );
     onClose(() => site.close());
     return { backend, url: site.url };
