@@ -82,10 +82,10 @@ struct Participant {
           engine(std::make_unique<SketchEngine>(
               width, height,
               EnginePorts{std::make_unique<brush::CpuCompositor>(), scheduler, decoder, random})) {
-        engine->collabUserId = "participant-" + std::to_string(index);
-        engine->collabBroadcast = [this](const std::string& name, const Json& payload) {
+        engine->setCollabUserId("participant-" + std::to_string(index));
+        engine->setCollabBroadcast([this](const std::string& name, const Json& payload) {
             sent.push_back({name, payload});
-        };
+        });
     }
     void settle() {
         if (engine->liquifyRunning()) {
