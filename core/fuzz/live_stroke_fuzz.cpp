@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     quillmoth::engine::ReplaySession session(24, 16);
     auto& engine = session.engine();
-    engine.collabBrushes["b"] = quillmoth::brush::normalizeBrushDefinition(
-        quillmoth::brush::OrderedJson::parse(R"({"texture":"grain","spacing":3,"hardness":20})"));
+    engine.setCollabBrush(
+        "b",
+        quillmoth::brush::normalizeBrushDefinition(quillmoth::brush::OrderedJson::parse(
+            R"({"texture":"grain","spacing":3,"hardness":20})")),
+        nullptr);
     std::size_t start = 0;
     while (start < input.size()) {
         const std::size_t end = std::min(input.find('\n', start), input.size());

@@ -43,6 +43,7 @@ namespace {
 
 using emscripten::val;
 using quillmoth::engine::DecodedImage;
+using quillmoth::engine::EngineEvent;
 using quillmoth::engine::FrameScheduler;
 using quillmoth::engine::ImageDecoder;
 using quillmoth::engine::SketchEngine;
@@ -365,41 +366,37 @@ class WasmSketchEngine {
     void setHardness(double v) { engine_->setHardness(v); }
     val brushId() const { return optionalString(engine_->brushId()); }
     void setBrushId(val v) { engine_->setBrushId(stringOrNone(v)); }
-    val selectedTextLayerId() const { return optionalString(engine_->selectedTextLayerId); }
-    void setSelectedTextLayerId(val v) { engine_->selectedTextLayerId = stringOrNone(v); }
-    val selectedShapeLayerId() const { return optionalString(engine_->selectedShapeLayerId); }
-    void setSelectedShapeLayerId(val v) { engine_->selectedShapeLayerId = stringOrNone(v); }
-    val collabUserId() const { return optionalString(engine_->collabUserId); }
-    void setCollabUserId(val v) { engine_->collabUserId = stringOrNone(v); }
+    val selectedTextLayerId() const { return optionalString(engine_->selectedTextLayerId()); }
+    val selectedShapeLayerId() const { return optionalString(engine_->selectedShapeLayerId()); }
+    val collabUserId() const { return optionalString(engine_->collabUserId()); }
+    void setCollabUserId(val v) { engine_->setCollabUserId(stringOrNone(v)); }
 
     val collabBroadcast() const { return callbacks_.collabBroadcast; }
     void setCollabBroadcast(val fn) {
         callbacks_.collabBroadcast = fn;
         if (!isCallable(fn)) {
-            engine_->collabBroadcast = {};
+            engine_->setCollabBroadcast({});
             return;
         }
-        engine_->collabBroadcast = [fn](const std::string& event, const nlohmann::json& payload) {
+        engine_->setCollabBroadcast([fn](const std::string& event, const nlohmann::json& payload) {
             fn(event, fromJson(payload));
-        };
+        });
     }
     val onLayersChanged() const { return callbacks_.layers; }
-    void setOnLayersChanged(val fn) {
-        engine_->onLayersChanged = jsCallback(callbacks_.layers = fn);
-    }
+    void setOnLayersChanged(val fn) { listen(EngineEvent::layersChanged, callbacks_.layers, fn); }
     val onHistoryChanged() const { return callbacks_.history; }
     void setOnHistoryChanged(val fn) {
-        engine_->onHistoryChanged = jsCallback(callbacks_.history = fn);
+        listen(EngineEvent::historyChanged, callbacks_.history, fn);
     }
     val onSelectionChanged() const { return callbacks_.selection; }
     void setOnSelectionChanged(val fn) {
-        engine_->onSelectionChanged = jsCallback(callbacks_.selection = fn);
+        listen(EngineEvent::selectionChanged, callbacks_.selection, fn);
     }
     val onDirty() const { return callbacks_.dirty; }
-    void setOnDirty(val fn) { engine_->onDirty = jsCallback(callbacks_.dirty = fn); }
+    void setOnDirty(val fn) { listen(EngineEvent::dirty, callbacks_.dirty, fn); }
     val onToolStateChanged() const { return callbacks_.toolState; }
     void setOnToolStateChanged(val fn) {
-        engine_->onToolStateChanged = jsCallback(callbacks_.toolState = fn);
+        listen(EngineEvent::toolStateChanged, callbacks_.toolState, fn);
     }
 
     // ---- operations ----
@@ -573,22 +570,22 @@ class WasmSketchEngine {
     }
     bool penPathMode() const { return engine_->penPathMode(); }
     void setPenPathMode(bool on) { engine_->setPenPathMode(on); }
-    val pointerTools() const { return pointerToolsObject(engine_->pointerTools); }
+    val pointerTools() const { return pointerToolsObject(engine_->pointerTools()); }
     val textEditRequest() const {
-        const auto& r = engine_->textEditRequest;
+        const auto& r = engine_->textEditRequest();
         if (!r) return val::null();
         val out = val::object();
         out.set("layerId", r->layerId);
         out.set("selectAll", r->selectAll);
         return out;
     }
-    void clearTextEditRequest() { engine_->textEditRequest.reset(); }
+    void clearTextEditRequest() { engine_->clearTextEditRequest(); }
     val onTextEditRequested() const { return callbacks_.textEdit; }
     void setOnTextEditRequested(val fn) {
-        engine_->onTextEditRequested = jsCallback(callbacks_.textEdit = fn);
+        listen(EngineEvent::textEditRequested, callbacks_.textEdit, fn);
     }
     val clipboardKind() const {
-        const auto& c = engine_->clipboard;
+        const auto& c = engine_->clipboard();
         if (!c) return val::null();
         if (std::holds_alternative<quillmoth::engine::MarqueeClip>(*c))
             return val(std::string("marquee"));
@@ -684,26 +681,25 @@ class WasmSketchEngine {
     // A brush of the live session by id (its record as JSON and its stamp picture, if any); a
     // null definition forgets it.
     void setCollabBrush(std::string brushId, val definition, val stampImageDataUrl) {
-        engine_->collabBrushImages.erase(brushId);
         if (!definition.isString()) {
-            engine_->collabBrushes.erase(brushId);
+            engine_->forgetCollabBrush(brushId);
             return;
         }
         const auto record =
             quillmoth::brush::readJson<quillmoth::brush::OrderedJson>(definition.as<std::string>());
         if (!record) throwJsError("setCollabBrush: the definition is not JSON");
-        const auto normalized = quillmoth::brush::normalizeBrushDefinition(*record);
+        auto normalized = quillmoth::brush::normalizeBrushDefinition(*record);
+        std::shared_ptr<const quillmoth::raster::Surface> stampImage;
         if (const auto stamp = stringOrNone(stampImageDataUrl); stamp && !stamp->empty()) {
             try {
                 auto image = quillmoth::brush::loadImage(*stamp);
                 if (normalized.rotateStamp90) image = quillmoth::brush::rotateQuarterTurn(image);
-                engine_->collabBrushImages[brushId] =
-                    std::make_shared<const quillmoth::raster::Surface>(std::move(image));
+                stampImage = std::make_shared<const quillmoth::raster::Surface>(std::move(image));
             } catch (const std::exception&) {
                 // A stamp that cannot be read draws as a round tip.
             }
         }
-        engine_->collabBrushes[brushId] = normalized;
+        engine_->setCollabBrush(brushId, std::move(normalized), std::move(stampImage));
     }
 
     // ---- port call-backs ----
@@ -732,6 +728,12 @@ class WasmSketchEngine {
         quillmoth::engine::ToolModes modes = engine_->toolModes();
         change(modes);
         engine_->setToolModes(std::move(modes));
+    }
+
+    // Keeps the page's function (the property reads it back) and calls it on the engine's event.
+    void listen(EngineEvent event, val& slot, val fn) {
+        slot = fn;
+        engine_->setListener(event, jsCallback(fn));
     }
 
     struct JsCallbacks {
@@ -862,10 +864,8 @@ EMSCRIPTEN_BINDINGS(quillmoth_engine) {
         .property("opacity", &WasmSketchEngine::opacity, &WasmSketchEngine::setOpacity)
         .property("hardness", &WasmSketchEngine::hardness, &WasmSketchEngine::setHardness)
         .property("brushId", &WasmSketchEngine::brushId, &WasmSketchEngine::setBrushId)
-        .property("selectedTextLayerId", &WasmSketchEngine::selectedTextLayerId,
-                  &WasmSketchEngine::setSelectedTextLayerId)
-        .property("selectedShapeLayerId", &WasmSketchEngine::selectedShapeLayerId,
-                  &WasmSketchEngine::setSelectedShapeLayerId)
+        .property("selectedTextLayerId", &WasmSketchEngine::selectedTextLayerId)
+        .property("selectedShapeLayerId", &WasmSketchEngine::selectedShapeLayerId)
         .property("collabUserId", &WasmSketchEngine::collabUserId,
                   &WasmSketchEngine::setCollabUserId)
         .property("collabBroadcast", &WasmSketchEngine::collabBroadcast,

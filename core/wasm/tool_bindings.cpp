@@ -137,8 +137,8 @@ val boxObject(const tools::TransformBox& box) {
 // ---- state ----
 
 val marquee(const SketchEngine& engine) {
-    if (!engine.marquee) return val::null();
-    const FloatingMarquee& m = *engine.marquee;
+    if (!engine.marquee()) return val::null();
+    const FloatingMarquee& m = *engine.marquee();
     val out = boxObject(m.x1, m.y1, m.x2, m.y2, m.rotation);
     out.set("layerId", m.layerId);
     if (!m.lassoPoints.empty()) out.set("lassoPoints", pointsToJs(m.lassoPoints));
@@ -146,8 +146,8 @@ val marquee(const SketchEngine& engine) {
 }
 
 val drawingSelection(const SketchEngine& engine) {
-    if (!engine.drawingSelection) return val::null();
-    const DrawingSelection& s = *engine.drawingSelection;
+    if (!engine.drawingSelection()) return val::null();
+    const DrawingSelection& s = *engine.drawingSelection();
     val out = boxObject(s.x1, s.y1, s.x2, s.y2, s.rotation);
     if (!s.lassoPoints.empty()) out.set("lassoPoints", pointsToJs(s.lassoPoints));
     return out;
@@ -166,8 +166,8 @@ val createMarquee(SketchEngine& engine, const val& box, const val& lassoPoints) 
 }
 
 void updateMarquee(SketchEngine& engine, const val& partial) {
-    if (!engine.marquee || !isObject(partial)) return;
-    const FloatingMarquee& m = *engine.marquee;
+    if (!engine.marquee() || !isObject(partial)) return;
+    const FloatingMarquee& m = *engine.marquee();
     engine::updateMarquee(engine, {numberOr(partial["x1"], m.x1), numberOr(partial["y1"], m.y1),
                                    numberOr(partial["x2"], m.x2), numberOr(partial["y2"], m.y2),
                                    numberOr(partial["rotation"], m.rotation)});
@@ -179,7 +179,7 @@ void applyMarquee(SketchEngine& engine) {
 
 bool pointInSelection(const SketchEngine& engine, double x, double y, const val& selection) {
     if (isObject(selection)) return engine::pointInSelection(selectionFromJs(selection), x, y);
-    return engine.drawingSelection && engine::pointInSelection(*engine.drawingSelection, x, y);
+    return engine.drawingSelection() && engine::pointInSelection(*engine.drawingSelection(), x, y);
 }
 
 // ---- shapes ----

@@ -431,8 +431,8 @@ export interface SketchEngineBinding extends EngineOperations {
   opacity: number;
   hardness: number;
   brushId: string | null;
-  selectedTextLayerId: string | null;
-  selectedShapeLayerId: string | null;
+  readonly selectedTextLayerId: string | null;
+  readonly selectedShapeLayerId: string | null;
   collabUserId: string | null;
   collabBroadcast: CollabBroadcast;
   onLayersChanged: ChangeCallback;

@@ -6,13 +6,13 @@
 namespace quillmoth::engine {
 
 bool clipToSelection(const SketchEngine& engine, raster::Canvas& canvas) {
-    if (!engine.drawingSelection) return false;
-    canvas.clip(selectionClipPath(*engine.drawingSelection));
+    if (!engine.drawingSelection()) return false;
+    canvas.clip(selectionClipPath(*engine.drawingSelection()));
     return true;
 }
 
 bool pointInSelection(const SketchEngine& engine, double x, double y) {
-    return !engine.drawingSelection || pointInSelection(*engine.drawingSelection, x, y);
+    return !engine.drawingSelection() || pointInSelection(*engine.drawingSelection(), x, y);
 }
 
 }  // namespace quillmoth::engine

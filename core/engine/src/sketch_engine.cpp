@@ -75,14 +75,14 @@ const LayerRecord* SketchEngine::activeLayer() const {
 }
 
 const LayerRecord* SketchEngine::selectedTextLayer() const {
-    if (!selectedTextLayerId) return nullptr;
-    const LayerRecord* layer = findLayer(*selectedTextLayerId);
+    if (!selectedTextLayerId_) return nullptr;
+    const LayerRecord* layer = findLayer(*selectedTextLayerId_);
     return layer != nullptr && layer->isText ? layer : nullptr;
 }
 
 const LayerRecord* SketchEngine::selectedShapeLayer() const {
-    if (!selectedShapeLayerId) return nullptr;
-    const LayerRecord* layer = findLayer(*selectedShapeLayerId);
+    if (!selectedShapeLayerId_) return nullptr;
+    const LayerRecord* layer = findLayer(*selectedShapeLayerId_);
     return layer != nullptr && layer->isShape ? layer : nullptr;
 }
 
@@ -178,7 +178,7 @@ void SketchEngine::syncLayer(std::string_view layerId) {
     if (layer == nullptr) return;
     uploadLayer(*layer);
     refreshThumbnail(*layer);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
 }
 
@@ -187,17 +187,23 @@ void SketchEngine::redrawVectorLayer(LayerRecord& layer) {
     if (vectorLayerPainter_ && isVector(layer)) vectorLayerPainter_(layer, *layer.canvas);
 }
 
-void SketchEngine::notify(const ChangeCallback& callback) const {
-    if (callback) callback();
+void SketchEngine::setListener(EngineEvent event, ChangeCallback callback) {
+    listeners_.at(static_cast<std::size_t>(event)) = std::move(callback);
+}
+
+void SketchEngine::notify(EngineEvent event) const {
+    if (const ChangeCallback& callback = listeners_.at(static_cast<std::size_t>(event))) {
+        callback();
+    }
 }
 
 void SketchEngine::dropEditingState() {
     cancelStroke();
-    marquee.reset();
-    drawingSelection.reset();
+    marquee_.reset();
+    drawingSelection_.reset();
     parkedDrawingSelection_.reset();
-    selectedTextLayerId.reset();
-    selectedShapeLayerId.reset();
+    selectedTextLayerId_.reset();
+    selectedShapeLayerId_.reset();
     pendingVectorBase_.reset();
     pendingReferenceBase_.reset();
     pendingLiquifyBase_.reset();
@@ -205,10 +211,10 @@ void SketchEngine::dropEditingState() {
     marqueeBase_.reset();
     preTextActiveLayerId_.reset();
     preShapeActiveLayerId_.reset();
-    const bool penPathOn = pointerTools.penPath.on;
-    pointerTools = {};
-    pointerTools.penPath.on = penPathOn;
-    textEditRequest.reset();
+    const bool penPathOn = pointerTools_.penPath.on;
+    pointerTools_ = {};
+    pointerTools_.penPath.on = penPathOn;
+    textEditRequest_.reset();
 }
 
 void SketchEngine::resetToBlank() {
@@ -227,8 +233,23 @@ void SketchEngine::resetToBlank() {
 
 void SketchEngine::broadcast(const std::string& event, nlohmann::json payload) {
     if (!collabActive() || applyingRemote_) return;
-    payload["userId"] = *collabUserId;
-    collabBroadcast(event, payload);
+    payload["userId"] = *collabUserId_;
+    collabBroadcast_(event, payload);
+}
+
+void SketchEngine::setCollabBrush(const std::string& brushId, brush::BrushDefinition definition,
+                                  std::shared_ptr<const raster::Surface> stamp) {
+    collabBrushes_.insert_or_assign(brushId, std::move(definition));
+    if (stamp) {
+        collabBrushImages_.insert_or_assign(brushId, std::move(stamp));
+    } else {
+        collabBrushImages_.erase(brushId);
+    }
+}
+
+void SketchEngine::forgetCollabBrush(const std::string& brushId) {
+    collabBrushes_.erase(brushId);
+    collabBrushImages_.erase(brushId);
 }
 
 // ---- rendering ----

@@ -65,8 +65,8 @@ void SketchEngine::adoptStack(std::vector<LayerRecord> layers, std::string activ
     activeLayerId_ = std::move(activeId);
     layerCounter_ = static_cast<int>(layers_.size());
     for (auto& layer : layers_) refreshThumbnail(layer);
-    notify(onHistoryChanged);
-    notify(onLayersChanged);
+    notify(EngineEvent::historyChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
 }
 

@@ -31,8 +31,8 @@ bool sameVectorRecord(const LayerMeta& a, const LayerMeta& b) {
 }  // namespace
 
 bool SketchEngine::canUndo() const {
-    return marquee.has_value() ||
-           (drawingSelection.has_value() && history_.depth() <= drawingSelectionBaseDepth_) ||
+    return marquee_.has_value() ||
+           (drawingSelection_.has_value() && history_.depth() <= drawingSelectionBaseDepth_) ||
            history_.canUndo();
 }
 
@@ -42,25 +42,25 @@ bool SketchEngine::canRedo() const {
 }
 
 void SketchEngine::markDrawingSelectionActive(DrawingSelection selection) {
-    drawingSelection = std::move(selection);
+    drawingSelection_ = std::move(selection);
     drawingSelectionBaseDepth_ = history_.depth();
     parkedDrawingSelection_.reset();
 }
 
 void SketchEngine::forgetFloatingMarquee() {
-    marquee.reset();
+    marquee_.reset();
 }
 
 void SketchEngine::pushHistory(HistoryEntry entry) {
     foldSettlingFor(*settling_, entry);
     if (applyingRemote_) {
-        notify(onDirty);
+        notify(EngineEvent::dirty);
         return;
     }
     parkedDrawingSelection_.reset();
     history_.push(std::move(entry));
-    notify(onHistoryChanged);
-    notify(onDirty);
+    notify(EngineEvent::historyChanged);
+    notify(EngineEvent::dirty);
 }
 
 StackCapture SketchEngine::captureStack(const std::vector<std::string>& eagerIds) const {
@@ -81,7 +81,7 @@ void SketchEngine::commitVectorTransform() {
         pendingVectorBase_.reset();
         pushStack(base);
     }
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
 }
 
 void SketchEngine::restoreStack(const StructureChange& entry, DiffSide side) {
@@ -143,15 +143,15 @@ void SketchEngine::restoreStack(const StructureChange& entry, DiffSide side) {
     if (indexOf(activeLayerId_) < 0) {
         activeLayerId_ = layers_.empty() ? std::string() : layers_.back().id;
     }
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
 }
 
 void SketchEngine::applyPixelEntry(const PixelChange& entry, DiffSide side) {
-    if (entry.collabStrokeId && settling_->show(collabUserId.value_or(""), *entry.collabStrokeId,
+    if (entry.collabStrokeId && settling_->show(collabUserId_.value_or(""), *entry.collabStrokeId,
                                                 side == DiffSide::after)) {
         if (LayerRecord* layer = mutableLayer(entry.layerId)) refreshThumbnail(*layer);
-        notify(onLayersChanged);
+        notify(EngineEvent::layersChanged);
         return;
     }
     settling_->fold(entry.layerId);
@@ -160,7 +160,7 @@ void SketchEngine::applyPixelEntry(const PixelChange& entry, DiffSide side) {
     applyTileDiff(*layer->canvas, entry.diff, side);
     uploadLayer(*layer);
     refreshThumbnail(*layer);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
 }
 
@@ -207,21 +207,21 @@ void SketchEngine::stepStructure(const HistoryEntry& entry, DiffSide side) {
 
 void SketchEngine::undo() {
     cancelStroke();
-    if (marquee) {
+    if (marquee_) {
         forgetFloatingMarquee();
-        notify(onHistoryChanged);
+        notify(EngineEvent::historyChanged);
         return;
     }
-    if (drawingSelection && history_.depth() <= drawingSelectionBaseDepth_) {
+    if (drawingSelection_ && history_.depth() <= drawingSelectionBaseDepth_) {
         HistoryEntryPtr detached;
         if (history_.depth() == drawingSelectionBaseDepth_ && history_.depth() > 0) {
             detached = history_.detachLast();
         }
         parkedDrawingSelection_ =
-            ParkedDrawingSelection{*drawingSelection, history_.depth(), std::move(detached)};
-        drawingSelection.reset();
-        notify(onSelectionChanged);
-        notify(onHistoryChanged);
+            ParkedDrawingSelection{*drawingSelection_, history_.depth(), std::move(detached)};
+        drawingSelection_.reset();
+        notify(EngineEvent::selectionChanged);
+        notify(EngineEvent::historyChanged);
         return;
     }
     const HistoryEntryPtr entry = history_.undo();
@@ -232,7 +232,7 @@ void SketchEngine::undo() {
     } else {
         stepStructure(*entry, DiffSide::before);
     }
-    notify(onHistoryChanged);
+    notify(EngineEvent::historyChanged);
 }
 
 void SketchEngine::redo() {
@@ -242,8 +242,8 @@ void SketchEngine::redo() {
         parkedDrawingSelection_.reset();
         if (parked.detached) history_.reattach(std::move(parked.detached));
         markDrawingSelectionActive(std::move(parked.selection));
-        notify(onSelectionChanged);
-        notify(onHistoryChanged);
+        notify(EngineEvent::selectionChanged);
+        notify(EngineEvent::historyChanged);
         return;
     }
     const HistoryEntryPtr entry = history_.redo();
@@ -255,7 +255,7 @@ void SketchEngine::redo() {
     } else {
         stepStructure(*entry, DiffSide::after);
     }
-    notify(onHistoryChanged);
+    notify(EngineEvent::historyChanged);
 }
 
 }  // namespace quillmoth::engine

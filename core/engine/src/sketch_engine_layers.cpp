@@ -29,7 +29,7 @@ void SketchEngine::addLayer() {
     layers_.push_back(std::move(layer));
     activeLayerId_ = id;
     pushStack(capture);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
     const LayerRecord& added = layers_.back();
     broadcast("layer:add", {{"layerId", added.id},
@@ -70,12 +70,12 @@ void SketchEngine::removeLayer(std::string_view layerId) {
     layers_.erase(layers_.begin() + index);
 
     if (activeLayerId_ == removed.id) fixActiveAfterRemoval();
-    if (selectedTextLayerId == removed.id) selectedTextLayerId.reset();
-    if (selectedShapeLayerId == removed.id) selectedShapeLayerId.reset();
+    if (selectedTextLayerId_ == removed.id) selectedTextLayerId_.reset();
+    if (selectedShapeLayerId_ == removed.id) selectedShapeLayerId_.reset();
     if (wasReference) restorePaper();
 
     pushStack(capture);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
     const char* event = removed.isText    ? "text:delete"
                         : removed.isShape ? "shape:delete"
@@ -88,10 +88,10 @@ void SketchEngine::toggleLayerVisibility(std::string_view layerId) {
     if (layer == nullptr) return;
     layer->visible = !layer->visible;
     bumpRevision(*layer);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
     broadcast("layer:update", {{"layerId", layer->id}, {"visible", layer->visible}});
-    notify(onDirty);
+    notify(EngineEvent::dirty);
 }
 
 void SketchEngine::renameLayer(std::string_view layerId, std::string_view name) {
@@ -101,9 +101,9 @@ void SketchEngine::renameLayer(std::string_view layerId, std::string_view name) 
     if (clean.empty()) return;
     layer->name = std::string(clean);
     bumpRevision(*layer);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     broadcast("layer:update", {{"layerId", layer->id}, {"name", layer->name}});
-    notify(onDirty);
+    notify(EngineEvent::dirty);
 }
 
 void SketchEngine::reorderLayer(std::string_view movedLayerId, std::string_view targetLayerId) {
@@ -116,7 +116,7 @@ void SketchEngine::reorderLayer(std::string_view movedLayerId, std::string_view 
     layers_.insert(layers_.begin() + to, std::move(moved));
     bumpRevision(layers_[static_cast<std::size_t>(to)]);
     pushStack(capture);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
     nlohmann::json order = nlohmann::json::array();
     for (const auto& layer : layers_) order.push_back(layer.id);
@@ -130,10 +130,10 @@ void SketchEngine::setLayerOpacity(std::string_view layerId, double value, bool 
     LayerRecord* layer = mutableLayer(layerId);
     layer->opacity = std::clamp(std::floor(value + 0.5), 1.0, 100.0);
     bumpRevision(*layer);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
     broadcast("layer:update", {{"layerId", layer->id}, {"opacity", layer->opacity}});
-    notify(onDirty);
+    notify(EngineEvent::dirty);
 }
 
 void SketchEngine::setActiveLayer(std::string_view layerId) {
@@ -144,21 +144,21 @@ void SketchEngine::setActiveLayer(std::string_view layerId) {
     if (target->isShape && changes) rememberPreShapeActiveLayer();
     activeLayerId_ = target->id;
     if (target->isText) {
-        selectedTextLayerId = target->id;
-        selectedShapeLayerId.reset();
+        selectedTextLayerId_ = target->id;
+        selectedShapeLayerId_.reset();
     } else if (target->isShape) {
-        selectedShapeLayerId = target->id;
-        selectedTextLayerId.reset();
+        selectedShapeLayerId_ = target->id;
+        selectedTextLayerId_.reset();
     } else {
         preTextActiveLayerId_.reset();
         preShapeActiveLayerId_.reset();
         if (tool_ == "select") {
-            selectedTextLayerId.reset();
-            selectedShapeLayerId.reset();
+            selectedTextLayerId_.reset();
+            selectedShapeLayerId_.reset();
         }
     }
-    notify(onLayersChanged);
-    notify(onSelectionChanged);
+    notify(EngineEvent::layersChanged);
+    notify(EngineEvent::selectionChanged);
 }
 
 void SketchEngine::rememberPreLayer(std::optional<std::string>& slot) {
@@ -206,7 +206,7 @@ void SketchEngine::restoreActiveLayerAfter(bool text) {
     }
     if (pick != nullptr && pick->id != activeLayerId_) {
         activeLayerId_ = pick->id;
-        notify(onLayersChanged);
+        notify(EngineEvent::layersChanged);
     }
     remembered.reset();
 }
@@ -216,7 +216,7 @@ void SketchEngine::clearAll() {
     const StackCapture capture = captureStack();
     resetToBlank();
     pushStack(capture, true);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     requestRender();
     broadcast("canvas:clear", nlohmann::json::object());
 }

@@ -24,7 +24,7 @@ tools::SnapResult SketchEngine::snapMove(const tools::TransformBox& box,
 }
 void SketchEngine::setPenPathMode(bool on) {
     engine::setPenPathMode(*this, on);
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 void SketchEngine::finishPenPath() {
     engine::finishPenPath(*this);
@@ -33,8 +33,8 @@ void SketchEngine::penPathDoubleClick() {
     engine::penPathDoubleClick(*this);
 }
 void SketchEngine::requestTextEdit(TextEditRequest request) {
-    textEditRequest = std::move(request);
-    notify(onTextEditRequested);
+    textEditRequest_ = std::move(request);
+    notify(EngineEvent::textEditRequested);
 }
 
 }  // namespace quillmoth::engine

@@ -226,7 +226,7 @@ void SketchEngine::addReference(const ImportedImage& image, Completion done) {
             layers_.insert(lowest, std::move(layer));
             activeLayerId_ = id;
             pushStack(capture);
-            notify(onLayersChanged);
+            notify(EngineEvent::layersChanged);
             requestRender();
             if (finish) finish(std::nullopt);
         });
@@ -273,7 +273,7 @@ void SketchEngine::commitReferenceTransform() {
     }
     LayerRecord* active = mutableLayer(activeLayerId_);
     if (active != nullptr && active->isReference) refreshThumbnail(*active);
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
 }
 
 void SketchEngine::applyReference(const ImportedImage& image, Completion done) {

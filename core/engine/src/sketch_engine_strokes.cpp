@@ -42,7 +42,7 @@ void SketchEngine::setMirror(std::string_view mode, double x, double y) {
     mirror.mode = std::string(mode);
     mirror.x = std::isfinite(x) ? x : 0;
     mirror.y = std::isfinite(y) ? y : 0;
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 const MirrorState& SketchEngine::mirror() const {
@@ -89,7 +89,7 @@ void SketchEngine::setBrushGrain(std::optional<std::string_view> grainImageDataU
 void SketchEngine::discardRedo() {
     history_.clearFuture();
     parkedDrawingSelection_.reset();
-    notify(onHistoryChanged);
+    notify(EngineEvent::historyChanged);
 }
 
 bool SketchEngine::hasReferenceLayer() const {

@@ -7,37 +7,37 @@ namespace quillmoth::engine {
 
 void SketchEngine::setTool(std::string tool) {
     tool_ = std::move(tool);
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 void SketchEngine::setColorRgb(const std::array<int, 3>& rgb) {
     colorRgb_ = rgb;
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 void SketchEngine::setBrushSize(double size) {
     brushSize_ = size;
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 void SketchEngine::setOpacity(double opacity) {
     opacity_ = opacity;
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 void SketchEngine::setHardness(double hardness) {
     hardness_ = hardness;
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 void SketchEngine::setBrushId(std::optional<std::string> id) {
     brushId_ = std::move(id);
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 void SketchEngine::setToolModes(ToolModes modes) {
     toolModes_ = std::move(modes);
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 }  // namespace quillmoth::engine

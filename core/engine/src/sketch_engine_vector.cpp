@@ -14,7 +14,7 @@ std::string SketchEngine::addVectorLayerOnTop(LayerMeta meta) {
     refreshThumbnail(layer);
     const std::string id = layer.id;
     layers_.push_back(std::move(layer));
-    notify(onLayersChanged);
+    notify(EngineEvent::layersChanged);
     return id;
 }
 

@@ -41,9 +41,9 @@ TEST(Paste, AMarqueeLandsCentredOnThePointAndInsideTheDocument) {
         h.engine->pasteSelection(c.x, c.y);
         // The first marquee was committed (one step); the pasted one floats, unrecorded.
         EXPECT_EQ(h.engine->history().depth(), depth + 1);
-        ASSERT_TRUE(h.engine->marquee.has_value());
-        EXPECT_EQ(box(*h.engine->marquee), c.box);
-        EXPECT_EQ(h.engine->marquee->layerId, id);
+        ASSERT_TRUE(h.engine->marquee().has_value());
+        EXPECT_EQ(box(*h.engine->marquee()), c.box);
+        EXPECT_EQ(h.engine->marquee()->layerId, id);
     }
 }
 
@@ -59,7 +59,7 @@ TEST(Paste, APastedMarqueeFloatsOverTheUnchangedLayerUntilCommitted) {
     EXPECT_EQ(h.pixel(id, 15, 15), kRed);  // the original stays
     EXPECT_EQ(h.engine->history().depth(), depth);
     h.engine->undo();  // forgets the floating paste, pixels as they are
-    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
     commitMarquee(*h.engine);
     EXPECT_EQ(h.engine->history().depth(), depth);
 }
@@ -76,7 +76,7 @@ TEST(Paste, AMarqueeNeedsADrawableActiveLayer) {
     ASSERT_TRUE(h.engine->createShapeLayer(shape).has_value());
     const std::size_t layers = h.engine->layers().size();
     h.engine->pasteSelection(30, 30);
-    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
     EXPECT_EQ(h.engine->layers().size(), layers);
 }
 
@@ -104,7 +104,7 @@ TEST(Paste, TextAndShapesBecomeNewSelectedLayersInOneStep) {
     EXPECT_EQ((std::vector<double>{pasted->shape->x1, pasted->shape->y1, pasted->shape->x2,
                                    pasted->shape->y2}),
               (std::vector<double>{130, 80, 170, 120}));
-    EXPECT_EQ(h.engine->selectedShapeLayerId, pasted->id);
+    EXPECT_EQ(h.engine->selectedShapeLayerId(), pasted->id);
     EXPECT_EQ(h.engine->history().depth(), depth + 1);
 
     // Duplicate: the copy's centre 16 pixels right of and below the selected shape's.
@@ -124,7 +124,7 @@ TEST(Paste, TextAndShapesBecomeNewSelectedLayersInOneStep) {
     EXPECT_EQ(copy->text->y, 156);
     EXPECT_EQ(copy->text->content, "Note");
     EXPECT_TRUE(copy->text->bold);
-    EXPECT_EQ(h.engine->selectedTextLayerId, copy->id);
+    EXPECT_EQ(h.engine->selectedTextLayerId(), copy->id);
     const std::string copyId = copy->id;
     h.engine->undo();
     EXPECT_EQ(h.engine->findLayer(copyId), nullptr);
@@ -135,13 +135,13 @@ TEST(Copy, NothingSelectedLeavesTheClipboardAsItWas) {
     EngineHarness h(64, 48);
     paintedLayer(h);
     h.engine->copySelection();
-    EXPECT_FALSE(h.engine->clipboard.has_value());
+    EXPECT_FALSE(h.engine->clipboard().has_value());
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 20, 20, 0}, std::nullopt));
     h.engine->copySelection();
     commitMarquee(*h.engine);
     h.engine->copySelection();
-    ASSERT_TRUE(h.engine->clipboard.has_value());
-    EXPECT_TRUE(std::holds_alternative<MarqueeClip>(*h.engine->clipboard));
+    ASSERT_TRUE(h.engine->clipboard().has_value());
+    EXPECT_TRUE(std::holds_alternative<MarqueeClip>(*h.engine->clipboard()));
 }
 
 TEST(SnapMove, ShapesSnapOntoEachOtherUnlessShiftIsHeld) {

@@ -18,8 +18,8 @@ using Json = nlohmann::json;
 struct Receiver : EngineHarness {
     Receiver() : EngineHarness(96, 64) {
         startSession();
-        engine->onDirty = [this] { ++dirty; };
-        engine->onHistoryChanged = [this] { ++historyChanges; };
+        engine->setListener(EngineEvent::dirty, [this] { ++dirty; });
+        engine->setListener(EngineEvent::historyChanged, [this] { ++historyChanges; });
     }
     void text(const std::string& event, Json payload) {
         engine->applyCollabText(event, withSender(std::move(payload)));
@@ -369,7 +369,7 @@ TEST(CollabLayers, AnOlderPictureDecodedLaterDoesNotReplaceANewerOne) {
 struct Session {
     Session() {
         sender.startSession();
-        sender.engine->collabUserId = "peer";
+        sender.engine->setCollabUserId("peer");
     }
     void forward() {
         for (const auto& [event, payload] : sender.events) {

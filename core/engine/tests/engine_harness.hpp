@@ -36,10 +36,9 @@ struct EngineHarness {
         return engine->findLayer(id)->canvas->pixel(x, y);
     }
     std::vector<std::pair<std::string, nlohmann::json>> startSession() {
-        engine->collabUserId = "me";
-        engine->collabBroadcast = [this](const std::string& e, const nlohmann::json& p) {
-            events.emplace_back(e, p);
-        };
+        engine->setCollabUserId("me");
+        engine->setCollabBroadcast(
+            [this](const std::string& e, const nlohmann::json& p) { events.emplace_back(e, p); });
         return {};
     }
 

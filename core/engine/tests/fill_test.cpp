@@ -165,7 +165,7 @@ TEST(PerformFill, RecordsOneUndoStepAndUndoRedoRestoreBytes) {
     const raster::Surface before = *layer->canvas;
     h.engine->setColorRgb({220, 30, 40});
     int layersChanged = 0;
-    h.engine->onLayersChanged = [&layersChanged] { ++layersChanged; };
+    h.engine->setListener(EngineEvent::layersChanged, [&layersChanged] { ++layersChanged; });
     EXPECT_TRUE(h.engine->performFill("layer-1", 10.9, 20.2, true));
     EXPECT_EQ(h.engine->history().depth(), 1U);
     EXPECT_EQ(h.engine->history().undoEntries().back()->kind, HistoryKind::layerPixels);
@@ -259,9 +259,9 @@ TEST(PerformFill, LiveSessionsSendTheFillAndReceiversRunTheSameFill) {
     EXPECT_EQ(payload["userId"], "me");
     EXPECT_EQ(payload["fillId"].get<std::string>().size(), 36U);
 
-    receiver.engine->collabUserId = "other";
+    receiver.engine->setCollabUserId("other");
     int dirty = 0;
-    receiver.engine->onDirty = [&dirty] { ++dirty; };
+    receiver.engine->setListener(EngineEvent::dirty, [&dirty] { ++dirty; });
     receiver.engine->applyCollabFill(payload);
     EXPECT_EQ(*receiver.engine->findLayer("layer-1")->canvas,
               *sender.engine->findLayer("layer-1")->canvas);

@@ -79,13 +79,13 @@ TEST(MarqueeDrag, TheReleaseLiftsTheDraggedRectangleFromFivePixelsUp) {
         h.engine->setTool("select");
         h.engine->pointerDown(at(c.from));
         h.engine->pointerMove(at(c.to));
-        ASSERT_TRUE(h.engine->pointerTools.marqueeDrag.has_value());
-        EXPECT_EQ(h.engine->pointerTools.marqueeDrag->end, c.to);
+        ASSERT_TRUE(h.engine->pointerTools().marqueeDrag.has_value());
+        EXPECT_EQ(h.engine->pointerTools().marqueeDrag->end, c.to);
         h.engine->pointerUp(at(c.to, 0));
-        EXPECT_FALSE(h.engine->pointerTools.marqueeDrag.has_value());
-        ASSERT_EQ(h.engine->marquee.has_value(), c.made);
+        EXPECT_FALSE(h.engine->pointerTools().marqueeDrag.has_value());
+        ASSERT_EQ(h.engine->marquee().has_value(), c.made);
         if (c.made) {
-            EXPECT_EQ(box(*h.engine->marquee), c.lifted);
+            EXPECT_EQ(box(*h.engine->marquee()), c.lifted);
         }
     }
 }
@@ -97,11 +97,11 @@ TEST(MarqueeDrag, ALassoNeedsThreePointsAndKeepsItsPolygon) {
     h.engine->setToolModes({.selectionMode = "lasso"});
     // Two points (the second move is under a pixel away, so it adds none): nothing.
     drag(*h.engine, {{10, 10}, {30, 10}, {30.5, 10.4}});
-    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
 
     drag(*h.engine, {{10, 10}, {40, 10}, {10, 30}});
-    ASSERT_TRUE(h.engine->marquee.has_value());
-    const FloatingMarquee& m = *h.engine->marquee;
+    ASSERT_TRUE(h.engine->marquee().has_value());
+    const FloatingMarquee& m = *h.engine->marquee();
     EXPECT_EQ(box(m), (std::vector<double>{10, 10, 40, 30}));
     EXPECT_EQ(m.lassoPoints, (std::vector<Point>{{0, 0}, {1, 0}, {0, 1}}));
 }
@@ -121,8 +121,8 @@ TEST(MarqueeDrag, ADragOverTextSelectsTheTextInstead) {
         // From the left, ending exactly on the text's left edge: touching counts.
         drag(*h.engine,
              {{10, bounds->y1 - 4}, {bounds->x1, bounds->y1 - 4}, {bounds->x1, bounds->y2}});
-        EXPECT_FALSE(h.engine->marquee.has_value());
-        EXPECT_EQ(h.engine->selectedTextLayerId, text);
+        EXPECT_FALSE(h.engine->marquee().has_value());
+        EXPECT_EQ(h.engine->selectedTextLayerId(), text);
         EXPECT_EQ(h.engine->activeLayerId(), text);
     }
 }
@@ -132,17 +132,17 @@ TEST(SelectPress, ADrawingSelectionSwallowsPressesInsideAndClearsOnOnesOutside) 
     rasterLayer(h);
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 30, 30, 0}, std::nullopt));
     activateDrawingSelection(*h.engine);
-    ASSERT_TRUE(h.engine->drawingSelection.has_value());
+    ASSERT_TRUE(h.engine->drawingSelection().has_value());
     h.engine->setTool("select");
 
     drag(*h.engine, {{20, 20}, {50, 40}});
-    EXPECT_TRUE(h.engine->drawingSelection.has_value());
-    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_TRUE(h.engine->drawingSelection().has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
 
     drag(*h.engine, {{40, 40}, {50, 45}});
-    EXPECT_FALSE(h.engine->drawingSelection.has_value());
-    ASSERT_TRUE(h.engine->marquee.has_value());
-    EXPECT_EQ(box(*h.engine->marquee), (std::vector<double>{40, 40, 50, 45}));
+    EXPECT_FALSE(h.engine->drawingSelection().has_value());
+    ASSERT_TRUE(h.engine->marquee().has_value());
+    EXPECT_EQ(box(*h.engine->marquee()), (std::vector<double>{40, 40, 50, 45}));
 }
 
 TEST(SelectPress, APressCommitsAFloatingMarqueeFirst) {
@@ -154,7 +154,7 @@ TEST(SelectPress, APressCommitsAFloatingMarqueeFirst) {
     const std::size_t depth = h.engine->history().depth();
     h.engine->setTool("select");
     click(*h.engine, {5, 40});
-    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
     EXPECT_EQ(h.engine->history().depth(), depth + 1);
     EXPECT_EQ(h.pixel(id, 32, 12).r, 255);
 }
@@ -191,7 +191,7 @@ TEST(ShapeCreation, AClickMakesAHundredPixelShapeAndADragKeepsItsCorners) {
         EXPECT_EQ(layer->shape->cornerRadius, 6);
         EXPECT_EQ(layer->shape->rotation, 0);
         EXPECT_FALSE(layer->shape->filled.has_value());
-        EXPECT_EQ(h.engine->selectedShapeLayerId, layer->id);
+        EXPECT_EQ(h.engine->selectedShapeLayerId(), layer->id);
         EXPECT_EQ(h.engine->tool(), "select");
         EXPECT_EQ(h.engine->history().depth(), depth + 1);
         h.engine->undo();
@@ -211,7 +211,7 @@ TEST(BodyDrag, OnlyAShapeSelectedBeforeThePressMovesAndTheDragIsOneStep) {
 
     // Not selected yet: the press selects it, the drag moves nothing.
     drag(*h.engine, {{30, 30}, {40, 40}, {60, 60}});
-    EXPECT_EQ(h.engine->selectedShapeLayerId, shape);
+    EXPECT_EQ(h.engine->selectedShapeLayerId(), shape);
     EXPECT_EQ(box(*h.engine->findLayer(shape)->shape), (std::vector<double>{20, 20, 60, 50}));
     EXPECT_EQ(h.engine->history().depth(), depth);
 
@@ -219,7 +219,7 @@ TEST(BodyDrag, OnlyAShapeSelectedBeforeThePressMovesAndTheDragIsOneStep) {
     drag(*h.engine, {{30, 30}, {33, 31}, {40, 35}, {55, 45}});
     EXPECT_EQ(box(*h.engine->findLayer(shape)->shape), (std::vector<double>{45, 35, 85, 65}));
     EXPECT_EQ(h.engine->history().depth(), depth + 1);
-    EXPECT_EQ(h.engine->selectedShapeLayerId, shape);
+    EXPECT_EQ(h.engine->selectedShapeLayerId(), shape);
     h.engine->undo();
     EXPECT_EQ(box(*h.engine->findLayer(shape)->shape), (std::vector<double>{20, 20, 60, 50}));
 
@@ -234,26 +234,26 @@ TEST(BodyDrag, APressOnTheSelectedTextWithoutADragAsksForItsEditor) {
     rasterLayer(h);
     h.engine->setTool("text");
     int requests = 0;
-    h.engine->onTextEditRequested = [&requests] { ++requests; };
+    h.engine->setListener(EngineEvent::textEditRequested, [&requests] { ++requests; });
     click(*h.engine, {40.4, 60.6});
     const std::string text = h.engine->activeLayerId();
-    ASSERT_TRUE(h.engine->textEditRequest.has_value());
-    EXPECT_EQ(h.engine->textEditRequest->layerId, text);
-    EXPECT_TRUE(h.engine->textEditRequest->selectAll);
+    ASSERT_TRUE(h.engine->textEditRequest().has_value());
+    EXPECT_EQ(h.engine->textEditRequest()->layerId, text);
+    EXPECT_TRUE(h.engine->textEditRequest()->selectAll);
     EXPECT_EQ(h.engine->findLayer(text)->text->x, 40);
     EXPECT_EQ(h.engine->findLayer(text)->text->y, 61);
     h.engine->commitTextEdit(text, "Hello");
-    h.engine->textEditRequest.reset();
+    h.engine->clearTextEditRequest();
 
     h.engine->setTool("select");
     const auto bounds = *h.engine->textBounds(text);
     const Point inside{(bounds.x1 + bounds.x2) / 2, (bounds.y1 + bounds.y2) / 2};
     click(*h.engine, inside);  // selects
-    EXPECT_EQ(h.engine->selectedTextLayerId, text);
-    EXPECT_FALSE(h.engine->textEditRequest.has_value());
+    EXPECT_EQ(h.engine->selectedTextLayerId(), text);
+    EXPECT_FALSE(h.engine->textEditRequest().has_value());
     click(*h.engine, inside);  // already selected: open the editor, caret at the end
-    ASSERT_TRUE(h.engine->textEditRequest.has_value());
-    EXPECT_FALSE(h.engine->textEditRequest->selectAll);
+    ASSERT_TRUE(h.engine->textEditRequest().has_value());
+    EXPECT_FALSE(h.engine->textEditRequest()->selectAll);
     EXPECT_EQ(requests, 2);
 
     drag(*h.engine, {inside, {inside.x + 10, inside.y + 5}});
@@ -285,8 +285,8 @@ TEST_F(PenPath, APressNearTheFirstAnchorClosesThePathInOneStep) {
     click(*h.engine, {20, 20});
     // A drag of more than 3 pixels gives symmetric handles.
     drag(*h.engine, {{100, 20}, {110, 40}});
-    ASSERT_EQ(h.engine->pointerTools.penPath.anchors.size(), 2U);
-    EXPECT_EQ(h.engine->pointerTools.penPath.anchors[1],
+    ASSERT_EQ(h.engine->pointerTools().penPath.anchors.size(), 2U);
+    EXPECT_EQ(h.engine->pointerTools().penPath.anchors[1],
               (tools::PixelAnchor{100, 20, -10, -20, 10, 20}));
     click(*h.engine, {28, 26});  // 10 pixels from the first anchor
     const auto made = paths();
@@ -296,21 +296,22 @@ TEST_F(PenPath, APressNearTheFirstAnchorClosesThePathInOneStep) {
     EXPECT_EQ(s.lineWidth, 5);
     EXPECT_EQ(box(s), (std::vector<double>{20, 0, 110, 40}));
     EXPECT_EQ(s.anchors->size(), 2U);
-    EXPECT_FALSE(h.engine->selectedShapeLayerId.has_value());
+    EXPECT_FALSE(h.engine->selectedShapeLayerId().has_value());
     EXPECT_EQ(h.engine->activeLayerId(), paper);
-    EXPECT_TRUE(h.engine->pointerTools.penPath.anchors.empty());
+    EXPECT_TRUE(h.engine->pointerTools().penPath.anchors.empty());
     EXPECT_EQ(h.engine->history().depth(), depth + 1);
     EXPECT_FALSE(h.engine->isDrawing());
 }
 
 TEST_F(PenPath, AShortDragKeepsHandlesAtZeroAndOneAnchorNeverCloses) {
     drag(*h.engine, {{20, 20}, {22, 22}});
-    EXPECT_EQ(h.engine->pointerTools.penPath.anchors[0], (tools::PixelAnchor{20, 20, 0, 0, 0, 0}));
+    EXPECT_EQ(h.engine->pointerTools().penPath.anchors[0],
+              (tools::PixelAnchor{20, 20, 0, 0, 0, 0}));
     click(*h.engine, {28, 26});
-    EXPECT_EQ(h.engine->pointerTools.penPath.anchors.size(), 2U);
+    EXPECT_EQ(h.engine->pointerTools().penPath.anchors.size(), 2U);
     EXPECT_TRUE(paths().empty());
     h.engine->pointerMove(at({60, 70}, 0));
-    EXPECT_EQ(h.engine->pointerTools.penPath.hover, (Point{60, 70}));
+    EXPECT_EQ(h.engine->pointerTools().penPath.hover, (Point{60, 70}));
 }
 
 TEST_F(PenPath, MirrorCopiesAreSeparateLayersUndoneTogether) {
@@ -347,7 +348,7 @@ TEST_F(PenPath, ADoubleClickDropsTheAnchorItsSecondClickPlaced) {
     click(*h.engine, {20, 20});
     h.engine->finishPenPath();  // one anchor makes nothing
     EXPECT_EQ(paths().size(), 1U);
-    EXPECT_TRUE(h.engine->pointerTools.penPath.anchors.empty());
+    EXPECT_TRUE(h.engine->pointerTools().penPath.anchors.empty());
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ struct Pair {
             h->engine->addLayer();  // same seed on both: the same layer id
         }
         sender.startSession();
-        receiver.engine->collabUserId = "other";
-        receiver.engine->collabBroadcast = [this](const std::string& e, const nlohmann::json& p) {
+        receiver.engine->setCollabUserId("other");
+        receiver.engine->setCollabBroadcast([this](const std::string& e, const nlohmann::json& p) {
             receiver.events.emplace_back(e, p);
-        };
+        });
     }
     void drawOnSender(const std::vector<brush::StrokePoint>& points) {
         sender.engine->beginStroke(points.front(), "mouse");
@@ -61,7 +61,8 @@ struct Pair {
         sender.engine->setBrushSize(16);
         sender.engine->setBrushId("b-1");
         sender.engine->setBrush(definition);
-        receiver.engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
+        receiver.engine->setCollabBrush("b-1", brush::normalizeBrushDefinition(definition),
+                                        nullptr);
     }
     const raster::Surface& layer(EngineHarness& h, const std::string& id) {
         return *h.engine->findLayer(id)->canvas;
@@ -298,7 +299,7 @@ TEST(RemoteStrokes, EventsThatCannotApplyAreIgnored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineHarness h(64, 48);
-        h.engine->collabUserId = "me";
+        h.engine->setCollabUserId("me");
         const raster::Surface before = *h.engine->findLayer("layer-1")->canvas;
         h.engine->applyCollabStroke("stroke:begin", c.payload);
         h.engine->applyCollabStroke(
@@ -354,9 +355,9 @@ TEST(RemoteStrokes, AJitterBrushDrawsTheSameDabsOnEveryReceiverWithTheSendersSee
         pair.sender.engine->setBrush(definition);
         EngineHarness other(96, 64);
         other.random = SeededRandomSource{7};
-        other.engine->collabUserId = "third";
+        other.engine->setCollabUserId("third");
         for (EngineHarness* h : {&pair.receiver, &other}) {
-            h->engine->collabBrushes["b-1"] = brush::normalizeBrushDefinition(definition);
+            h->engine->setCollabBrush("b-1", brush::normalizeBrushDefinition(definition), nullptr);
         }
         pair.drawOnSender({pt(10, 10), pt(40, 30), pt(80, 20)});
         auto& begin = pair.sender.events.front().second;

@@ -35,10 +35,10 @@ TEST(Marquee, LiftClipsTheBoxToTheDocument) {
         paintedLayer(h);
         EXPECT_EQ(createMarquee(*h.engine, c.box, std::nullopt), c.made);
         if (!c.made) {
-            EXPECT_FALSE(h.engine->marquee.has_value());
+            EXPECT_FALSE(h.engine->marquee().has_value());
             continue;
         }
-        const FloatingMarquee& m = *h.engine->marquee;
+        const FloatingMarquee& m = *h.engine->marquee();
         EXPECT_EQ((std::vector<double>{m.x1, m.y1, m.x2, m.y2}),
                   (std::vector<double>{c.x1, c.y1, c.x2, c.y2}));
         EXPECT_FALSE(h.engine->history().depth() > 1);
@@ -64,7 +64,7 @@ TEST(Marquee, MovingLeavesTransparencyOrPaperAndRecordsOneStep) {
         EXPECT_EQ(h.engine->history().depth(), depth + 1);
         commitMarquee(*h.engine);  // nothing new to record
         EXPECT_EQ(h.engine->history().depth(), depth + 1);
-        EXPECT_FALSE(h.engine->marquee.has_value());
+        EXPECT_FALSE(h.engine->marquee().has_value());
         h.engine->undo();
         EXPECT_EQ(h.pixel(id, 12, 12), kRed);
         EXPECT_NE(h.pixel(id, 32, 12), kRed);
@@ -83,7 +83,7 @@ TEST(Marquee, NegativeSizesMirrorAndDeleteRemovesForGood) {
     EXPECT_EQ(h.pixel(id, 10, 10), (raster::Rgba8{0, 0, 255, 255}));
 
     deleteMarquee(*h.engine);
-    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
     EXPECT_EQ(h.pixel(id, 15, 15), kClear);
     const std::size_t depth = h.engine->history().depth();
     h.engine->undo();
@@ -96,7 +96,7 @@ TEST(Marquee, LassoLiftsOnlyInsideThePolygon) {
     const std::string id = paintedLayer(h);
     const std::vector<Point> triangle{{10, 10}, {20, 10}, {10, 20}};
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 20, 20, 0}, triangle));
-    const FloatingMarquee& m = *h.engine->marquee;
+    const FloatingMarquee& m = *h.engine->marquee();
     ASSERT_EQ(m.lassoPoints.size(), 3U);
     EXPECT_EQ(m.lassoPoints[1], (Point{1, 0}));
     EXPECT_EQ(m.selectionCanvas->pixel(1, 1), kRed);
@@ -127,8 +127,8 @@ TEST(DrawingSelection, ActivationCommitsTheMarqueeAndClipsStrokes) {
     EXPECT_TRUE(pointInSelection(*h.engine, 50, 40));  // no selection: everything
     ASSERT_TRUE(createMarquee(*h.engine, {10, 10, 20, 20, 0}, std::nullopt));
     activateDrawingSelection(*h.engine);
-    EXPECT_FALSE(h.engine->marquee.has_value());
-    ASSERT_TRUE(h.engine->drawingSelection.has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
+    ASSERT_TRUE(h.engine->drawingSelection().has_value());
     EXPECT_TRUE(pointInSelection(*h.engine, 15, 15));
     EXPECT_FALSE(pointInSelection(*h.engine, 25, 15));
 
@@ -141,9 +141,9 @@ TEST(DrawingSelection, ActivationCommitsTheMarqueeAndClipsStrokes) {
 
     // Undo parks it, redo brings it back; clearing forgets it.
     h.engine->undo();
-    EXPECT_FALSE(h.engine->drawingSelection.has_value());
+    EXPECT_FALSE(h.engine->drawingSelection().has_value());
     h.engine->redo();
-    EXPECT_TRUE(h.engine->drawingSelection.has_value());
+    EXPECT_TRUE(h.engine->drawingSelection().has_value());
     clearDrawingSelection(*h.engine);
     EXPECT_FALSE(pointInSelection(*h.engine, 0, 0) == false);
 }

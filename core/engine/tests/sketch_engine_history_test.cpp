@@ -165,20 +165,20 @@ TEST(SketchEngineHistory, UndoOfAStructureStepSendsTheStackDifference) {
 TEST(SketchEngineHistory, FloatingMarqueeAndDrawingSelectionStepsComeFirst) {
     EngineHarness h(8, 8);
     paint(h, "layer-1", {1, 1, 1, 255});
-    h.engine->marquee = FloatingMarquee{};
+    EngineInternals::marquee(*h.engine) = FloatingMarquee{};
     EXPECT_TRUE(h.engine->canUndo());
     h.engine->undo();  // only drops the marquee
-    EXPECT_FALSE(h.engine->marquee.has_value());
+    EXPECT_FALSE(h.engine->marquee().has_value());
     EXPECT_EQ(h.engine->history().depth(), 1U);
 
     h.engine->markDrawingSelectionActive({});
     h.engine->undo();  // detaches the newest entry without reverting it, parks the selection
-    EXPECT_FALSE(h.engine->drawingSelection.has_value());
+    EXPECT_FALSE(h.engine->drawingSelection().has_value());
     EXPECT_EQ(h.engine->history().depth(), 0U);
     EXPECT_EQ(h.pixel("layer-1", 0, 0), (raster::Rgba8{1, 1, 1, 255}));
     EXPECT_TRUE(h.engine->canRedo());
     h.engine->redo();  // brings both back
-    EXPECT_TRUE(h.engine->drawingSelection.has_value());
+    EXPECT_TRUE(h.engine->drawingSelection().has_value());
     EXPECT_EQ(h.engine->history().depth(), 1U);
 
     paint(h, "layer-1", {2, 2, 2, 255});  // an entry after the selection: plain undo
@@ -189,7 +189,7 @@ TEST(SketchEngineHistory, FloatingMarqueeAndDrawingSelectionStepsComeFirst) {
 TEST(SketchEngineHistory, RemotePushesOnlyReportTheChange) {
     EngineHarness h;
     int dirty = 0;
-    h.engine->onDirty = [&dirty] { ++dirty; };
+    h.engine->setListener(EngineEvent::dirty, [&dirty] { ++dirty; });
     EngineInternals::setApplyingRemote(*h.engine, true);
     h.engine->addLayer();
     EngineInternals::setApplyingRemote(*h.engine, false);

@@ -165,12 +165,12 @@ TEST(SketchEngineLayers, ActiveLayerRulesRememberAndReturnFromTextAndShapeLayers
         R"({"id":"s","name":"S","visible":true,"opacity":100,"isBackground":false,"isShape":true,"shape":{"type":"rect"}}]})");
     EXPECT_EQ(h.engine->activeLayerId(), "bg");
     h.engine->setActiveLayer("t");
-    EXPECT_EQ(h.engine->selectedTextLayerId, "t");
+    EXPECT_EQ(h.engine->selectedTextLayerId(), "t");
     h.engine->restoreActiveLayerAfterText();
     EXPECT_EQ(h.engine->activeLayerId(), "bg");  // the remembered layer
     h.engine->setActiveLayer("s");
-    EXPECT_EQ(h.engine->selectedShapeLayerId, "s");
-    EXPECT_FALSE(h.engine->selectedTextLayerId.has_value());
+    EXPECT_EQ(h.engine->selectedShapeLayerId(), "s");
+    EXPECT_FALSE(h.engine->selectedTextLayerId().has_value());
     h.engine->restoreActiveLayerAfterShape();
     EXPECT_EQ(h.engine->activeLayerId(), "bg");
     h.engine->setActiveLayer("paint");

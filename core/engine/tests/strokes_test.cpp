@@ -640,10 +640,9 @@ TEST(Mirror, ACircleClickDrawsFourDiscs) {
 TEST(Strokes, LiveEventsCarryTheStabilisedPoints) {
     StrokeHarness h;
     std::vector<std::pair<std::string, nlohmann::json>> events;
-    h.engine->collabUserId = "me";
-    h.engine->collabBroadcast = [&](const std::string& e, const nlohmann::json& p) {
-        events.emplace_back(e, p);
-    };
+    h.engine->setCollabUserId("me");
+    h.engine->setCollabBroadcast(
+        [&](const std::string& e, const nlohmann::json& p) { events.emplace_back(e, p); });
     h.stroke({pt(10, 10), pt(20, 10)});
     ASSERT_EQ(events.size(), 3U);
     EXPECT_EQ(events[0].first, "stroke:begin");

@@ -26,9 +26,9 @@ TEST(ToolReplay, ShapesTextAndSelectionsRunFromAScript) {
     EXPECT_EQ(e.layers()[1].name, "Ellipse");
     EXPECT_EQ(e.layers()[2].name, "Text");
     EXPECT_TRUE(e.layers()[2].text->bold);
-    ASSERT_TRUE(e.drawingSelection.has_value());
-    EXPECT_EQ(e.drawingSelection->rotation, 45);
-    EXPECT_EQ(e.drawingSelection->lassoPoints.size(), 3U);
+    ASSERT_TRUE(e.drawingSelection().has_value());
+    EXPECT_EQ(e.drawingSelection()->rotation, 45);
+    EXPECT_EQ(e.drawingSelection()->lassoPoints.size(), 3U);
 
     EXPECT_THROW(session.run(R"({"op":"createShapeLayer","shape":3})"), std::runtime_error);
     EXPECT_THROW(

@@ -39,7 +39,7 @@ TEST(ToolState, EverySetterTellsThePage) {
         SCOPED_TRACE(change.name);
         EngineHarness h(64, 48);
         int told = 0;
-        h.engine->onToolStateChanged = [&] { ++told; };
+        h.engine->setListener(EngineEvent::toolStateChanged, [&] { ++told; });
         change.apply(*h.engine);
         EXPECT_GE(told, 1);
     }
@@ -51,7 +51,8 @@ TEST(ToolState, AShapeMadeWithTheRememberedRadiusHandsOverToSelectAndSaysSo) {
     h.engine->setTool("shape");
     h.engine->setToolModes({.shapeType = "rect", .cornerRadius = 12});
     std::vector<std::string> toolsTold;
-    h.engine->onToolStateChanged = [&] { toolsTold.push_back(h.engine->tool()); };
+    h.engine->setListener(EngineEvent::toolStateChanged,
+                          [&] { toolsTold.push_back(h.engine->tool()); });
     const auto at = [](double x, double y, int buttons) {
         PointerInput input;
         input.x = x;

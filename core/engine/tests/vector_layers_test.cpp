@@ -26,7 +26,7 @@ TEST(ShapeLayers, CreationDrawsSelectsAndIsOneStep) {
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(h.names().back(), "Rectangle");
     EXPECT_EQ(h.engine->activeLayerId(), *id);
-    EXPECT_EQ(h.engine->selectedShapeLayerId, *id);
+    EXPECT_EQ(h.engine->selectedShapeLayerId(), *id);
     EXPECT_GT(h.pixel(*id, 10, 20).a, 0);
     EXPECT_EQ(h.pixel(*id, 20, 20).a, 0);
     ASSERT_FALSE(h.events.empty());
@@ -36,7 +36,7 @@ TEST(ShapeLayers, CreationDrawsSelectsAndIsOneStep) {
     // Committing the selection returns to the raster layer; undo removes the layer.
     h.engine->commitShapeSelection();
     EXPECT_EQ(h.engine->activeLayerId(), "layer-1");
-    EXPECT_FALSE(h.engine->selectedShapeLayerId.has_value());
+    EXPECT_FALSE(h.engine->selectedShapeLayerId().has_value());
     h.engine->undo();
     EXPECT_EQ(h.ids(), std::vector<std::string>{"layer-1"});
     EXPECT_FALSE(h.engine->canUndo());
@@ -109,14 +109,14 @@ TEST(TextLayers, CommitTrimsNamesAndRecordsCreationAndEditAsOneStep) {
     EXPECT_EQ(layer->text->y, 31);
     EXPECT_EQ(layer->text->color, "rgb(10,20,30)");
     EXPECT_TRUE(layer->text->bold);
-    EXPECT_EQ(h.engine->selectedTextLayerId, id);
+    EXPECT_EQ(h.engine->selectedTextLayerId(), id);
 
     h.engine->commitTextEdit(id, "  " + std::string(30, 'a') + "  ");
     layer = h.engine->findLayer(id);
     EXPECT_EQ(layer->text->content, std::string(30, 'a'));
     EXPECT_EQ(layer->name, std::string(24, 'a') + "\u2026");
     EXPECT_EQ(h.engine->activeLayerId(), "layer-1");
-    EXPECT_FALSE(h.engine->selectedTextLayerId.has_value());
+    EXPECT_FALSE(h.engine->selectedTextLayerId().has_value());
     EXPECT_EQ(h.engine->history().depth(), 1U);
     h.engine->undo();
     EXPECT_EQ(h.ids().size(), 1U);
@@ -128,7 +128,7 @@ TEST(TextLayers, BlankCommitAndCancel) {
     // Escape right after creating: an empty selected layer, nothing recorded.
     h.engine->cancelTextEdit(id, "");
     EXPECT_EQ(h.engine->findLayer(id)->text->content, "");
-    EXPECT_EQ(h.engine->selectedTextLayerId, id);
+    EXPECT_EQ(h.engine->selectedTextLayerId(), id);
     EXPECT_EQ(h.engine->history().depth(), 0U);
     // An empty text still has bounds one space wide and one line high.
     const auto bounds = h.engine->textBounds(id);

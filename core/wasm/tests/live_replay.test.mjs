@@ -78,3 +78,22 @@ test("a bad line is refused with its number", () => {
     /line 1: "participant" must be a number below 2/,
   );
 });
+
+test("overlapping strokes of three participants settle alike in every run", () => {
+  const overlapping = fs.readFileSync(
+    path.join(root, "core/engine/tests/live_overlapping_strokes.jsonl"),
+    "utf8",
+  );
+  const results = core.runLiveReplay(overlapping, {
+    participants: 3,
+    seed: 4,
+    runs: 200,
+    width: 128,
+    height: 96,
+  });
+  assert.equal(results.length, 200);
+  const diverging = results
+    .map((r, i) => ({ run: i + 1, ...r }))
+    .filter((r) => !r.identical || r.differingPixels !== 0);
+  assert.deepEqual(diverging, []);
+});

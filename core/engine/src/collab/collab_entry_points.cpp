@@ -9,7 +9,7 @@ namespace {
 // Whether an event is to be applied at all: a live engine, an object, not our own.
 bool acceptable(const SketchEngine& engine, const nlohmann::json& payload) {
     return !engine.destroyed() && payload.is_object() &&
-           !collab::sentBy(payload, engine.collabUserId);
+           !collab::sentBy(payload, engine.collabUserId());
 }
 
 }  // namespace

@@ -83,10 +83,10 @@ struct Participant {
           engine(std::make_unique<SketchEngine>(
               width, height,
               EnginePorts{std::make_unique<brush::CpuCompositor>(), scheduler, decoder, random})) {
-        engine->collabUserId = "participant-" + std::to_string(index);
-        engine->collabBroadcast = [this](const std::string& name, const Json& payload) {
+        engine->setCollabUserId("participant-" + std::to_string(index));
+        engine->setCollabBroadcast([this](const std::string& name, const Json& payload) {
             sent.push_back({name, payload});
-        };
+        });
     }
     void settle() {
         if (engine->liquifyRunning()) {
@@ -170,7 +170,8 @@ void shareBrush(std::vector<std::unique_ptr<Participant>>& participants, const S
     participants[line.participant]->engine->setBrushId(id);
     const brush::BrushDefinition definition = brush::normalizeBrushDefinition(
         brush::OrderedJson::parse(line.arguments.at("definition").dump()));
-    for (auto& participant : participants) participant->engine->collabBrushes[id] = definition;
+    for (auto& participant : participants)
+        participant->engine->setCollabBrush(id, definition, nullptr);
 }
 
 // Positions where some layer (matched by stack position, a missing one read as transparent)

@@ -34,9 +34,9 @@ void CollabApplier::clearCanvas() {
     const StackCapture capture = e_.captureStack();
     e_.resetToBlank();
     e_.remoteDocument_.remoteClearCheckpoint = e_.structureEntry(capture, true);
-    e_.notify(e_.onLayersChanged);
+    e_.notify(EngineEvent::layersChanged);
     e_.requestRender();
-    e_.notify(e_.onDirty);
+    e_.notify(EngineEvent::dirty);
 }
 
 void CollabApplier::undoClear() {
@@ -49,13 +49,13 @@ void CollabApplier::undoClear() {
                     [this](const LayerMeta& meta) { return meta.id == e_.activeLayerId_; });
     if (e_.isDrawing() && !activeStays) e_.cancelStroke();
     e_.restoreStack(entry, DiffSide::before);
-    if (e_.selectedTextLayerId && e_.findLayer(*e_.selectedTextLayerId) == nullptr) {
-        e_.selectedTextLayerId.reset();
+    if (e_.selectedTextLayerId_ && e_.findLayer(*e_.selectedTextLayerId_) == nullptr) {
+        e_.selectedTextLayerId_.reset();
     }
-    if (e_.selectedShapeLayerId && e_.findLayer(*e_.selectedShapeLayerId) == nullptr) {
-        e_.selectedShapeLayerId.reset();
+    if (e_.selectedShapeLayerId_ && e_.findLayer(*e_.selectedShapeLayerId_) == nullptr) {
+        e_.selectedShapeLayerId_.reset();
     }
-    e_.notify(e_.onDirty);
+    e_.notify(EngineEvent::dirty);
 }
 
 void CollabApplier::undoDelete(const nlohmann::json& payload) {

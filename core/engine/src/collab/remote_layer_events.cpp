@@ -23,7 +23,7 @@ void CollabApplier::insertLayer(LayerRecord layer, double index) {
     e_.uploadLayer(layer);
     e_.refreshThumbnail(layer);
     e_.layers_.insert(e_.layers_.begin() + at, std::move(layer));
-    e_.notify(e_.onLayersChanged);
+    e_.notify(EngineEvent::layersChanged);
     e_.requestRender();
 }
 
@@ -59,11 +59,11 @@ void CollabApplier::deleteLayer(const nlohmann::json& payload) {
     e_.releaseLayer(removed);
     e_.layers_.erase(position);
     if (e_.activeLayerId_ == removed.id) e_.fixActiveAfterRemoval();
-    if (e_.selectedTextLayerId == removed.id) e_.selectedTextLayerId.reset();
-    if (e_.selectedShapeLayerId == removed.id) e_.selectedShapeLayerId.reset();
+    if (e_.selectedTextLayerId_ == removed.id) e_.selectedTextLayerId_.reset();
+    if (e_.selectedShapeLayerId_ == removed.id) e_.selectedShapeLayerId_.reset();
     if (wasReference) e_.restorePaper();
-    e_.notify(e_.onLayersChanged);
-    e_.notify(e_.onSelectionChanged);
+    e_.notify(EngineEvent::layersChanged);
+    e_.notify(EngineEvent::selectionChanged);
     e_.requestRender();
 }
 
@@ -79,7 +79,7 @@ void CollabApplier::updateLayer(const nlohmann::json& payload) {
     if (visible.value) layer->visible = *visible.value;
     if (opacity.value) layer->opacity = *opacity.value;
     e_.bumpRevision(*layer);
-    e_.notify(e_.onLayersChanged);
+    e_.notify(EngineEvent::layersChanged);
     e_.requestRender();
 }
 
@@ -101,7 +101,7 @@ void CollabApplier::reorderLayers(const nlohmann::json& payload) {
         rebuilt.push_back(std::move(e_.layers_[static_cast<std::size_t>(from)]));
     }
     e_.layers_ = std::move(rebuilt);
-    e_.notify(e_.onLayersChanged);
+    e_.notify(EngineEvent::layersChanged);
     e_.requestRender();
 }
 
@@ -187,7 +187,7 @@ void CollabApplier::pictureDecoded(const std::string& layerId, std::uint64_t req
         raster::composite(*layer->canvas, *image, 0, 0);
         e_.syncLayer(layerId);
     }
-    if (dirty) e_.notify(e_.onDirty);
+    if (dirty) e_.notify(EngineEvent::dirty);
 }
 
 }  // namespace quillmoth::engine

@@ -37,8 +37,8 @@ FillResult fillLayer(SketchEngine& engine, std::string_view layerId, double x, d
     const raster::Rgb8 color{channel(engine.colorRgb()[0]), channel(engine.colorRgb()[1]),
                              channel(engine.colorRgb()[2])};
     PixelCentreTest inside;
-    if (engine.drawingSelection) {
-        inside = [&selection = *engine.drawingSelection](double px, double py) {
+    if (engine.drawingSelection()) {
+        inside = [&selection = *engine.drawingSelection()](double px, double py) {
             return pointInSelection(selection, px, py);
         };
     }
@@ -62,7 +62,7 @@ FillResult fillLayer(SketchEngine& engine, std::string_view layerId, double x, d
     // The history push may have run callbacks that changed the stack.
     if (LayerRecord* current = EngineInternals::mutableLayer(engine, id))
         engine.refreshThumbnail(*current);
-    if (engine.onLayersChanged) engine.onLayersChanged();
+    EngineInternals::notify(engine, EngineEvent::layersChanged);
     engine.requestRender();
     return changed ? FillResult::changed : FillResult::unchanged;
 }
@@ -76,8 +76,8 @@ bool SketchEngine::performFill(std::string_view layerId, double x, double y, boo
 void SketchEngine::applyCollabFill(const nlohmann::json& payload) {
     if (!payload.is_object()) return;
     const auto user = payload.find("userId");
-    if (user != payload.end() && user->is_string() && collabUserId &&
-        user->get<std::string>() == *collabUserId) {
+    if (user != payload.end() && user->is_string() && collabUserId_ &&
+        user->get<std::string>() == *collabUserId_) {
         return;
     }
     const auto layerId = payload.find("layerId");
@@ -109,7 +109,7 @@ void SketchEngine::applyCollabFill(const nlohmann::json& payload) {
     setApplyingRemote(wasApplying);
     colorRgb_ = ownColor;
     // A fill that changed pixels reported itself through the history push.
-    if (result == FillResult::unchanged && onDirty) onDirty();
+    if (result == FillResult::unchanged) notify(EngineEvent::dirty);
 }
 
 }  // namespace quillmoth::engine

@@ -107,7 +107,7 @@ void LiquifyPointer::onFrame() {
 
 void SketchEngine::setLiquifyMode(bool on) {
     liquifyPointer_->setEnabled(on);
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 bool SketchEngine::liquifyMode() const {
@@ -116,7 +116,7 @@ bool SketchEngine::liquifyMode() const {
 
 void SketchEngine::setLiquifySettings(const LiquifySettings& settings) {
     liquifyPointer_->setSettings(settings);
-    notify(onToolStateChanged);
+    notify(EngineEvent::toolStateChanged);
 }
 
 const LiquifySettings& SketchEngine::liquifySettings() const {

@@ -112,7 +112,7 @@ void LiquifySession::endStroke(SketchEngine& engine) {
     if (LayerRecord* layer = EngineInternals::mutableLayer(engine, engine.activeLayerId())) {
         engine.refreshThumbnail(*layer);
     }
-    if (engine.onLayersChanged) engine.onLayersChanged();
+    EngineInternals::notify(engine, EngineEvent::layersChanged);
 }
 
 void LiquifySession::clear(SketchEngine& engine) {

@@ -143,8 +143,8 @@ void addMarqueeOperations(OperationList& ops) {
                     optional("y2", "number"), optional("rotation", "number")},
                    "Moves the marquee's box; fields left out keep their values.",
                    act([](SketchEngine& e, const Json& a) {
-                       if (!e.marquee) return;
-                       const FloatingMarquee& m = *e.marquee;
+                       if (!e.marquee()) return;
+                       const FloatingMarquee& m = *e.marquee();
                        updateMarquee(
                            e, {number(a, "x1", m.x1), number(a, "y1", m.y1), number(a, "x2", m.x2),
                                number(a, "y2", m.y2), number(a, "rotation", m.rotation)});

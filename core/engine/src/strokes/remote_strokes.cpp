@@ -190,9 +190,9 @@ void RemoteStrokes::begin(const nlohmann::json& payload) {
     stroke->snapshot = std::make_unique<TileSnapshot>(layer->canvas, kTileSize);
     if (*tool == "brush") {
         const auto brushId = text(payload, "brushId");
-        const auto definition =
-            brushId ? engine_.collabBrushes.find(*brushId) : engine_.collabBrushes.end();
-        if (definition != engine_.collabBrushes.end()) {
+        const auto& brushes = EngineInternals::collabBrushes(engine_);
+        const auto definition = brushId ? brushes.find(*brushId) : brushes.end();
+        if (definition != brushes.end()) {
             stroke->settings = brush::resolveStrokeSettings(
                 definition->second, *color, stroke->opacity * 100, stroke->size, stroke->hardness,
                 150, stroke->pointerType == "pen" ? "pressure" : "non-pressure");
@@ -201,8 +201,8 @@ void RemoteStrokes::begin(const nlohmann::json& payload) {
                 senderSeed(payload).value_or(
                     static_cast<std::uint32_t>(engine_.random().next64() >> 32)));
             if (const auto offset = grainOffsetFrom(payload)) stroke->state->grainOffset = offset;
-            if (const auto image = engine_.collabBrushImages.find(*brushId);
-                image != engine_.collabBrushImages.end()) {
+            const auto& images = EngineInternals::collabBrushImages(engine_);
+            if (const auto image = images.find(*brushId); image != images.end()) {
                 stroke->stamp = image->second;
             }
         }
@@ -339,8 +339,8 @@ void RemoteStrokes::end(const std::string& strokeId, const nlohmann::json& paylo
                                         recipeOf(stroke));
         remember(strokeId, {stroke.layerId, stroke.snapshot->finish()});
         engine_.refreshThumbnail(*layer);
-        if (engine_.onLayersChanged) engine_.onLayersChanged();
-        if (engine_.onDirty) engine_.onDirty();
+        EngineInternals::notify(engine_, EngineEvent::layersChanged);
+        EngineInternals::notify(engine_, EngineEvent::dirty);
     }
     strokes_.erase(it);
 }
@@ -389,8 +389,8 @@ void RemoteStrokes::remember(const std::string& strokeId, CompletedCollabStroke 
 void SketchEngine::applyCollabStroke(std::string_view event, const nlohmann::json& payload) {
     if (destroyed_ || !payload.is_object()) return;
     const auto sender = payload.find("userId");
-    if (collabUserId && sender != payload.end() && sender->is_string() &&
-        sender->get<std::string>() == *collabUserId) {
+    if (collabUserId_ && sender != payload.end() && sender->is_string() &&
+        sender->get<std::string>() == *collabUserId_) {
         return;
     }
     const bool wasApplying = applyingRemote_;

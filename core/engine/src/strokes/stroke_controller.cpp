@@ -192,7 +192,7 @@ void StrokeController::end() {
     });
     engine_.pushHistory(HistoryEntry::stroke({layerId_, std::move(diff), strokeId_}));
     engine_.refreshThumbnail(*layer);
-    if (engine_.onLayersChanged) engine_.onLayersChanged();
+    EngineInternals::notify(engine_, EngineEvent::layersChanged);
     const std::optional<std::string> strokeId = strokeId_;
     resetStroke();
     if (changed.rect()) engine_.requestRenderRect(*changed.rect());

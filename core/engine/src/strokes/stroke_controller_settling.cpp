@@ -10,7 +10,7 @@ std::uint64_t StrokeController::enterSettling() {
     StrokeSettling& settling = engine_.strokeSettling();
     settlingClock_ = settling.nextClock();
     settlingTicket_ =
-        settling.enter(layerId_, {settlingClock_, engine_.collabUserId.value_or(""), *strokeId_},
+        settling.enter(layerId_, {settlingClock_, engine_.collabUserId().value_or(""), *strokeId_},
                        *snapshot_, [this] { repaintWhole(); });
     return settlingClock_;
 }
@@ -33,7 +33,7 @@ void StrokeController::settleFinished(LayerRecord& layer, raster::Rgb8 color) {
     if (!settlingTicket_ || !strokeId_) return;
     noteCaptured();
     StrokeSettling& settling = engine_.strokeSettling();
-    if (!mirroredPointSets(mirror_, points_).empty() || engine_.drawingSelection) {
+    if (!mirroredPointSets(mirror_, points_).empty() || engine_.drawingSelection()) {
         settlingTicket_.reset();
         settling.fold(layer.id);
         return;
@@ -53,7 +53,7 @@ void StrokeController::settleFinished(LayerRecord& layer, raster::Rgb8 color) {
         recipe.grain = engine_.brushGrain();
     }
     settling.finish(std::move(settlingTicket_),
-                    {settlingClock_, engine_.collabUserId.value_or(""), *strokeId_},
+                    {settlingClock_, engine_.collabUserId().value_or(""), *strokeId_},
                     std::move(recipe));
 }
 

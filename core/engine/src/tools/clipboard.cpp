@@ -5,6 +5,7 @@
 #include <cmath>
 #include <variant>
 
+#include "../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tools/selection.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr double kDuplicateOffset = 16;
 
 void notifySelection(const SketchEngine& engine) {
-    if (engine.onSelectionChanged) engine.onSelectionChanged();
+    EngineInternals::notify(engine, EngineEvent::selectionChanged);
 }
 
 void pasteMarquee(SketchEngine& engine, const MarqueeClip& clip, double x, double y) {
@@ -23,7 +24,7 @@ void pasteMarquee(SketchEngine& engine, const MarqueeClip& clip, double x, doubl
     if (active == nullptr || !isDrawable(*active) || !active->canvas) return;
     if (clip.width() < 1 || clip.height() < 1 || !std::isfinite(x) || !std::isfinite(y)) return;
     const std::string layerId = active->id;
-    if (engine.marquee) commitMarquee(engine);
+    if (engine.marquee()) commitMarquee(engine);
     const LayerRecord& layer = *engine.findLayer(layerId);
     const double w = clip.width();
     const double h = clip.height();
@@ -40,7 +41,7 @@ void pasteMarquee(SketchEngine& engine, const MarqueeClip& clip, double x, doubl
     m.layerBackground = current;
     m.historyBase = std::move(current);
     m.selectionCanvas = clip.pixels;  // never changed in place, so it may be shared
-    engine.marquee = std::move(m);
+    EngineInternals::marquee(engine) = std::move(m);
     applyMarquee(engine);
     notifySelection(engine);
 }
@@ -89,19 +90,20 @@ void pasteShape(SketchEngine& engine, const ShapeClip& clip, double x, double y)
 }  // namespace
 
 void copySelection(SketchEngine& engine) {
-    if (engine.marquee && engine.marquee->selectionCanvas) {
-        engine.clipboard = MarqueeClip{engine.marquee->selectionCanvas, engine.marquee->rotation};
+    if (engine.marquee() && engine.marquee()->selectionCanvas) {
+        EngineInternals::clipboard(engine) =
+            MarqueeClip{engine.marquee()->selectionCanvas, engine.marquee()->rotation};
     } else if (const LayerRecord* text = engine.selectedTextLayer(); text && text->text) {
-        engine.clipboard = TextClip{*text->text, text->name, text->opacity};
+        EngineInternals::clipboard(engine) = TextClip{*text->text, text->name, text->opacity};
     } else if (const LayerRecord* shape = engine.selectedShapeLayer(); shape && shape->shape) {
-        engine.clipboard = ShapeClip{*shape->shape, shape->name, shape->opacity};
+        EngineInternals::clipboard(engine) = ShapeClip{*shape->shape, shape->name, shape->opacity};
     }
 }
 
 void pasteSelection(SketchEngine& engine, double x, double y) {
-    if (!engine.clipboard) return;
+    if (!engine.clipboard()) return;
     // The entry is copied: pasting may replace what the clipboard's pixels are shared with.
-    const ClipboardEntry entry = *engine.clipboard;
+    const ClipboardEntry entry = *engine.clipboard();
     if (const auto* marquee = std::get_if<MarqueeClip>(&entry)) {
         pasteMarquee(engine, *marquee, x, y);
     } else if (const auto* text = std::get_if<TextClip>(&entry)) {
@@ -114,9 +116,9 @@ void pasteSelection(SketchEngine& engine, double x, double y) {
 void duplicateSelection(SketchEngine& engine) {
     double x = 0;
     double y = 0;
-    if (engine.marquee) {
-        x = (engine.marquee->x1 + engine.marquee->x2) / 2;
-        y = (engine.marquee->y1 + engine.marquee->y2) / 2;
+    if (engine.marquee()) {
+        x = (engine.marquee()->x1 + engine.marquee()->x2) / 2;
+        y = (engine.marquee()->y1 + engine.marquee()->y2) / 2;
     } else if (const LayerRecord* text = engine.selectedTextLayer(); text && text->text) {
         x = text->text->x;
         y = text->text->y;

@@ -21,7 +21,7 @@ using raster::Point;
 constexpr double kDegree = std::numbers::pi / 180;
 
 void notifySelection(const SketchEngine& engine) {
-    if (engine.onSelectionChanged) engine.onSelectionChanged();
+    EngineInternals::notify(engine, EngineEvent::selectionChanged);
 }
 
 raster::Path polygonPath(const std::vector<Point>& points) {
@@ -58,14 +58,14 @@ std::shared_ptr<const raster::Surface> snapshot(const raster::Surface& surface) 
 }
 
 LayerRecord* marqueeLayer(SketchEngine& engine) {
-    if (!engine.marquee) return nullptr;
-    LayerRecord* layer = EngineInternals::mutableLayer(engine, engine.marquee->layerId);
+    if (!engine.marquee()) return nullptr;
+    LayerRecord* layer = EngineInternals::mutableLayer(engine, engine.marquee()->layerId);
     return layer != nullptr && layer->canvas ? layer : nullptr;
 }
 
 // Pushes the difference from the marquee's base as one step and makes the layer the new base.
 void recordMarquee(SketchEngine& engine, LayerRecord& layer) {
-    FloatingMarquee& m = *engine.marquee;
+    FloatingMarquee& m = *EngineInternals::marquee(engine);
     if (!m.historyBase) return;
     TileDiff diff = diffPixelBuffers(m.historyBase->view(), layer.canvas->view());
     if (diff.tiles.empty()) return;
@@ -176,7 +176,7 @@ bool createMarquee(SketchEngine& engine, const tools::TransformBox& box,
         }
         m.lassoPoints = std::move(fractions);
     }
-    engine.marquee = std::move(m);
+    EngineInternals::marquee(engine) = std::move(m);
     applyMarquee(engine);
     notifySelection(engine);
     return true;
@@ -185,7 +185,7 @@ bool createMarquee(SketchEngine& engine, const tools::TransformBox& box,
 void applyMarquee(SketchEngine& engine) {
     LayerRecord* layer = marqueeLayer(engine);
     if (layer == nullptr) return;
-    const FloatingMarquee& m = *engine.marquee;
+    const FloatingMarquee& m = *engine.marquee();
     raster::copy_pixels(m.layerBackground->view(), layer->canvas->view());
     const raster::Surface& sel = *m.selectionCanvas;
     const double w = m.x2 - m.x1;
@@ -208,8 +208,8 @@ void applyMarquee(SketchEngine& engine) {
 }
 
 void updateMarquee(SketchEngine& engine, const tools::TransformBox& box) {
-    if (!engine.marquee) return;
-    FloatingMarquee& m = *engine.marquee;
+    if (!engine.marquee()) return;
+    FloatingMarquee& m = *EngineInternals::marquee(engine);
     for (const double v : {box.x1, box.y1, box.x2, box.y2, box.rotation}) {
         if (!std::isfinite(v)) return;
     }
@@ -228,27 +228,27 @@ void commitMarqueeTransform(SketchEngine& engine) {
 }
 
 void commitMarquee(SketchEngine& engine) {
-    if (!engine.marquee) return;
+    if (!engine.marquee()) return;
     commitMarqueeTransform(engine);
-    engine.marquee.reset();
+    EngineInternals::marquee(engine).reset();
     notifySelection(engine);
 }
 
 void deleteMarquee(SketchEngine& engine) {
     LayerRecord* layer = marqueeLayer(engine);
     if (layer != nullptr) {
-        raster::copy_pixels(engine.marquee->layerBackground->view(), layer->canvas->view());
+        raster::copy_pixels(engine.marquee()->layerBackground->view(), layer->canvas->view());
         engine.syncLayer(layer->id);
         recordMarquee(engine, *layer);
     }
-    engine.marquee.reset();
+    EngineInternals::marquee(engine).reset();
     notifySelection(engine);
 }
 
 void mirrorMarquee(SketchEngine& engine, std::string_view axis) {
-    if (!engine.marquee || (axis != "horizontal" && axis != "vertical")) return;
+    if (!engine.marquee() || (axis != "horizontal" && axis != "vertical")) return;
     const bool horizontal = axis == "horizontal";
-    FloatingMarquee& m = *engine.marquee;
+    FloatingMarquee& m = *EngineInternals::marquee(engine);
     m.selectionCanvas =
         std::make_shared<const raster::Surface>(mirrored(*m.selectionCanvas, horizontal));
     {
@@ -266,7 +266,7 @@ void mirrorMarquee(SketchEngine& engine, std::string_view axis) {
 }
 
 void mirrorSelection(SketchEngine& engine, std::string_view axis) {
-    if (engine.marquee) {
+    if (engine.marquee()) {
         mirrorMarquee(engine, axis);
         return;
     }
@@ -281,8 +281,8 @@ void mirrorSelection(SketchEngine& engine, std::string_view axis) {
 }
 
 void activateDrawingSelection(SketchEngine& engine) {
-    if (!engine.marquee) return;
-    const FloatingMarquee& m = *engine.marquee;
+    if (!engine.marquee()) return;
+    const FloatingMarquee& m = *engine.marquee();
     DrawingSelection selection{m.x1, m.y1, m.x2, m.y2, m.rotation, m.lassoPoints};
     commitMarquee(engine);
     engine.markDrawingSelectionActive(std::move(selection));
@@ -290,14 +290,14 @@ void activateDrawingSelection(SketchEngine& engine) {
 }
 
 void clearDrawingSelection(SketchEngine& engine) {
-    if (!engine.drawingSelection) return;
-    engine.drawingSelection.reset();
+    if (!engine.drawingSelection()) return;
+    EngineInternals::drawingSelection(engine).reset();
     notifySelection(engine);
 }
 
 void clearSelectionState(SketchEngine& engine) {
-    engine.marquee.reset();
-    engine.drawingSelection.reset();
+    EngineInternals::marquee(engine).reset();
+    EngineInternals::drawingSelection(engine).reset();
     notifySelection(engine);
 }
 

@@ -12,7 +12,7 @@ namespace quillmoth::engine {
 namespace {
 
 void notifySelection(const SketchEngine& engine) {
-    if (engine.onSelectionChanged) engine.onSelectionChanged();
+    EngineInternals::notify(engine, EngineEvent::selectionChanged);
 }
 
 LayerRecord* shapeLayer(SketchEngine& engine, std::string_view layerId) {
@@ -79,7 +79,7 @@ void selectShape(SketchEngine& engine, std::optional<std::string_view> layerId) 
         engine.setActiveLayer(*layerId);
         return;
     }
-    engine.selectedShapeLayerId.reset();
+    EngineInternals::selectedShapeLayerId(engine).reset();
     notifySelection(engine);
 }
 
@@ -93,8 +93,8 @@ std::optional<tools::TransformBox> shapeBounds(const SketchEngine& engine,
 
 void commitShapeSelection(SketchEngine& engine) {
     engine.commitVectorTransform();
-    if (!engine.selectedShapeLayerId) return;
-    engine.selectedShapeLayerId.reset();
+    if (!engine.selectedShapeLayerId()) return;
+    EngineInternals::selectedShapeLayerId(engine).reset();
     engine.restoreActiveLayerAfterShape();
     notifySelection(engine);
 }

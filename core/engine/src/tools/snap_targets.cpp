@@ -22,8 +22,8 @@ std::vector<tools::BoxBounds> snapTargets(SketchEngine& engine,
             }
         }
     }
-    if (engine.marquee) {
-        const FloatingMarquee& m = *engine.marquee;
+    if (engine.marquee()) {
+        const FloatingMarquee& m = *engine.marquee();
         elements.push_back(
             {tools::SnapElementKind::marquee, {}, {m.x1, m.y1, m.x2, m.y2, m.rotation}, 0});
     }

@@ -13,7 +13,7 @@ namespace quillmoth::engine {
 namespace {
 
 void notifySelection(const SketchEngine& engine) {
-    if (engine.onSelectionChanged) engine.onSelectionChanged();
+    EngineInternals::notify(engine, EngineEvent::selectionChanged);
 }
 
 LayerRecord* textLayer(SketchEngine& engine, std::string_view layerId) {
@@ -81,7 +81,7 @@ void commitTextEdit(SketchEngine& engine, std::string_view layerId, std::string_
     engine.syncLayer(layer->id);
     const nlohmann::json payload = textUpsertPayload(*layer);
     if (base) engine.pushStack(*base);
-    engine.selectedTextLayerId.reset();
+    EngineInternals::selectedTextLayerId(engine).reset();
     engine.restoreActiveLayerAfterText();
     notifySelection(engine);
     engine.broadcast("text:upsert", payload);
@@ -102,7 +102,7 @@ void selectText(SketchEngine& engine, std::optional<std::string_view> layerId) {
         engine.setActiveLayer(*layerId);
         return;
     }
-    engine.selectedTextLayerId.reset();
+    EngineInternals::selectedTextLayerId(engine).reset();
     notifySelection(engine);
 }
 
@@ -116,8 +116,8 @@ std::optional<tools::TransformBox> textBounds(SketchEngine& engine, std::string_
 
 void commitTextSelection(SketchEngine& engine) {
     engine.commitVectorTransform();
-    if (!engine.selectedTextLayerId) return;
-    engine.selectedTextLayerId.reset();
+    if (!engine.selectedTextLayerId()) return;
+    EngineInternals::selectedTextLayerId(engine).reset();
     engine.restoreActiveLayerAfterText();
     notifySelection(engine);
 }

@@ -79,6 +79,16 @@ using BroadcastFunction = std::function<void(const std::string& event, const nlo
 using Completion = std::function<void(std::optional<std::string> error)>;
 using ChangeCallback = std::function<void()>;
 
+// What a change callback is told of (see SketchEngine::setListener).
+enum class EngineEvent {
+    layersChanged,
+    historyChanged,
+    selectionChanged,
+    dirty,
+    textEditRequested,
+    toolStateChanged,
+};
+
 // Draws a vector (text or shape) layer's record into its cleared surface. The text and shape
 // tools install it; without one, vector layers stay empty.
 using VectorLayerPainter = std::function<void(const LayerMeta& layer, raster::SurfaceView)>;
@@ -107,7 +117,7 @@ class SketchEngine {
     bool canUndo() const;
     bool canRedo() const;
     bool isDrawing() const;
-    bool collabActive() const { return collabUserId.has_value() && bool(collabBroadcast); }
+    bool collabActive() const { return collabUserId_.has_value() && bool(collabBroadcast_); }
     const EditHistory& history() const { return history_; }
     bool destroyed() const { return destroyed_; }
     // Decoded reference images still held by a layer or a history entry.
@@ -144,24 +154,30 @@ class SketchEngine {
     }
     const std::shared_ptr<const raster::Surface>& brushStamp() const { return brushStamp_; }
     const std::shared_ptr<const raster::Surface>& brushGrain() const { return brushGrain_; }
-    std::optional<std::string> selectedTextLayerId;
-    std::optional<std::string> selectedShapeLayerId;
-    std::optional<FloatingMarquee> marquee;
-    std::optional<DrawingSelection> drawingSelection;
+    const std::optional<std::string>& selectedTextLayerId() const { return selectedTextLayerId_; }
+    const std::optional<std::string>& selectedShapeLayerId() const { return selectedShapeLayerId_; }
+    const std::optional<FloatingMarquee>& marquee() const { return marquee_; }
+    const std::optional<DrawingSelection>& drawingSelection() const { return drawingSelection_; }
     // The select, shape and text tools' drags in progress (the page draws the previews from
     // them), and the clipboard.
-    PointerToolState pointerTools;
-    std::optional<ClipboardEntry> clipboard;
-    // Set when a press asks the page to open the text editor; `onTextEditRequested` tells it.
-    std::optional<TextEditRequest> textEditRequest;
+    const PointerToolState& pointerTools() const { return pointerTools_; }
+    const std::optional<ClipboardEntry>& clipboard() const { return clipboard_; }
+    // Set when a press asks the page to open the text editor; `textEditRequested` tells it.
+    const std::optional<TextEditRequest>& textEditRequest() const { return textEditRequest_; }
+    void clearTextEditRequest() { textEditRequest_.reset(); }
 
     // ---- Live session ----
-    std::optional<std::string> collabUserId;
-    BroadcastFunction collabBroadcast;
-    // The session's brush records (the host's merged with the user's own) by brush id, and the
-    // decoded stamps of those with an image tip: what remote brush strokes draw with.
-    std::map<std::string, brush::BrushDefinition> collabBrushes;
-    std::map<std::string, std::shared_ptr<const raster::Surface>> collabBrushImages;
+    // The session is active while both the user id and the broadcast are set.
+    const std::optional<std::string>& collabUserId() const { return collabUserId_; }
+    void setCollabUserId(std::optional<std::string> userId) { collabUserId_ = std::move(userId); }
+    void setCollabBroadcast(BroadcastFunction broadcast) {
+        collabBroadcast_ = std::move(broadcast);
+    }
+    // A brush of the session (the host's records merged with the user's own) and the decoded
+    // stamp of one with an image tip (none without): what remote brush strokes draw with.
+    void setCollabBrush(const std::string& brushId, brush::BrushDefinition definition,
+                        std::shared_ptr<const raster::Surface> stamp);
+    void forgetCollabBrush(const std::string& brushId);
     // A `stroke:begin`, `stroke:points`, `stroke:end` or `stroke:cancel` of another participant,
     // drawn beside any local stroke; nothing goes on the local history.
     void applyCollabStroke(std::string_view event, const nlohmann::json& payload);
@@ -184,12 +200,8 @@ class SketchEngine {
     const RemoteDocumentState& remoteDocument() const { return remoteDocument_; }
 
     // ---- Change callbacks ----
-    ChangeCallback onLayersChanged;
-    ChangeCallback onHistoryChanged;
-    ChangeCallback onSelectionChanged;
-    ChangeCallback onDirty;
-    ChangeCallback onTextEditRequested;
-    ChangeCallback onToolStateChanged;
+    // Runs `callback` after every change of the kind; an empty one stops the calls.
+    void setListener(EngineEvent event, ChangeCallback callback);
 
     // Replaces how vector layers are drawn from their records.
     void setVectorLayerPainter(VectorLayerPainter painter) {
@@ -320,7 +332,7 @@ class SketchEngine {
     void duplicateSelection();
     tools::SnapResult snapMove(const tools::TransformBox& box,
                                std::optional<std::string_view> movingLayerId, bool shiftHeld);
-    bool penPathMode() const { return pointerTools.penPath.on; }
+    bool penPathMode() const { return pointerTools_.penPath.on; }
     void setPenPathMode(bool on);
     void finishPenPath();
     void penPathDoubleClick();
@@ -394,7 +406,7 @@ class SketchEngine {
     void emptyStackForLoad();
     void adoptStack(std::vector<LayerRecord> layers, std::string activeId);
     void bumpRevision(LayerRecord& layer);
-    void notify(const ChangeCallback& callback) const;
+    void notify(EngineEvent event) const;
     void scheduleRender();
     void renderNow();
     void compositeFrame(const RenderRegion& region);
@@ -427,6 +439,8 @@ class SketchEngine {
 
     int width_;
     int height_;
+    std::array<ChangeCallback, static_cast<std::size_t>(EngineEvent::toolStateChanged) + 1>
+        listeners_;
     std::string tool_ = "pencil";
     std::array<int, 3> colorRgb_{17, 17, 17};
     double brushSize_ = 12;
@@ -462,6 +476,18 @@ class SketchEngine {
     std::optional<ParkedDrawingSelection> parkedDrawingSelection_;
     std::optional<std::string> preTextActiveLayerId_;
     std::optional<std::string> preShapeActiveLayerId_;
+    std::optional<std::string> selectedTextLayerId_;
+    std::optional<std::string> selectedShapeLayerId_;
+    std::optional<FloatingMarquee> marquee_;
+    std::optional<DrawingSelection> drawingSelection_;
+    PointerToolState pointerTools_;
+    std::optional<ClipboardEntry> clipboard_;
+    std::optional<TextEditRequest> textEditRequest_;
+
+    std::optional<std::string> collabUserId_;
+    BroadcastFunction collabBroadcast_;
+    std::map<std::string, brush::BrushDefinition> collabBrushes_;
+    std::map<std::string, std::shared_ptr<const raster::Surface>> collabBrushImages_;
 
     // Decoded reference images by data URL, shared while some record still holds them (the
     // records own them, see ReferencePlacement::picture).

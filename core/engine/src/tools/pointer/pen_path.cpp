@@ -2,6 +2,7 @@
 // and finishing turns the anchors (and their mirror copies) into path layers in one step.
 #include <cmath>
 
+#include "../../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tools/pointer_tools.hpp"
 
@@ -13,7 +14,7 @@ constexpr double kCloseDistance = 12;
 constexpr double kDoubleClickDistance = 6;
 
 void notifySelection(const SketchEngine& engine) {
-    if (engine.onSelectionChanged) engine.onSelectionChanged();
+    EngineInternals::notify(engine, EngineEvent::selectionChanged);
 }
 
 std::optional<ShapeRecord> pathRecord(SketchEngine& engine,
@@ -43,7 +44,7 @@ std::string_view mirrorAnchorMode(const MirrorState& mirror) {
 }  // namespace
 
 bool penPathDown(SketchEngine& engine, const PointerInput& event) {
-    PenPathState& path = engine.pointerTools.penPath;
+    PenPathState& path = EngineInternals::pointerTools(engine).penPath;
     if (!path.on) return false;
     if (path.anchors.size() >= 2 &&
         pointerDistance(event.x - path.anchors.front().x, event.y - path.anchors.front().y) <=
@@ -57,7 +58,7 @@ bool penPathDown(SketchEngine& engine, const PointerInput& event) {
 }
 
 void finishPenPathAs(SketchEngine& engine, bool closed) {
-    PenPathState& path = engine.pointerTools.penPath;
+    PenPathState& path = EngineInternals::pointerTools(engine).penPath;
     const std::vector<tools::PixelAnchor> anchors = std::move(path.anchors);
     path.anchors.clear();
     path.placing.reset();
@@ -81,7 +82,7 @@ void finishPenPathAs(SketchEngine& engine, bool closed) {
 }
 
 void finishPenPath(SketchEngine& engine) {
-    PenPathState& path = engine.pointerTools.penPath;
+    PenPathState& path = EngineInternals::pointerTools(engine).penPath;
     if (path.placing) {
         path.anchors.push_back(*path.placing);
         path.placing.reset();
@@ -90,7 +91,8 @@ void finishPenPath(SketchEngine& engine) {
 }
 
 void penPathDoubleClick(SketchEngine& engine) {
-    std::vector<tools::PixelAnchor>& anchors = engine.pointerTools.penPath.anchors;
+    std::vector<tools::PixelAnchor>& anchors =
+        EngineInternals::pointerTools(engine).penPath.anchors;
     if (anchors.size() >= 2) {
         const tools::PixelAnchor& last = anchors[anchors.size() - 1];
         const tools::PixelAnchor& before = anchors[anchors.size() - 2];
@@ -102,7 +104,7 @@ void penPathDoubleClick(SketchEngine& engine) {
 }
 
 void setPenPathMode(SketchEngine& engine, bool on) {
-    PenPathState& path = engine.pointerTools.penPath;
+    PenPathState& path = EngineInternals::pointerTools(engine).penPath;
     if (path.on == on) return;
     if (!on) finishPenPath(engine);
     path.on = on;

@@ -3,6 +3,7 @@
 // nothing begins a marquee drag.
 #include <algorithm>
 
+#include "../../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tools/pointer_tools.hpp"
 #include "quillmoth/engine/tools/selection.hpp"
@@ -39,11 +40,11 @@ void beginMoveDrag(SketchEngine& engine, const LayerRecord& layer, const Pointer
     drag.isText = layer.isText;
     drag.press = {event.x, event.y};
     if (layer.isText) {
-        drag.wasSelected = engine.selectedTextLayerId == layer.id;
+        drag.wasSelected = engine.selectedTextLayerId() == layer.id;
         drag.x1 = layer.text->x;
         drag.y1 = layer.text->y;
     } else {
-        drag.wasSelected = engine.pointerTools.shapeSelectedAtPress == layer.id;
+        drag.wasSelected = engine.pointerTools().shapeSelectedAtPress == layer.id;
         drag.x1 = layer.shape->x1;
         drag.y1 = layer.shape->y1;
         drag.x2 = layer.shape->x2;
@@ -51,7 +52,7 @@ void beginMoveDrag(SketchEngine& engine, const LayerRecord& layer, const Pointer
     }
     const std::string id = layer.id;
     const bool text = layer.isText;
-    engine.pointerTools.moveDrag = std::move(drag);
+    EngineInternals::pointerTools(engine).moveDrag = std::move(drag);
     if (text) {
         engine.selectText(id);
     } else {
@@ -62,8 +63,8 @@ void beginMoveDrag(SketchEngine& engine, const LayerRecord& layer, const Pointer
 }  // namespace
 
 bool selectDown(SketchEngine& engine, const PointerInput& event) {
-    if (engine.drawingSelection) {
-        if (pointInSelection(*engine.drawingSelection, event.x, event.y)) return true;
+    if (engine.drawingSelection()) {
+        if (pointInSelection(*engine.drawingSelection(), event.x, event.y)) return true;
         clearDrawingSelection(engine);
     }
     if (const LayerRecord* hit = hitVectorLayer(engine, event.x, event.y)) {
@@ -76,8 +77,8 @@ bool selectDown(SketchEngine& engine, const PointerInput& event) {
     drag.start = drag.end = {event.x, event.y};
     drag.lasso = engine.toolModes().selectionMode == "lasso";
     if (drag.lasso) drag.lassoPoints.push_back(drag.start);
-    engine.pointerTools.marqueeDrag = std::move(drag);
-    if (engine.onSelectionChanged) engine.onSelectionChanged();
+    EngineInternals::pointerTools(engine).marqueeDrag = std::move(drag);
+    EngineInternals::notify(engine, EngineEvent::selectionChanged);
     return true;
 }
 

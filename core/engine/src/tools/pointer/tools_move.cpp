@@ -1,6 +1,7 @@
 // Pointer moves during the drags of the pen-path, select and shape tools.
 #include <cmath>
 
+#include "../../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tools/pointer_tools.hpp"
 
@@ -58,7 +59,7 @@ void moveMarquee(MarqueeDrag& drag, const PointerInput& event) {
 
 bool toolsMove(SketchEngine& engine, const PointerInput& event,
                std::span<const PointerSample> /*coalesced*/) {
-    PointerToolState& state = engine.pointerTools;
+    PointerToolState& state = EngineInternals::pointerTools(engine);
     if (state.penPath.on) {
         movePenPath(state.penPath, event);
         return true;

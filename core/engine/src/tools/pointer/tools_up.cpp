@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "../../engine_internals.hpp"
 #include "quillmoth/engine/sketch_engine.hpp"
 #include "quillmoth/engine/tools/pointer_tools.hpp"
 #include "quillmoth/engine/tools/selection.hpp"
@@ -18,7 +19,7 @@ constexpr double kMinMarqueeSide = 5;
 constexpr std::size_t kMinLassoPoints = 3;
 
 void notifySelection(const SketchEngine& engine) {
-    if (engine.onSelectionChanged) engine.onSelectionChanged();
+    EngineInternals::notify(engine, EngineEvent::selectionChanged);
 }
 
 void endMoveDrag(SketchEngine& engine, const VectorMoveDrag& drag) {
@@ -112,7 +113,7 @@ void endMarqueeDrag(SketchEngine& engine, const MarqueeDrag& drag) {
 }  // namespace
 
 bool toolsUp(SketchEngine& engine, const PointerInput& /*event*/) {
-    PointerToolState& state = engine.pointerTools;
+    PointerToolState& state = EngineInternals::pointerTools(engine);
     if (state.penPath.on) {
         if (state.penPath.placing) {
             state.penPath.anchors.push_back(*state.penPath.placing);
