@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "quillmoth/brush/brush_renderer.hpp"
@@ -30,7 +30,13 @@ struct StrokeOrder {
     std::uint64_t clock = 0;
     std::string userId;
     std::string strokeId;
-    auto operator<=>(const StrokeOrder&) const = default;
+    // Spelled out: the wasm build's standard library has no three-way comparison of strings.
+    friend bool operator==(const StrokeOrder& a, const StrokeOrder& b) {
+        return std::tie(a.clock, a.userId, a.strokeId) == std::tie(b.clock, b.userId, b.strokeId);
+    }
+    friend bool operator<(const StrokeOrder& a, const StrokeOrder& b) {
+        return std::tie(a.clock, a.userId, a.strokeId) < std::tie(b.clock, b.userId, b.strokeId);
+    }
 };
 
 // All a finished stroke needs to be drawn again, whole, over whatever lies beneath it.
