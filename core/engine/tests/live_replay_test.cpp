@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_harness.hpp"
+#include "quillmoth/engine/collab/stroke_settling.hpp"
 #include "quillmoth/engine/replay.hpp"
 
 namespace quillmoth::engine::testing {
@@ -62,6 +63,32 @@ bool showsNear(const raster::Surface& layer, int x, int y, Shows shows) {
 // Three participants draw pen, soft pen, pencil, eraser and jitter-brush strokes over each other
 // on one layer at the same time, one undoing and redoing its stroke meanwhile: whatever order
 // their events arrive in, all end with the same bytes and nobody's stroke is lost.
+// A peer's order key is outside input: anything but a whole number within the exact range of a
+// JSON number is ignored (the receiver then assigns its own clock).
+TEST(LiveReplay, AStrokeOrderKeyIsReadOnlyWhenItIsAWholeNumberInRange) {
+    struct Case {
+        const char* payload;
+        std::optional<std::uint64_t> clock;
+    };
+    const std::vector<Case> cases{
+        {R"({"order": 42})", 42},
+        {R"({"order": 0})", 0},
+        {R"({"order": 9007199254740991})", 9007199254740991ULL},
+        {R"({})", std::nullopt},
+        {R"({"order": -1})", std::nullopt},
+        {R"({"order": 1.5})", std::nullopt},
+        {R"({"order": 9007199254740993})", std::nullopt},
+        {R"({"order": 1e300})", std::nullopt},
+        {R"({"order": "7"})", std::nullopt},
+        {R"({"order": true})", std::nullopt},
+        {R"({"order": [7]})", std::nullopt},
+        {R"({"order": null})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(strokeClock(nlohmann::json::parse(c.payload)), c.clock) << c.payload;
+    }
+}
+
 TEST(LiveReplay, OverlappingStrokesOnOneLayerSettleAlikeEverywhere) {
     const std::string script = readScript("live_overlapping_strokes.jsonl");
     ASSERT_FALSE(script.empty());
