@@ -1,18 +1,11 @@
 import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+import type { EngineOperations } from '../../../engine/engineOperations';
 import { measuredDisplayView, sameDisplayView, type DisplayView } from './displayView';
 
 /** What the display view needs of the engine. */
-export interface DisplayViewTarget {
+export type DisplayViewTarget = Pick<EngineOperations, 'setDisplayView'> & {
   readonly destroyed: boolean;
-  setDisplayView(
-    x: number,
-    y: number,
-    scale: number,
-    dpr: number,
-    width: number,
-    height: number,
-  ): void;
-}
+};
 
 /**
  * Keeps the compositor's view equal to the canvas as laid out: after every render (zoom, size,
